@@ -1,0 +1,28 @@
+#!/bin/sh
+# Installs every Debian 12 package the project needs to build, run and test.
+# Quick when everything is present; runs apt-get update only when something is missing.
+set -eu
+
+PACKAGES="cmake g++ ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
+libjpeg62-turbo-dev libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring \
+dbus dbus-x11 fonts-liberation2 fontconfig xdg-utils xvfb xauth socat poppler-utils \
+python3-pyftpdlib cups printer-driver-cups-pdf"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+
+echo "Installing:$missing"
+$SUDO apt-get update
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,160 @@
+#include "store/IniFile.h"
+
+#include "store/Errors.h"
+#include "store/TextCodec.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace glucalog {
+
+IniFile::IniFile(const QString &path) : m_path(path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return;
+    m_existed = true;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.contains("\r\n") && bytes.contains('\n'))
+        m_lineEnd = QStringLiteral("\n");
+    m_lines = splitLines(decodeText(bytes));
+}
+
+QString IniFile::sectionName(const QString &line, bool *isSection)
+{
+    const QString t = line.trimmed();
+    *isSection = t.startsWith(QLatin1Char('[')) && t.indexOf(QLatin1Char(']')) > 0;
+    return *isSection ? t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed() : QString();
+}
+
+QString IniFile::keyName(const QString &line, bool *isKey)
+{
+    const QString t = line.trimmed();
+    const int eq = t.indexOf(QLatin1Char('='));
+    *isKey = eq > 0 && !t.startsWith(QLatin1Char(';'));
+    return *isKey ? t.left(eq).trimmed() : QString();
+}
+
+IniFile::Location IniFile::locate(const QString &section, const QString &key) const
+{
+    Location loc;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        bool isSection = false;
+        const QString name = sectionName(m_lines.at(i), &isSection);
+        if (!isSection)
+            continue;
+        if (loc.sectionLine >= 0)
+            break; // the next section ends the one we found
+        if (name.compare(section, Qt::CaseInsensitive) == 0) {
+            loc.sectionLine = i;
+            loc.sectionEnd = i + 1;
+        }
+    }
+    if (loc.sectionLine < 0)
+        return loc;
+    for (int i = loc.sectionLine + 1; i < m_lines.size(); ++i) {
+        bool isSection = false;
+        sectionName(m_lines.at(i), &isSection);
+        if (isSection)
+            break;
+        if (!m_lines.at(i).trimmed().isEmpty())
+            loc.sectionEnd = i + 1;
+        bool isKey = false;
+        const QString name = keyName(m_lines.at(i), &isKey);
+        if (isKey && loc.keyLine < 0 && name.compare(key, Qt::CaseInsensitive) == 0)
+            loc.keyLine = i;
+    }
+    return loc;
+}
+
+bool IniFile::hasKey(const QString &section, const QString &key) const
+{
+    return locate(section, key).keyLine >= 0;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    const Location loc = locate(section, key);
+    if (loc.keyLine < 0)
+        return def;
+    const QString &line = m_lines.at(loc.keyLine);
+    QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    // Windows drops one pair of surrounding quotes.
+    if (value.size() >= 2
+        && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const QString text = readString(section, key, QString());
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double IniFile::readFloat(const QString &section, const QString &key, double def) const
+{
+    const QString text = readString(section, key, QString());
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? value : def;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    const QString line = key + QLatin1Char('=') + value;
+    const Location loc = locate(section, key);
+    if (loc.keyLine >= 0) {
+        m_lines[loc.keyLine] = line;
+    } else if (loc.sectionLine >= 0) {
+        m_lines.insert(loc.sectionEnd, line);
+    } else {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        m_lines.append(line);
+    }
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::writeFloat(const QString &section, const QString &key, double value)
+{
+    writeString(section, key, QString::number(value, 'g', QLocale::FloatingPointShortest));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    const Location loc = locate(section, key);
+    if (loc.keyLine >= 0)
+        m_lines.removeAt(loc.keyLine);
+}
+
+void IniFile::save() const
+{
+    QString text;
+    for (const QString &line : m_lines)
+        text += line + m_lineEnd;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(m_path, file.errorString()));
+}
+
+} // namespace glucalog

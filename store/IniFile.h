@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace glucalog {
+
+// INI text as Windows writes it: "[Section]" lines and "key=value" lines, names
+// matched without regard to case, values taken as they stand (inner spaces kept,
+// surrounding blanks dropped). Reading never fails: a missing file, section or
+// key gives the default. Writing edits the text in place, so every other section,
+// key, comment and line keeps its place; save() replaces the file atomically.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path);
+
+    const QString &path() const { return m_path; }
+    bool exists() const { return m_existed; }
+
+    bool hasKey(const QString &section, const QString &key) const;
+    QString readString(const QString &section, const QString &key, const QString &def) const;
+    // Any non-zero integer is true; a value that is not an integer gives the default.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    bool readBool(const QString &section, const QString &key, bool def) const;
+    double readFloat(const QString &section, const QString &key, double def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    // Shortest decimal form: 60 rather than 60.0.
+    void writeFloat(const QString &section, const QString &key, double value);
+    void deleteKey(const QString &section, const QString &key);
+
+    // Writes the text back; throws GlucalogError naming the file when it cannot.
+    void save() const;
+
+private:
+    struct Location
+    {
+        int sectionLine = -1; // line of "[Section]", -1 when missing
+        int sectionEnd = -1;  // first line after the section's last non-blank line
+        int keyLine = -1;     // line of the key, -1 when missing
+    };
+    Location locate(const QString &section, const QString &key) const;
+    static QString sectionName(const QString &line, bool *isSection);
+    static QString keyName(const QString &line, bool *isKey);
+
+    QString m_path;
+    QStringList m_lines;
+    QString m_lineEnd = QStringLiteral("\r\n");
+    bool m_existed = false;
+};
+
+} // namespace glucalog

@@ -1,0 +1,21 @@
+#include "store/ReadingSet.h"
+
+#include <algorithm>
+
+namespace glucalog {
+
+void ReadingSet::recomputeFirstLast(DateTime now)
+{
+    firstDateTime = now;
+    lastDateTime = now - 36500.0;
+    const int n = std::clamp(count, 0, kCapacity);
+    for (int i = 0; i < n; ++i) {
+        const DateTime t = records[i].takenAt;
+        if (t > lastDateTime)
+            lastDateTime = t;
+        if (t < firstDateTime)
+            firstDateTime = t;
+    }
+}
+
+} // namespace glucalog

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "store/DateTime.h"
+
+#include <array>
+#include <cstdint>
+
+namespace glucalog {
+
+// One blood-glucose reading as held in memory. The value is always mg/dL:
+// 9 stands for below 10 ("Lo"), 601 for above 600 ("Hi").
+struct ReadingRecord
+{
+    DateTime takenAt = 0.0;
+    std::int16_t value = 0;
+    std::uint8_t afterMeal = 0;
+    std::uint8_t beforeMeal = 0;
+    std::uint8_t meterUnit = 0;       // 0 mg/dL, 1 mmol/L; only a download sets it
+    std::uint8_t eating = 0;          // a meal event without a glucose value
+    std::uint8_t controlSolution = 0;
+    std::uint8_t expired = 0;
+};
+
+// The one list of readings the whole program works on. Records at count and
+// above keep whatever was there before; nothing reads them.
+struct ReadingSet
+{
+    static constexpr int kCapacity = 500;
+
+    DateTime firstDateTime = 0.0;
+    DateTime lastDateTime = 0.0;
+    std::uint8_t meterUnit = 0;
+    std::array<ReadingRecord, kCapacity> records{};
+    std::int32_t count = 0;
+
+    // First and last date-time as the logbook fill and the save compute them:
+    // first starts at now, last at now - 36500 days, then every record lowers or
+    // raises them.
+    void recomputeFirstLast(DateTime now);
+    // End of a download: the set's meter unit becomes record 0's.
+    void copyUnit() { meterUnit = records[0].meterUnit; }
+};
+
+} // namespace glucalog
