@@ -1,5 +1,8 @@
 #include "store/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace glucalog {
 
 QString AppPaths::settingsFile() const
@@ -49,6 +52,21 @@ QString folderOfPath(const QString &path)
 {
     const int cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.left(cut + 1);
+}
+
+QString findFileIgnoringCase(const QString &path)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QString folder = folderOfPath(path);
+    const QString name = path.mid(folder.size());
+    const QStringList entries = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
+                                    .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + entry;
+    }
+    return path;
 }
 
 } // namespace glucalog

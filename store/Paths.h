@@ -33,4 +33,10 @@ bool isSafePathComponent(const QString &text);
 // The folder of a path: everything up to and including the last "/" or "\".
 QString folderOfPath(const QString &path);
 
+// The file system here is case-sensitive, but files copied from Windows may say
+// ".INF" or ".inf" where the program writes ".Inf": when path itself does not
+// exist, the first file of its folder whose name matches without regard to case
+// (in name order), else path unchanged.
+QString findFileIgnoringCase(const QString &path);
+
 } // namespace glucalog

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QtGlobal>
+
+namespace glucalog {
+
+// Joins meter frames that the port delivers in pieces. A frame starts at
+// 0x53 0x20 and is L + 3 bytes long (L = its byte 2); anything before such a
+// start is skipped, so our own frames echoed back (0x53 0x10) never get through.
+// A length outside 4..29 cannot be a meter frame: that start byte is dropped
+// and the search for a start goes on behind it. A frame left unfinished for
+// 100 ms is dropped; the meter, getting no reply, sends again.
+//
+// Time is passed in (milliseconds, any monotonic origin) so the caller's clock
+// drives the 100 ms and tests stay deterministic. Frames are not checked here:
+// one with a wrong check comes out like any other, to be answered with a repeat.
+class FrameAssembler
+{
+public:
+    static constexpr qint64 kStaleAfterMs = 100;
+
+    // Returns every frame completed by these bytes, in order.
+    QList<QByteArray> feed(const QByteArray &bytes, qint64 nowMs);
+    // Drops an unfinished frame once 100 ms have passed since its last byte.
+    void expire(qint64 nowMs);
+    void clear();
+
+    bool hasPendingBytes() const { return !m_pending.isEmpty(); }
+
+private:
+    QByteArray m_pending;
+    qint64 m_lastByteMs = 0;
+};
+
+} // namespace glucalog

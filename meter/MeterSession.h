@@ -1,0 +1,125 @@
+#pragma once
+
+#include "meter/FrameAssembler.h"
+#include "meter/MeterFrame.h"
+#include "store/ReadingSet.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace glucalog {
+
+// Where host frames go. Every frame is one write; a failing write is the
+// port's business: it swallows the error (the meter's own retries recover).
+class MeterPort
+{
+public:
+    virtual ~MeterPort() = default;
+    virtual void write(const QByteArray &frame) = 0;
+};
+
+// The session's effects outside the protocol: timers, screens, the patient
+// match and the end-of-download steps. A hook may throw GlucalogError; it
+// leaves the frame handler at once, so the frame gets no reply and, at the
+// end frame, the timer changes are not made.
+class MeterSessionHost
+{
+public:
+    virtual ~MeterSessionHost() = default;
+
+    // tmrSearchCOMM off and on again: every received chunk starts its 500 ms anew.
+    virtual void restartSearchTimer() = 0;
+    // tmrSearchCOMM on, after every reply frame (not after a command frame).
+    virtual void switchSearchTimerOn() = 0;
+    // End frame: tmrSearchCOMM off, tmrCloseCOMM on.
+    virtual void switchToCloseTimer() = 0;
+
+    // Hello frame, after the start reply: status "Connecting".
+    virtual void helloReceived() = 0;
+    // Header frame: the announced count becomes the progress maximum and the
+    // logbook's row count. It is the meter's raw count and may exceed 500.
+    virtual void transferAnnounced(int readingCount) = 0;
+    // Header frame, after the session took over the header's code and field.
+    virtual void matchPatient(const MeterHeader &header) = 0;
+    // A reading frame's date did not decode: show " : Error!". The reading is
+    // still stored and acknowledged once this returns.
+    virtual void readingDateInvalid() = 0;
+    // A reading went into the set; progress := downloadIndex.
+    virtual void readingStored(int downloadIndex) = 0;
+    // The meter confirmed a command: line 182 for kind 1 (clock), else line 64.
+    // The acknowledge goes out once this returns.
+    virtual void updateDone(int writeKind) = 0;
+    // End frame with the meter write mode off.
+    virtual void endOfDownload() = 0;
+    // End frame: this many readings of the transfer did not fit the set.
+    virtual void readingsDropped(int count) = 0;
+};
+
+// What the program sends instead of the header's acknowledge while the meter
+// write mode is on.
+struct MeterWriteRequest
+{
+    bool writeMode = false;
+    int writeKind = frame::kWriteKindIdentifier; // 1 clock command, anything else identifier command
+    QString identifyCode;   // 3 characters
+    QString meterIdField;   // 16 digits
+    QString clockText;      // "DATE" yyyymmdd hhnn[ss]; only 16 characters go out
+};
+
+// The receive side of a download: joins the received bytes into frames,
+// answers each one and applies it to the reading set.
+//
+// Capacity: the set holds positions 0..499. A reading that arrives with the
+// download index at 500 is decoded and acknowledged like any other (so the
+// meter carries on to its end frame) but not stored; the download index and
+// count stay at 500 and no progress is reported for it. The session counts
+// such readings; at the end frame, when the count is not 0, the host hears it
+// through readingsDropped() before the end-of-download steps (in either write
+// mode). A hello frame starts the count at 0 again.
+class MeterSession
+{
+public:
+    MeterSession(ReadingSet &readings, MeterPort &port, MeterSessionHost &host);
+
+    // One received-characters event of the port.
+    void onBytesReceived(const QByteArray &bytes, qint64 nowMs);
+    // Call now and then while the port is open: drops a frame left unfinished for 100 ms.
+    void onIdle(qint64 nowMs);
+    // Answers one whole frame; anything that is not a meter frame is ignored.
+    void handleFrame(const QByteArray &frame);
+    // Forget received bytes of an unfinished frame (port opened or closed).
+    void clearReceiveBuffer() { m_assembler.clear(); }
+
+    int downloadIndex() const { return m_downloadIndex; }
+    void setDownloadIndex(int index) { m_downloadIndex = index; }
+    int droppedReadings() const { return m_dropped; }
+
+    // The identify code and meter identifier field of the last header frame.
+    // The patient match and the end-of-download steps may overwrite the field
+    // (with "0000-0000-0000-0000").
+    const QString &decodedIdentifyCode() const { return m_identifyCode; }
+    const QString &decodedMeterIdField() const { return m_meterIdField; }
+    void setDecodedMeterIdField(const QString &field) { m_meterIdField = field; }
+
+    MeterWriteRequest &writeRequest() { return m_write; }
+    const MeterWriteRequest &writeRequest() const { return m_write; }
+
+private:
+    void sendReply(std::uint8_t code);
+    void onHeader(const QByteArray &frame);
+    void onReading(const QByteArray &frame);
+    void onEnd();
+
+    ReadingSet &m_readings;
+    MeterPort &m_port;
+    MeterSessionHost &m_host;
+    FrameAssembler m_assembler;
+
+    int m_downloadIndex = 0;
+    int m_dropped = 0;
+    QString m_identifyCode;
+    QString m_meterIdField;
+    MeterWriteRequest m_write;
+};
+
+} // namespace glucalog

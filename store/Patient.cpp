@@ -1,0 +1,243 @@
+#include "store/Patient.h"
+
+#include "store/Errors.h"
+#include "store/IniFile.h"
+#include "store/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace glucalog {
+
+namespace {
+
+const QString kInfo = QStringLiteral("Patient Info");
+const QString kWorking = QStringLiteral("Working Time");
+const QString kNotWorking = QStringLiteral("Not Working Time");
+const QString kIsWorking = QStringLiteral("Is Working");
+
+constexpr double kMgPerMmol = 18.01;
+constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
+
+const char *const kSlotKeys[TimeRecord::SlotCount] = {
+    "BF_Breakfast", "AF_Breakfast", "BF_Lunch", "AF_Lunch", "BF_Dinner", "AF_Dinner", "Night"};
+const char *const kDayKeys[7] = {"SUN", "MON", "TUE", "WEN", "THU", "FRI", "SAT"};
+
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+// A line break inside a value would start a new line of the file, and so a new key.
+QString oneLine(const QString &text, const char *what)
+{
+    if (hasLineBreak(text))
+        throw GlucalogError(QStringLiteral("The patient's %1 cannot be stored: it contains a line break.")
+                                .arg(QLatin1String(what)));
+    return text;
+}
+
+// The comment is meant to arrive encoded; one that does not still keeps its breaks.
+QString commentLine(const QString &comment)
+{
+    QString line = comment;
+    line.replace(QLatin1String("\r\n"), QLatin1String("_NEWLINE_"));
+    line.replace(QLatin1Char('\r'), QLatin1String("_NEWLINE_"));
+    line.replace(QLatin1Char('\n'), QLatin1String("_NEWLINE_"));
+    return line;
+}
+
+void readTimes(const IniFile &ini, const QString &section, TimeRecord &times)
+{
+    const TimeRecord defaults;
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot)
+        times.text(slot) = ini.readString(section, TimeRecord::key(slot), defaults.text(slot));
+}
+
+void writeTimes(IniFile &ini, const QString &section, const TimeRecord &times)
+{
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
+        // Every reader expects the long 24-hour form; a text that is no time is kept as it is.
+        const std::optional<DateTime> t = times.timeOfDay(slot);
+        ini.writeString(section, TimeRecord::key(slot),
+                        t ? dt::format(*t, QStringLiteral("hh:nn:ss"))
+                          : oneLine(times.text(slot), "meal time"));
+    }
+}
+
+void ensureFolder(const QString &path, const QString &message)
+{
+    if (QFileInfo(path).isDir())
+        return;
+    if (!QDir().mkdir(path))
+        throw GlucalogError(message);
+}
+
+} // namespace
+
+QString TimeRecord::key(int slot)
+{
+    Q_ASSERT(slot >= 0 && slot < SlotCount);
+    return QLatin1String(kSlotKeys[slot]);
+}
+
+QString &TimeRecord::text(int slot)
+{
+    return const_cast<QString &>(std::as_const(*this).text(slot));
+}
+
+const QString &TimeRecord::text(int slot) const
+{
+    switch (slot) {
+    case 0: return BF_Breakfast;
+    case 1: return AF_Breakfast;
+    case 2: return BF_Lunch;
+    case 3: return AF_Lunch;
+    case 4: return BF_Dinner;
+    case 5: return AF_Dinner;
+    default: Q_ASSERT(slot == 6); return Night;
+    }
+}
+
+std::optional<DateTime> TimeRecord::timeOfDay(int slot) const
+{
+    return dt::parseTime(text(slot));
+}
+
+QString UserRecord::dayKey(int day)
+{
+    Q_ASSERT(day >= 0 && day < 7);
+    return QLatin1String(kDayKeys[day]);
+}
+
+QString encodeComment(const QString &text)
+{
+    QString encoded = text;
+    encoded.replace(QLatin1Char(' '), QLatin1String("_SPACE_"));
+    encoded.replace(QLatin1String("\r\n"), QLatin1String("_NEWLINE_"));
+    return encoded;
+}
+
+QString decodeComment(const QString &encoded)
+{
+    QString text = encoded;
+    text.replace(QLatin1String("_SPACE_"), QLatin1String(" "));
+    text.replace(QLatin1String("_NEWLINE_"), QLatin1String("\r\n"));
+    return text;
+}
+
+bool readPatient(UserRecord &record, const QString &path, bool toMmol)
+{
+    if (path.isEmpty())
+        return false;
+    const QString found = findFileIgnoringCase(path);
+    if (!QFileInfo(found).isFile())
+        return false;
+    const IniFile ini(found);
+    if (!ini.exists())
+        throw GlucalogError(QStringLiteral("Could not read \"%1\".").arg(found));
+
+    const UserRecord d;
+    const auto limit = [&](const char *key, float def) {
+        double value = std::floor(ini.readFloat(kInfo, QLatin1String(key), def) + 0.5);
+        if (toMmol)
+            value *= kMmolPerMg;
+        return static_cast<float>(value);
+    };
+
+    UserRecord r;
+    r.id = ini.readString(kInfo, QStringLiteral("ID"), d.id);
+    r.name = ini.readString(kInfo, QStringLiteral("Name"), d.name);
+    r.birth = dt::parseDateTime(ini.readString(kInfo, QStringLiteral("Birth"), QString())).value_or(0.0);
+    r.gender = ini.readBool(kInfo, QStringLiteral("SEX"), d.gender);
+    r.model = ini.readString(kInfo, QStringLiteral("Model"), d.model);
+    r.comment = ini.readString(kInfo, QStringLiteral("Comment"), d.comment);
+    r.upperTarget = limit("UpperTarget", d.upperTarget);
+    r.lowerTarget = limit("LowerTarget", d.lowerTarget);
+    r.hyperLimit = limit("HyperLimit", d.hyperLimit);
+    r.hypoLimit = limit("HypoLimit", d.hypoLimit);
+    readTimes(ini, kWorking, r.workingTimes);
+    readTimes(ini, kNotWorking, r.notWorkingTimes);
+    for (int day = 0; day < 7; ++day)
+        r.workingDays[day] = ini.readBool(kIsWorking, UserRecord::dayKey(day), d.workingDays[day]);
+
+    record = r;
+    return true;
+}
+
+bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
+{
+    if (path.isEmpty())
+        return false;
+    // An existing file spelt ".INF" is edited, not joined by a second one.
+    IniFile ini(findFileIgnoringCase(path));
+
+    const double factor = fromMmol ? kMgPerMmol : 1.0;
+    const auto writeLimit = [&](const char *key, float value) {
+        const double mgdl = std::floor(static_cast<double>(value) * factor + 0.5);
+        ini.writeString(kInfo, QLatin1String(key), QString::number(mgdl, 'f', 0));
+    };
+
+    ini.writeString(kInfo, QStringLiteral("ID"), oneLine(record.id, "identifier"));
+    ini.writeString(kInfo, QStringLiteral("Name"), oneLine(record.name, "name"));
+    ini.writeString(kInfo, QStringLiteral("Birth"), dt::format(record.birth, QStringLiteral("yyyy-mm-dd")));
+    ini.writeBool(kInfo, QStringLiteral("SEX"), record.gender);
+    ini.writeString(kInfo, QStringLiteral("Model"), oneLine(record.model, "meter model"));
+    ini.writeString(kInfo, QStringLiteral("Comment"), commentLine(record.comment));
+    writeLimit("UpperTarget", record.upperTarget);
+    writeLimit("LowerTarget", record.lowerTarget);
+    writeLimit("HyperLimit", record.hyperLimit);
+    writeLimit("HypoLimit", record.hypoLimit);
+    writeTimes(ini, kWorking, record.workingTimes);
+    writeTimes(ini, kNotWorking, record.notWorkingTimes);
+    for (int day = 0; day < 7; ++day)
+        ini.writeBool(kIsWorking, UserRecord::dayKey(day), record.workingDays[day]);
+
+    ini.save();
+    return true;
+}
+
+QString patientFilePath(const QString &saveFolder, const QString &id)
+{
+    return joinPath(joinPath(saveFolder, QStringLiteral("UserList")), id + QStringLiteral(".Inf"));
+}
+
+QString patientFolderPath(const QString &saveFolder, const QString &id, const QString &name)
+{
+    return joinPath(saveFolder, id + QLatin1Char('_') + name);
+}
+
+QString patientCopyPath(const QString &patientFolder)
+{
+    return joinPath(patientFolder, QStringLiteral("pat.Inf"));
+}
+
+bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
+                             const QString &mainWindowId, const QString &saveFolder,
+                             const QString &defaultPatientFile, bool toMmol,
+                             const PatientFolderErrors &errors)
+{
+    QString id = editorId;
+    QString shownId = mainWindowId;
+    if (id.isEmpty()) {
+        // A new patient starts from the default file, which the editor then shows.
+        readPatient(record, defaultPatientFile, toMmol);
+        shownId = record.id;
+        id = record.id.isEmpty() ? unknownPatientId() : record.id;
+    }
+    if (saveFolder.isEmpty())
+        throw GlucalogError(errors.saveFolderEmpty);
+    if (!isSafePathComponent(id))
+        throw GlucalogError(
+            QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(id));
+    ensureFolder(joinPath(saveFolder, QStringLiteral("UserList")), errors.folderNotCreated);
+
+    if (readPatient(record, patientFilePath(saveFolder, id), toMmol))
+        return true;
+    readPatient(record, defaultPatientFile, toMmol);
+    record.id = shownId.isEmpty() ? unknownPatientId() : shownId;
+    return false;
+}
+
+} // namespace glucalog

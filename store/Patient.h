@@ -1,0 +1,119 @@
+#pragma once
+
+#include "store/DateTime.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace glucalog {
+
+// One set of meal times, kept as the texts the patient file holds
+// ("HH:MM" or "HH:MM:SS").
+struct TimeRecord
+{
+    // Slots 0 to 6 are the members below in their order.
+    static constexpr int SlotCount = 7;
+
+    QString BF_Breakfast = QStringLiteral("05:00");
+    QString AF_Breakfast = QStringLiteral("09:00");
+    QString BF_Lunch = QStringLiteral("11:00");
+    QString AF_Lunch = QStringLiteral("14:00");
+    QString BF_Dinner = QStringLiteral("17:00");
+    QString AF_Dinner = QStringLiteral("19:00");
+    QString Night = QStringLiteral("22:00");
+
+    // The file key of a slot, which is also the member's name.
+    static QString key(int slot);
+    QString &text(int slot);
+    const QString &text(int slot) const;
+    // The slot's text as a time of day (0 <= t < 1); nullopt when it is not a time.
+    std::optional<DateTime> timeOfDay(int slot) const;
+
+    bool operator==(const TimeRecord &) const = default;
+};
+
+// A patient. A default-constructed record holds what reading a patient file
+// without any keys gives; limits are in mg/dL there.
+struct UserRecord
+{
+    QString id;                            // "nnnn-nnnn-nnnn-nnnn"
+    QString name = QStringLiteral("Noname");
+    DateTime birth = 0.0;                  // 0: not known
+    bool gender = true;                    // true male, false female
+    QString model;
+    QString comment;                       // encoded form, see encodeComment
+    float upperTarget = 400;               // the four limits in the unit asked for when reading
+    float lowerTarget = 100;
+    float hyperLimit = 500;
+    float hypoLimit = 60;
+    TimeRecord workingTimes;
+    TimeRecord notWorkingTimes;
+    std::array<bool, 7> workingDays = {false, true, true, true, true, true, false}; // Sunday first
+
+    // The file key of a weekday, 0 = Sunday; Wednesday's is "WEN".
+    static QString dayKey(int day);
+
+    bool operator==(const UserRecord &) const = default;
+};
+
+// Holds the current patient record for its owner.
+class UserRecordManager
+{
+public:
+    virtual ~UserRecordManager() = default;
+
+    UserRecord record;
+};
+
+// The identifier of readings whose owner is not known.
+inline QString unknownPatientId() { return QStringLiteral("0000-0000-0000-0000"); }
+
+// The comment lives on one INI line: spaces become "_SPACE_", then CR LF "_NEWLINE_".
+QString encodeComment(const QString &text);
+QString decodeComment(const QString &encoded);
+
+// Reads a patient file (any case of its name). False, record untouched, when path
+// is empty or names no file; otherwise every key, missing or unreadable ones
+// giving their defaults. Limits are rounded to whole mg/dL and, with toMmol,
+// converted to mmol/L. Throws GlucalogError when the file exists but cannot be read.
+bool readPatient(UserRecord &record, const QString &path, bool toMmol);
+
+// Writes every field into the file at path, editing it in place: keys that are
+// not ours stay. Limits are taken as mmol/L with fromMmol and written as whole
+// mg/dL; meal times as "HH:MM:SS". False, nothing written, when path is empty.
+// Throws GlucalogError when the file cannot be written or a text cannot be kept
+// on one line.
+bool writePatient(const UserRecord &record, const QString &path, bool fromMmol);
+
+// <save folder>/UserList/<id>.Inf
+QString patientFilePath(const QString &saveFolder, const QString &id);
+// <save folder>/<id>_<name>, the folder of the patient's reading files.
+QString patientFolderPath(const QString &saveFolder, const QString &id, const QString &name);
+// <patient folder>/pat.Inf
+QString patientCopyPath(const QString &patientFolder);
+
+// The messages of a load that cannot reach the patient files; the caller takes
+// them from its text table.
+struct PatientFolderErrors
+{
+    QString saveFolderEmpty;   // text table line 175
+    QString folderNotCreated;  // text table line 166
+};
+
+// Loads the patient whose identifier the editor holds (editorId) into record.
+// With an empty editorId the default patient file is loaded first and its
+// identifier (or the unknown identifier when it has none) is the one looked up;
+// as the editor shows that record, it then also stands for the main window's.
+// Creates "UserList" in the save folder when missing. When the patient has no
+// file, the default patient file is read instead and the identifier becomes
+// mainWindowId, or the unknown identifier when that is empty.
+// Returns whether the patient file existed. Throws GlucalogError with the
+// caller's texts when the save folder is empty or "UserList" cannot be found
+// nor created, and when the identifier cannot be a file name.
+bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
+                             const QString &mainWindowId, const QString &saveFolder,
+                             const QString &defaultPatientFile, bool toMmol,
+                             const PatientFolderErrors &errors);
+
+} // namespace glucalog

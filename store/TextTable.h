@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace glucalog {
+
+struct AppPaths;
+
+// Line numbers of the texts that the core itself shows. Lines from 142 on have
+// no built-in text; they come only from the language file.
+namespace TextLine {
+constexpr int Connecting = 24;
+constexpr int IdUpdateComplete = 64;
+constexpr int Ready = 102;
+constexpr int Searching = 110;
+constexpr int FolderNotFoundOrCreated = 166;
+constexpr int SaveFolderEmpty = 175;
+constexpr int UnitMismatch = 177;
+constexpr int IdentifyCodeMismatch = 178;
+constexpr int ClockSet = 182;
+
+constexpr int BuiltInCount = 142;
+// The highest line the program reads; a complete language file has one more line.
+constexpr int LastUsed = 182;
+} // namespace TextLine
+
+// The language file's name without ".lng" for the settings' language number;
+// unknown numbers fall back to English.
+QString languageName(int languageNumber);
+
+// Every user-visible text by number. Starts with the built-in English lines;
+// a language file replaces all of them, line n becoming entry n.
+class TextTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TextTable(QObject *parent = nullptr);
+
+    static QStringList builtInLines();
+
+    // Entry n, or the empty text when there is no such entry.
+    QString text(int n) const;
+    const QStringList &lines() const { return m_lines; }
+    int count() const { return static_cast<int>(m_lines.size()); }
+
+    // Replaces every entry with the file's lines and emits changed(). A file that
+    // cannot be read throws GlucalogError naming it and leaves the entries as they were.
+    void loadFile(const QString &path);
+    // Loads "<language name>.lng" from the program's folder.
+    void loadLanguage(const AppPaths &paths, int languageNumber);
+
+signals:
+    // After every successful load; screens re-read their captions.
+    void changed();
+
+private:
+    QStringList m_lines;
+};
+
+} // namespace glucalog

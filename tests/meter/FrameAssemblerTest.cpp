@@ -1,0 +1,119 @@
+#include "meter/FrameAssembler.h"
+
+#include "MeterTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace glucalog;
+using namespace glucalog::test;
+
+namespace {
+
+std::vector<std::string> hexList(const QList<QByteArray> &frames)
+{
+    std::vector<std::string> out;
+    for (const QByteArray &f : frames)
+        out.push_back(hexOf(f));
+    return out;
+}
+
+const std::string kHello = "53 20 04 10 30 20 AA";
+
+TEST(FrameAssembler, JoinsPiecesByLengthByte)
+{
+    const QByteArray reading = readingAt(30, 123); // 22 bytes
+    FrameAssembler a;
+    // Split inside the start, right after the length byte and in the body.
+    EXPECT_TRUE(a.feed(reading.left(1), 0).isEmpty());
+    EXPECT_TRUE(a.feed(reading.mid(1, 2), 40).isEmpty());
+    EXPECT_TRUE(a.feed(reading.mid(3, 10), 80).isEmpty());
+    EXPECT_EQ(hexList(a.feed(reading.mid(13), 170)), std::vector<std::string>{hexOf(reading)});
+    EXPECT_FALSE(a.hasPendingBytes());
+}
+
+TEST(FrameAssembler, SeveralFramesInOneChunkAndATailForLater)
+{
+    const QByteArray end = endFrame();
+    FrameAssembler a;
+    EXPECT_EQ(hexList(a.feed(helloFrame() + readingAt(1, 90) + end.left(4), 0)),
+              (std::vector<std::string>{kHello, hexOf(readingAt(1, 90))}));
+    EXPECT_TRUE(a.hasPendingBytes());
+    EXPECT_EQ(hexList(a.feed(end.mid(4), 10)), std::vector<std::string>{hexOf(end)});
+}
+
+TEST(FrameAssembler, SkipsToAMeterFrameStart)
+{
+    struct Case { const char *name; QByteArray before; };
+    const Case cases[] = {
+        {"garbage", hex("00 FF 12 AA 20")},
+        {"echoed acknowledge", hex("53 10 04 10 60 70 AA")},
+        {"start without direction", hex("53 53 53")},
+        {"length below 4", hex("53 20 03 10 30")},
+        {"length above 29", hex("53 20 1E 10 30 20 AA")},
+        {"length 255", hex("53 20 FF")},
+        // Only the false start byte goes: its length byte 0x53 opens the real frame.
+        {"start as length byte", hex("53 20")},
+    };
+    for (const Case &c : cases) {
+        FrameAssembler a;
+        EXPECT_EQ(hexList(a.feed(c.before + helloFrame(), 0)), std::vector<std::string>{kHello}) << c.name;
+        EXPECT_FALSE(a.hasPendingBytes()) << c.name;
+    }
+
+    // An echo on its own leaves nothing behind.
+    FrameAssembler echo;
+    EXPECT_TRUE(echo.feed(hex("53 10 04 10 60 70 AA"), 0).isEmpty());
+    EXPECT_FALSE(echo.hasPendingBytes());
+}
+
+TEST(FrameAssembler, LengthLimitsAreInclusive)
+{
+    FrameAssembler a;
+    const QByteArray longest = meterFrame(0x01, QByteArray(26, '\x01')); // L = 29, 32 bytes
+    ASSERT_EQ(longest.size(), 32);
+    EXPECT_EQ(hexList(a.feed(longest, 0)), std::vector<std::string>{hexOf(longest)});
+}
+
+TEST(FrameAssembler, WrongCheckStillComesOut)
+{
+    FrameAssembler a;
+    EXPECT_EQ(hexList(a.feed(hex("53 20 04 10 30 21 AA"), 0)),
+              std::vector<std::string>{"53 20 04 10 30 21 AA"});
+}
+
+TEST(FrameAssembler, DropsUnfinishedFrameAfter100msOfSilence)
+{
+    const QByteArray hello = helloFrame();
+
+    FrameAssembler inTime;
+    EXPECT_TRUE(inTime.feed(hello.left(3), 1000).isEmpty());
+    inTime.expire(1099);
+    EXPECT_EQ(hexList(inTime.feed(hello.mid(3), 1099)), std::vector<std::string>{kHello});
+
+    // The rest arrives too late: the start is gone and the tail is skipped.
+    FrameAssembler late;
+    EXPECT_TRUE(late.feed(hello.left(3), 1000).isEmpty());
+    EXPECT_TRUE(late.feed(hello.mid(3), 1100).isEmpty());
+    EXPECT_FALSE(late.hasPendingBytes());
+
+    // The same through expire(), then the meter sends the whole frame again.
+    FrameAssembler expired;
+    expired.feed(hello.left(5), 0);
+    expired.expire(99);
+    EXPECT_TRUE(expired.hasPendingBytes());
+    expired.expire(100);
+    EXPECT_FALSE(expired.hasPendingBytes());
+    EXPECT_EQ(hexList(expired.feed(hello, 300)), std::vector<std::string>{kHello});
+
+    // Silence is measured from the last byte, not the first.
+    FrameAssembler trickle;
+    const QByteArray reading = readingAt(2, 100);
+    for (int i = 0; i < reading.size() - 1; ++i)
+        EXPECT_TRUE(trickle.feed(reading.mid(i, 1), i * 90).isEmpty());
+    EXPECT_EQ(hexList(trickle.feed(reading.right(1), (reading.size() - 1) * 90)),
+              std::vector<std::string>{hexOf(reading)});
+}
+
+} // namespace
