@@ -8,7 +8,12 @@ namespace glucalog::dt {
 
 namespace {
 
-const QDate kEpoch(1899, 12, 30);
+// A function, not a global: other files' static initialisers call into here.
+QDate epoch()
+{
+    return QDate(1899, 12, 30);
+}
+
 constexpr double kMsecPerDay = 86400000.0;
 
 } // namespace
@@ -32,7 +37,7 @@ std::optional<DateTime> encode(int year, int month, int day, int hour, int minut
     const auto time = encodeTime(hour, minute, second, msec);
     if (!time)
         return std::nullopt;
-    const double days = static_cast<double>(kEpoch.daysTo(date));
+    const double days = static_cast<double>(epoch().daysTo(date));
     // Before the epoch the fraction counts forward from the day like after it.
     return days >= 0 ? days + *time : days - *time;
 }
@@ -47,7 +52,7 @@ DateTimeParts decode(DateTime value)
         msecs -= static_cast<long long>(kMsecPerDay);
         dayShift = value >= 0 ? 1 : -1;
     }
-    const QDate date = kEpoch.addDays(static_cast<qint64>(days) + dayShift);
+    const QDate date = epoch().addDays(static_cast<qint64>(days) + dayShift);
     DateTimeParts parts;
     parts.year = date.year();
     parts.month = date.month();
@@ -68,7 +73,7 @@ int dayOfWeek(DateTime value)
 double wholeDays(DateTime value)
 {
     const DateTimeParts p = decode(value);
-    return static_cast<double>(kEpoch.daysTo(QDate(p.year, p.month, p.day)));
+    return static_cast<double>(epoch().daysTo(QDate(p.year, p.month, p.day)));
 }
 
 DateTime now()

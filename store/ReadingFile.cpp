@@ -1,0 +1,179 @@
+#include "store/ReadingFile.h"
+
+#include "store/Errors.h"
+#include "store/Paths.h"
+#include "store/TextCodec.h"
+#include "store/TextTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace glucalog {
+
+namespace {
+
+QByteArray rightAligned(const QByteArray &text, int width)
+{
+    return text.size() >= width ? text : QByteArray(width - text.size(), ' ') + text;
+}
+
+int storedCount(const ReadingSet &set)
+{
+    return std::clamp(set.count, 0, ReadingSet::kCapacity);
+}
+
+} // namespace
+
+QByteArray formatReadingLine(const ReadingRecord &record)
+{
+    QByteArray meal = " ";
+    if (record.afterMeal)
+        meal = "AFTER";
+    else if (record.beforeMeal)
+        meal = "BEFORE";
+    if (record.eating)
+        meal = "Eating";
+    QByteArray note = " ";
+    if (record.controlSolution)
+        note = "Control Solution";
+    if (record.expired)
+        note = "Expired";
+
+    return rightAligned(dt::format(record.takenAt, QStringLiteral("yyyy-mm-dd HH:MM")).toLatin1(), 16)
+        + ", " + rightAligned(QByteArray::number(record.value), 5)
+        + ", " + rightAligned(meal, 6)
+        + ", " + rightAligned(note, 18);
+}
+
+QString readingFileName(const ReadingSet &set, DateTime now)
+{
+    DateTime first = now;
+    DateTime last = 0.0;
+    for (int i = 0; i < storedCount(set); ++i) {
+        const DateTime t = set.records[i].takenAt;
+        if (t > last)
+            last = t;
+        if (t < first)
+            first = t;
+    }
+    const QString day = QStringLiteral("yyyymmdd");
+    return dt::format(first, day) + QLatin1Char('_') + dt::format(last, day) + QStringLiteral(".csv");
+}
+
+QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime now)
+{
+    if (path.isEmpty())
+        return QString();
+    QByteArray content;
+    for (int i = 0; i < storedCount(set); ++i)
+        content += formatReadingLine(set.records[i]) + "\r\n";
+
+    const QString target = folderOfPath(path) + readingFileName(set, now);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw GlucalogError(QStringLiteral("Could not write the reading file \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(target), file.errorString()));
+    return target;
+}
+
+ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path)
+{
+    ReadingFileLoad load;
+    if (path.isEmpty())
+        return load;
+    const QString actual = findFileIgnoringCase(path);
+    QFile file(actual);
+    if (!file.open(QIODevice::ReadOnly))
+        throw GlucalogError(QStringLiteral("Could not read the reading file \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(actual), file.errorString()));
+    const QStringList lines = splitLines(decodeText(file.readAll()));
+
+    const int n = std::min<int>(static_cast<int>(lines.size()), ReadingSet::kCapacity);
+    load.linesNotLoaded = static_cast<int>(lines.size()) - n;
+    std::vector<ReadingRecord> records(static_cast<size_t>(n));
+    DateTime first = set.firstDateTime;
+    DateTime last = set.lastDateTime;
+    for (int i = 0; i < n; ++i) {
+        const QString &line = lines.at(i);
+        const auto fail = [&](const QString &what) {
+            return GlucalogError(QStringLiteral("The reading file \"%1\" cannot be read: line %2 has %3.")
+                                     .arg(QDir::toNativeSeparators(actual)).arg(i + 1).arg(what));
+        };
+        const auto takenAt = dt::parseDateTime(line.left(16));
+        if (!takenAt)
+            throw fail(QStringLiteral("no valid date and time"));
+        bool ok = false;
+        const int value = line.mid(18, 5).trimmed().toInt(&ok);
+        if (!ok || value < std::numeric_limits<std::int16_t>::min()
+            || value > std::numeric_limits<std::int16_t>::max())
+            throw fail(QStringLiteral("no valid glucose value"));
+
+        ReadingRecord &r = records[static_cast<size_t>(i)];
+        r.takenAt = *takenAt;
+        r.value = static_cast<std::int16_t>(value);
+        const QString meal = line.mid(24, 7).trimmed();
+        r.afterMeal = meal == QLatin1String("AFTER");
+        r.beforeMeal = meal == QLatin1String("BEFORE");
+        r.eating = meal == QLatin1String("Eating");
+        const QString note = line.mid(32, 19).trimmed();
+        r.expired = note == QLatin1String("Expired");
+        r.controlSolution = note == QLatin1String("Control Solution");
+
+        if (i == 0)
+            first = last = r.takenAt;
+        if (r.takenAt < first)
+            first = r.takenAt;
+        if (r.takenAt > last)
+            last = r.takenAt;
+    }
+
+    // Everything read: now replace, keeping each record's meter unit mark.
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t unit = set.records[i].meterUnit;
+        set.records[i] = records[static_cast<size_t>(i)];
+        set.records[i].meterUnit = unit;
+    }
+    set.count = n;
+    set.firstDateTime = first;
+    set.lastDateTime = last;
+    return load;
+}
+
+QString linesNotLoadedMessage(const ReadingFileLoad &load)
+{
+    if (load.linesNotLoaded <= 0)
+        return QString();
+    return QStringLiteral("Only the first %1 readings were loaded; %2 more readings in the file were not loaded.")
+        .arg(ReadingSet::kCapacity)
+        .arg(load.linesNotLoaded);
+}
+
+QString saveReadingSetForPatient(ReadingSet &set, const QString &patientId,
+                                 const QString &patientName, const QString &saveFolder,
+                                 const TextTable &texts, DateTime now, bool recomputeFirstLast)
+{
+    if (patientId.isEmpty() || patientName.isEmpty())
+        throw GlucalogError(QStringLiteral("Patient ID or Name is not found or missing."));
+    if (saveFolder.isEmpty())
+        throw GlucalogError(texts.text(TextLine::SaveFolderEmpty));
+    const QString folderName = patientId + QLatin1Char('_') + patientName;
+    if (!isSafePathComponent(patientId) || !isSafePathComponent(patientName))
+        throw GlucalogError(QStringLiteral("The patient identifier or name \"%1\" cannot be used as a folder name.")
+                                .arg(folderName));
+
+    const QString folder = joinPath(saveFolder, folderName);
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
+        throw GlucalogError(texts.text(TextLine::FolderNotFoundOrCreated));
+
+    if (recomputeFirstLast)
+        set.recomputeFirstLast(now);
+    return writeReadingFile(set, joinPath(folder, QString()), now);
+}
+
+} // namespace glucalog

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "store/ReadingSet.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace glucalog {
+
+class TextTable;
+
+// One line of a reading file, 51 characters without the CR LF:
+// "yyyy-mm-dd HH:MM,   123,  AFTER,                   ".
+QByteArray formatReadingLine(const ReadingRecord &record);
+
+// "yyyymmdd_yyyymmdd.csv": first is the earlier of now and the earliest reading,
+// last the day of the latest reading (18991230 when the set is empty).
+QString readingFileName(const ReadingSet &set, DateTime now);
+
+// Writes records 0 ... count - 1 into the folder of path under readingFileName();
+// the file name part of path is not used. Returns the path actually written, or
+// the empty text for an empty path. The file is replaced whole or not at all;
+// failures throw GlucalogError.
+QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime now);
+
+struct ReadingFileLoad
+{
+    int linesNotLoaded = 0; // lines past the set's capacity
+};
+
+// Replaces the set's content with the file's lines. All or nothing: a line that
+// does not read leaves the set untouched and throws GlucalogError naming the file
+// and the line. Only the first 500 lines are taken; the rest are counted.
+// An empty path does nothing.
+ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path);
+
+// The message for a load that had to leave lines out (empty when none).
+QString linesNotLoadedMessage(const ReadingFileLoad &load);
+
+// Files the reading set in the patient's folder under the save folder and
+// returns the path written. recomputeFirstLast is the save action's extra step
+// (the logbook's save relies on the last fill instead).
+QString saveReadingSetForPatient(ReadingSet &set, const QString &patientId,
+                                 const QString &patientName, const QString &saveFolder,
+                                 const TextTable &texts, DateTime now, bool recomputeFirstLast);
+
+} // namespace glucalog

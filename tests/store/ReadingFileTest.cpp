@@ -1,0 +1,266 @@
+#include "store/Errors.h"
+#include "store/ReadingFile.h"
+#include "store/TextTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+ReadingRecord reading(int y, int mo, int d, int h, int mi, int value)
+{
+    ReadingRecord r;
+    r.takenAt = *dt::encode(y, mo, d, h, mi);
+    r.value = static_cast<std::int16_t>(value);
+    return r;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const DateTime kSavedOn = *dt::encode(2009, 3, 20, 10, 0);
+
+} // namespace
+
+TEST(ReadingFile, LinesAreFixedColumnsWithOneMealAndOneNoteWord)
+{
+    ReadingRecord r = reading(2009, 3, 15, 14, 30, 123);
+    r.afterMeal = 1;
+    EXPECT_EQ(formatReadingLine(r), QByteArray("2009-03-15 14:30,   123,  AFTER, ") + QByteArray(18, ' '));
+
+    struct Case { int value; bool after, before, eating, control, expired; const char *tail; };
+    const Case cases[] = {
+        {9, false, false, false, false, false, "    9,       ,                   "},
+        {601, false, false, false, false, false, "  601,       ,                   "},
+        {123, true, true, false, false, false, "  123,  AFTER,                   "},
+        {123, false, true, false, false, false, "  123, BEFORE,                   "},
+        {9, true, false, true, false, false, "    9, Eating,                   "},
+        {80, false, false, false, true, false, "   80,       ,   Control Solution"},
+        {80, false, false, false, true, true, "   80,       ,            Expired"},
+    };
+    for (const Case &c : cases) {
+        ReadingRecord rec = reading(2009, 3, 15, 8, 5, c.value);
+        rec.afterMeal = c.after;
+        rec.beforeMeal = c.before;
+        rec.eating = c.eating;
+        rec.controlSolution = c.control;
+        rec.expired = c.expired;
+        const QByteArray line = formatReadingLine(rec);
+        EXPECT_EQ(line.size(), 51);
+        EXPECT_EQ(line, QByteArray("2009-03-15 08:05, ") + c.tail);
+    }
+}
+
+TEST(ReadingFile, NameRunsFromTheEarlierOfTodayAndFirstReadingToTheLastReading)
+{
+    ReadingSet set;
+    set.records[0] = reading(2009, 3, 15, 21, 10, 100);
+    set.records[1] = reading(2009, 3, 1, 8, 0, 100);
+    set.count = 2;
+    EXPECT_EQ(readingFileName(set, kSavedOn), "20090301_20090315.csv");
+
+    // A meter clock set ahead: the present day comes first.
+    set.records[0] = reading(2009, 3, 25, 8, 0, 100);
+    set.records[1] = reading(2009, 4, 1, 8, 0, 100);
+    EXPECT_EQ(readingFileName(set, kSavedOn), "20090320_20090401.csv");
+
+    set.count = 0;
+    EXPECT_EQ(readingFileName(set, kSavedOn), "20090320_18991230.csv");
+}
+
+TEST(ReadingFile, WriteThenReadKeepsEveryReadingItCanHold)
+{
+    QTemporaryDir dir;
+    ReadingSet set;
+    set.records[0] = reading(2009, 3, 15, 14, 30, 123);
+    set.records[0].afterMeal = 1;
+    set.records[0].beforeMeal = 1; // a line holds one meal word
+    set.records[1] = reading(2009, 3, 1, 8, 0, 9);
+    set.records[1].eating = 1;
+    set.records[2] = reading(2009, 3, 10, 23, 59, 601);
+    set.records[2].controlSolution = 1;
+    set.records[3] = reading(2009, 3, 11, 0, 0, 55);
+    set.records[3].expired = 1;
+    set.count = 4;
+
+    const QString written = writeReadingFile(set, dir.filePath("ignored name.CSV"), kSavedOn);
+    EXPECT_EQ(written, dir.filePath("20090301_20090315.csv"));
+    const QByteArray bytes = fileBytes(written);
+    EXPECT_EQ(bytes.size(), 4 * 53);
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+
+    ReadingSet back;
+    back.records[0].meterUnit = 1;
+    back.records[7].value = 77; // beyond the loaded count: left alone
+    const ReadingFileLoad load = readReadingFile(back, written);
+    EXPECT_EQ(load.linesNotLoaded, 0);
+    ASSERT_EQ(back.count, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(back.records[i].takenAt, set.records[i].takenAt) << i;
+        EXPECT_EQ(back.records[i].value, set.records[i].value) << i;
+        EXPECT_EQ(back.records[i].eating, set.records[i].eating) << i;
+        EXPECT_EQ(back.records[i].controlSolution, set.records[i].controlSolution) << i;
+        EXPECT_EQ(back.records[i].expired, set.records[i].expired) << i;
+    }
+    EXPECT_TRUE(back.records[0].afterMeal);
+    EXPECT_FALSE(back.records[0].beforeMeal);
+    EXPECT_EQ(back.records[0].meterUnit, 1);
+    EXPECT_EQ(back.records[7].value, 77);
+    EXPECT_DOUBLE_EQ(back.firstDateTime, set.records[1].takenAt);
+    EXPECT_DOUBLE_EQ(back.lastDateTime, set.records[0].takenAt);
+}
+
+TEST(ReadingFile, ReadAcceptsAnyLineEndAndCaseOfExtension)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("20090301_20090302.CSV"),
+               "2009-03-01 08:00,   100,       ,                   \n"
+               "2009-03-02 09:15,    90, BEFORE,                   \r"
+               "2009-03-02 10:00,    95,       ,            Expired");
+    ReadingSet set;
+    readReadingFile(set, dir.filePath("20090301_20090302.csv"));
+    ASSERT_EQ(set.count, 3);
+    EXPECT_TRUE(set.records[1].beforeMeal);
+    EXPECT_TRUE(set.records[2].expired);
+}
+
+TEST(ReadingFile, MalformedFileReplacesNothingAndNamesTheLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bad.csv");
+    for (const char *bad : {"2009-13-02 09:15,    90,       ,                   ",
+                            "2009-03-02 09:15,   abc,       ,                   ",
+                            "",
+                            "garbage"}) {
+        writeBytes(path, QByteArray("2009-03-01 08:00,   100,       ,                   \r\n") + bad + "\r\n");
+        ReadingSet set;
+        set.records[0] = reading(2000, 1, 1, 0, 0, 42);
+        set.count = 1;
+        set.firstDateTime = 1.0;
+        try {
+            readReadingFile(set, path);
+            ADD_FAILURE() << "accepted: " << bad;
+        } catch (const GlucalogError &e) {
+            EXPECT_TRUE(e.message().contains("bad.csv")) << e.what();
+            EXPECT_TRUE(e.message().contains("line 2")) << e.what();
+        }
+        EXPECT_EQ(set.count, 1);
+        EXPECT_EQ(set.records[0].value, 42);
+        EXPECT_DOUBLE_EQ(set.firstDateTime, 1.0);
+    }
+}
+
+TEST(ReadingFile, EmptyFileAndEmptyPath)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("empty.csv"), "");
+    ReadingSet set;
+    set.count = 5;
+    set.firstDateTime = 3.0;
+    set.lastDateTime = 4.0;
+    readReadingFile(set, dir.filePath("empty.csv"));
+    EXPECT_EQ(set.count, 0);
+    EXPECT_DOUBLE_EQ(set.firstDateTime, 3.0);
+    EXPECT_DOUBLE_EQ(set.lastDateTime, 4.0);
+
+    set.count = 5;
+    readReadingFile(set, QString());
+    EXPECT_EQ(set.count, 5);
+    EXPECT_TRUE(writeReadingFile(set, QString(), kSavedOn).isEmpty());
+    EXPECT_THROW(readReadingFile(set, dir.filePath("missing.csv")), GlucalogError);
+}
+
+TEST(ReadingFile, LongFileLoadsTheFirst500AndCountsTheRest)
+{
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 503; ++i) {
+        ReadingRecord r = reading(2009, 1, 1, 0, 0, 10 + i);
+        r.takenAt += i / 1440.0 * 60;
+        bytes += formatReadingLine(r) + "\r\n";
+    }
+    writeBytes(dir.filePath("long.csv"), bytes);
+    ReadingSet set;
+    const ReadingFileLoad load = readReadingFile(set, dir.filePath("long.csv"));
+    EXPECT_EQ(set.count, 500);
+    EXPECT_EQ(set.records[499].value, 509);
+    EXPECT_EQ(load.linesNotLoaded, 3);
+    EXPECT_TRUE(linesNotLoadedMessage(load).contains("3"));
+    EXPECT_TRUE(linesNotLoadedMessage(ReadingFileLoad{}).isEmpty());
+}
+
+TEST(ReadingFile, SaveForPatientBuildsTheFolderAndReturnsTheFileWritten)
+{
+    QTemporaryDir dir;
+    TextTable texts;
+    ReadingSet set;
+    set.records[0] = reading(2009, 3, 1, 8, 0, 100);
+    set.records[1] = reading(2009, 3, 15, 21, 10, 100);
+    set.count = 2;
+
+    const QString expected = dir.filePath("1234-5678-9012-3456_Ann Lee/20090301_20090315.csv");
+    for (const QString &folder : {dir.path(), dir.path() + "/"}) {
+        const QString path = saveReadingSetForPatient(set, "1234-5678-9012-3456", "Ann Lee", folder,
+                                                      texts, kSavedOn, true);
+        EXPECT_EQ(QDir::cleanPath(path), QDir::cleanPath(expected));
+        EXPECT_TRUE(QFile::exists(expected));
+    }
+    EXPECT_DOUBLE_EQ(set.firstDateTime, set.records[0].takenAt);
+    EXPECT_DOUBLE_EQ(set.lastDateTime, set.records[1].takenAt);
+
+    set.count = 0;
+    saveReadingSetForPatient(set, "1234-5678-9012-3456", "Ann Lee", dir.path(), texts, kSavedOn, true);
+    EXPECT_DOUBLE_EQ(set.firstDateTime, kSavedOn);
+    EXPECT_DOUBLE_EQ(set.lastDateTime, kSavedOn - 36500.0);
+}
+
+TEST(ReadingFile, SaveForPatientRefusesAndWritesNothing)
+{
+    QTemporaryDir dir;
+    QTemporaryDir langDir;
+    writeBytes(langDir.filePath("lines.lng"), [] {
+        QByteArray b;
+        for (int i = 0; i < 183; ++i)
+            b += "line " + QByteArray::number(i) + "\r\n";
+        return b;
+    }());
+    TextTable texts;
+    texts.loadFile(langDir.filePath("lines.lng"));
+    ReadingSet set;
+    set.count = 0;
+
+    struct Case { QString id, name, folder, message; };
+    const Case cases[] = {
+        {"", "Ann", dir.path(), "Patient ID or Name is not found or missing."},
+        {"1234-5678-9012-3456", "", dir.path(), "Patient ID or Name is not found or missing."},
+        {"1234-5678-9012-3456", "Ann", "", "line 175"},
+        {"1234-5678-9012-3456", "Ann", dir.filePath("missing"), "line 166"},
+        {"1234-5678-9012-3456", "../../etc", dir.path(), "cannot be used as a folder name"},
+        {"..", "x", dir.path(), "cannot be used as a folder name"},
+        {"1234", "a\nb", dir.path(), "cannot be used as a folder name"},
+    };
+    for (const Case &c : cases) {
+        try {
+            saveReadingSetForPatient(set, c.id, c.name, c.folder, texts, kSavedOn, true);
+            ADD_FAILURE() << "saved for " << c.name.toStdString();
+        } catch (const GlucalogError &e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.what();
+        }
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
