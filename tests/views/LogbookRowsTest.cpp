@@ -1,0 +1,83 @@
+#include "store/TextTable.h"
+#include "views/LogbookRows.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+struct RowCase
+{
+    const char *name;
+    int value;
+    bool after, before, eating, control, expired, mmol;
+    const char *shownValue, *meal, *note;
+};
+
+class LogbookRowTexts : public ::testing::TestWithParam<RowCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QFile f(QString::fromLatin1(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"));
+        ASSERT_TRUE(f.exists());
+        texts = new TextTable;
+        texts->loadFile(f.fileName());
+    }
+    static void TearDownTestSuite() { delete texts; }
+    static TextTable *texts;
+};
+TextTable *LogbookRowTexts::texts = nullptr;
+
+} // namespace
+
+TEST_P(LogbookRowTexts, LaterMarksOverrideEarlierOnes)
+{
+    const RowCase &c = GetParam();
+    ReadingRecord r;
+    r.takenAt = *dt::encode(2009, 3, 5, 13, 5);
+    r.value = static_cast<std::int16_t>(c.value);
+    r.afterMeal = c.after;
+    r.beforeMeal = c.before;
+    r.eating = c.eating;
+    r.controlSolution = c.control;
+    r.expired = c.expired;
+    DisplayFormats formats;
+    formats.mmol = c.mmol;
+    const LogbookRow row = logbookRow(r, 6, formats, *texts);
+    EXPECT_EQ(row.number, "007");
+    EXPECT_EQ(row.value, QString::fromLatin1(c.shownValue));
+    EXPECT_EQ(row.meal, c.meal[0] ? texts->text(std::atoi(c.meal)) : QString());
+    EXPECT_EQ(row.note, c.note[0] ? texts->text(std::atoi(c.note)) : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogbookRowTexts,
+    ::testing::Values(
+        RowCase{"plain_mgdl", 95, false, false, false, false, false, false, " 95", "", ""},
+        RowCase{"plain_mmol_100", 100, false, false, false, false, false, true, "5.6", "", ""},
+        RowCase{"plain_mmol_95", 95, false, false, false, false, false, true, "5.3", "", ""},
+        RowCase{"hi_mgdl", 601, false, false, false, false, false, false, "Hi", "", ""},
+        RowCase{"hi_mmol", 601, false, false, false, false, false, true, "Hi", "", ""},
+        RowCase{"lo_mmol", 9, false, false, false, false, false, true, "Lo", "", ""},
+        RowCase{"after", 120, true, false, false, false, false, false, "120", "148", ""},
+        RowCase{"both_meals", 120, true, true, false, false, false, false, "120", "147", ""},
+        RowCase{"eating", 9, false, true, true, false, false, false, "-", "157", ""},
+        RowCase{"control", 120, false, false, false, true, false, false, "120", "", "160"},
+        RowCase{"control_and_expired", 120, false, false, false, true, true, false, "120", "", "158"}),
+    [](const ::testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
+
+TEST(LogbookRowTimes, TwelveAndTwentyFourHourClock)
+{
+    TextTable texts;
+    ReadingRecord r;
+    r.takenAt = *dt::encode(2009, 3, 5, 13, 5);
+    DisplayFormats formats{dt::datePattern(3), dt::timePattern(0), false};
+    EXPECT_EQ(logbookRow(r, 0, formats, texts).time, "PM 01:05");
+    EXPECT_EQ(logbookRow(r, 0, formats, texts).date, "05-03-2009");
+    formats.timePattern = dt::timePattern(1);
+    EXPECT_EQ(logbookRow(r, 0, formats, texts).time, "13:05");
+}

@@ -1,0 +1,43 @@
+#include "views/LogbookRows.h"
+
+#include "store/TextTable.h"
+
+namespace glucalog {
+
+namespace {
+constexpr int kLineBeforeMeal = 147;
+constexpr int kLineAfterMeal = 148;
+constexpr int kLineMeal = 157;
+constexpr int kLineExpired = 158;
+constexpr int kLineControlSolution = 160;
+} // namespace
+
+LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayFormats &formats,
+                      const TextTable &texts)
+{
+    LogbookRow row;
+    row.number = QString::asprintf("%03d", index + 1);
+    row.date = dt::format(record.takenAt, formats.datePattern);
+    row.time = dt::format(record.takenAt, formats.timePattern);
+    row.value = formats.mmol ? QString::asprintf("%2.1f", record.value * kMmolPerMgdl)
+                             : QString::asprintf("%3d", record.value);
+    if (record.value > 600)
+        row.value = QStringLiteral("Hi");
+    if (record.value < 10)
+        row.value = QStringLiteral("Lo");
+    if (record.afterMeal)
+        row.meal = texts.text(kLineAfterMeal);
+    if (record.beforeMeal)
+        row.meal = texts.text(kLineBeforeMeal);
+    if (record.eating) {
+        row.value = QStringLiteral("-");
+        row.meal = texts.text(kLineMeal);
+    }
+    if (record.controlSolution)
+        row.note = texts.text(kLineControlSolution);
+    if (record.expired)
+        row.note = texts.text(kLineExpired);
+    return row;
+}
+
+} // namespace glucalog
