@@ -1,0 +1,276 @@
+#include "store/Settings.h"
+
+#include "store/DateTime.h"
+#include "store/Errors.h"
+#include "store/IniFile.h"
+#include "store/PasswordVault.h"
+
+#include <QFileInfo>
+#include <QSysInfo>
+#include <cmath>
+
+namespace glucalog {
+
+namespace {
+
+const QString kPatientInfo = QStringLiteral("Patient Info");
+const QString kDefault = QStringLiteral("Default");
+const QString kGraph = QStringLiteral("Graph");
+const QString kDevPrint = QStringLiteral("Dev Print");
+const QString kDotPrint = QStringLiteral("Dot Print");
+const QString kPiePrint = QStringLiteral("Pie Print");
+const QString kPrint = QStringLiteral("Print");
+const QString kDateFormat = QStringLiteral("DateFormat");
+const QString kTimeFormat = QStringLiteral("TimeFormat");
+const QString kSystem = QStringLiteral("System");
+const QString kInternet = QStringLiteral("Internet");
+const QString kMail = QStringLiteral("E-Mail");
+const QString kFtpPw = QStringLiteral("FTP PW");
+
+constexpr double kMgPerMmol = 18.01;
+constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
+
+// The mail message is edited as several lines but lives on one INI line.
+const QString kNewLine = QStringLiteral("_NEWLINE_");
+
+QString messageToLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), kNewLine);
+    text.replace(QLatin1Char('\r'), kNewLine);
+    text.replace(QLatin1Char('\n'), kNewLine);
+    return text;
+}
+
+QString lineToMessage(QString line)
+{
+    return line.replace(kNewLine, QLatin1String("\n"));
+}
+
+// A line break would end the value and turn the rest into a key of its own.
+void checkOneLine(const QString &text, const char *what)
+{
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')))
+        throw GlucalogError(QStringLiteral("The %1 cannot be stored: it contains a line break.")
+                                .arg(QLatin1String(what)));
+}
+
+} // namespace
+
+QString SettingManager::datePattern() const
+{
+    return dt::datePattern(dateFormat);
+}
+
+QString SettingManager::timePattern() const
+{
+    return dt::timePattern(timeFormat);
+}
+
+QString SettingManager::defaultFtpHost()
+{
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? QStringLiteral("localhost") : host;
+}
+
+QString SettingManager::ftpPasswordPlaceholder()
+{
+    return QStringLiteral("FTP PWD");
+}
+
+// The full path, not just the file name: two installations on one machine each
+// keep their own password.
+QString ftpPasswordService(const AppPaths &paths)
+{
+    return QFileInfo(paths.settingsFile()).absoluteFilePath();
+}
+
+QString ftpPasswordKey()
+{
+    return kFtpPw;
+}
+
+void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault)
+{
+    const IniFile ini(findFileIgnoringCase(paths.settingsFile()));
+    const IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
+    SettingManager r;
+    r.saveFolder = paths.defaultSaveFolder();
+    r.transferFolder = paths.defaultTransferFolder();
+
+    r.displayUnit = ini.readInteger(kSystem, QStringLiteral("DefUnit"), r.displayUnit);
+    r.loadedUnit = r.displayUnit;
+    const auto limit = [&](const char *key, float def) {
+        double value = std::floor(patient.readFloat(kPatientInfo, QLatin1String(key), def) + 0.5);
+        if (r.displayUnit != 0)
+            value *= kMmolPerMg;
+        return static_cast<float>(value);
+    };
+    r.hypoLimit = limit("HypoLimit", r.hypoLimit);
+    r.hyperLimit = limit("HyperLimit", r.hyperLimit);
+    r.upperTarget = limit("UpperTarget", r.upperTarget);
+    r.lowerTarget = limit("LowerTarget", r.lowerTarget);
+
+    const auto readInt = [&](const QString &section, const char *key, int &field) {
+        field = ini.readInteger(section, QLatin1String(key), field);
+    };
+    const auto readBool = [&](const QString &section, const char *key, bool &field) {
+        field = ini.readBool(section, QLatin1String(key), field);
+    };
+    const auto readText = [&](const QString &section, const char *key, QString &field) {
+        field = ini.readString(section, QLatin1String(key), field);
+    };
+
+    readInt(kDefault, "Graph", r.defaultGraph);
+    readInt(kDefault, "Time", r.defaultTime);
+    readInt(kDefault, "Day", r.defaultDay);
+    readBool(kGraph, "Hypo", r.graphHypo);
+    readBool(kGraph, "Hyper", r.graphHyper);
+    readBool(kGraph, "Max", r.graphMax);
+    readBool(kGraph, "Min", r.graphMin);
+    readBool(kGraph, "Target", r.graphTarget);
+    readBool(kGraph, "StdDev", r.graphDeviation);
+    readBool(kDevPrint, "Days", r.trendPrintDay);
+    readBool(kDevPrint, "Weeks", r.trendPrintWeek);
+    readBool(kDevPrint, "Period", r.trendPrintPeriod);
+    readBool(kDotPrint, "Days", r.dotPrintDay);
+    readBool(kDotPrint, "Target", r.dotPrintWeek);
+    readBool(kDotPrint, "Period", r.dotPrintPeriod);
+    readBool(kPiePrint, "AllDays", r.piePrintAll);
+    readBool(kPiePrint, "WorkingDays", r.piePrintWorking);
+    readBool(kPiePrint, "NotWorking", r.piePrintNonWorking);
+    readInt(kPrint, "Page", r.pageLayout);
+    readInt(kPrint, "Index", r.printerIndex);
+    readBool(kPrint, "AutoPrint", r.autoPrint);
+    readInt(kDateFormat, "Graph", r.dateFormat);
+    readInt(kSystem, "UserTyper", r.userType);
+    readInt(kSystem, "LangType", r.language);
+    readInt(kTimeFormat, "Graph", r.timeFormat);
+    readBool(kSystem, "AutoSave", r.autoSave);
+    readText(kSystem, "Save Folder", r.saveFolder);
+    readText(kSystem, "HID", r.identifyCode);
+    readInt(kInternet, "Save Type", r.transferKind);
+    readText(kInternet, "FTP Host", r.ftpHost);
+    readText(kInternet, "FTP ID", r.ftpUser);
+    readText(kMail, "From", r.mailFrom);
+    readText(kMail, "CC", r.mailTo);
+    readText(kMail, "Subject", r.mailSubject);
+    r.mailMessage = lineToMessage(ini.readString(kMail, QStringLiteral("Message"), r.mailMessage));
+    readText(kInternet, "File Path", r.transferFolder);
+
+    // A clear-text password is left over from before the keyring; no write of ours
+    // leaves one behind, so it is newer than what the keyring holds.
+    if (ini.hasKey(kInternet, kFtpPw)) {
+        r.ftpPassword = ini.readString(kInternet, kFtpPw, QString());
+    } else {
+        const PasswordVault::ReadResult stored = vault.read(ftpPasswordService(paths), kFtpPw);
+        switch (stored.status) {
+        case PasswordVault::Status::Found:
+            r.ftpPassword = stored.value;
+            break;
+        case PasswordVault::Status::NotFound:
+            break; // the placeholder
+        case PasswordVault::Status::Unavailable:
+            // Unknown: empty rather than the placeholder, which would pass for a real one.
+            r.ftpPassword.clear();
+            break;
+        }
+    }
+
+    // A save without a password of the user's own stores the placeholder too.
+    r.ftpPasswordStored = !r.ftpPassword.isEmpty() && r.ftpPassword != SettingManager::ftpPasswordPlaceholder();
+
+    settings = r;
+}
+
+QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVault &vault)
+{
+    // Checked before anything is written, so a refusal leaves both files as they were.
+    checkOneLine(s.saveFolder, "save folder");
+    checkOneLine(s.identifyCode, "identify code");
+    checkOneLine(s.ftpHost, "FTP host");
+    checkOneLine(s.ftpUser, "FTP user");
+    checkOneLine(s.mailFrom, "mail sender");
+    checkOneLine(s.mailTo, "mail recipient");
+    checkOneLine(s.mailSubject, "mail subject");
+    checkOneLine(s.transferFolder, "transfer folder");
+
+    // The unit the limits are held in is the one the file says now; the settings
+    // screen writes a changed unit only after the limits.
+    IniFile ini(findFileIgnoringCase(paths.settingsFile()));
+    const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) == 1 ? kMgPerMmol : 1.0;
+
+    IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
+    const auto writeLimit = [&](const char *key, float value) {
+        patient.writeFloat(kPatientInfo, QLatin1String(key),
+                           std::floor(static_cast<double>(value) * factor + 0.5));
+    };
+    writeLimit("HypoLimit", s.hypoLimit);
+    writeLimit("HyperLimit", s.hyperLimit);
+    writeLimit("UpperTarget", s.upperTarget);
+    writeLimit("LowerTarget", s.lowerTarget);
+    patient.save();
+
+    const auto writeInt = [&](const QString &section, const char *key, int value) {
+        ini.writeInteger(section, QLatin1String(key), value);
+    };
+    const auto writeBool = [&](const QString &section, const char *key, bool value) {
+        ini.writeBool(section, QLatin1String(key), value);
+    };
+    const auto writeText = [&](const QString &section, const char *key, const QString &value) {
+        ini.writeString(section, QLatin1String(key), value);
+    };
+
+    writeInt(kDefault, "Graph", s.defaultGraph);
+    writeInt(kDefault, "Time", s.defaultTime);
+    writeInt(kDefault, "Day", s.defaultDay);
+    writeBool(kGraph, "Hypo", s.graphHypo);
+    writeBool(kGraph, "Hyper", s.graphHyper);
+    writeBool(kGraph, "Max", s.graphMax);
+    writeBool(kGraph, "Min", s.graphMin);
+    writeBool(kGraph, "Target", s.graphTarget);
+    writeBool(kGraph, "StdDev", s.graphDeviation);
+    writeInt(kDateFormat, "Graph", s.dateFormat);
+    writeInt(kTimeFormat, "Graph", s.timeFormat);
+    writeInt(kSystem, "UserTyper", s.userType);
+    writeInt(kSystem, "DefUnit", s.displayUnit);
+    writeText(kSystem, "HID", s.identifyCode);
+    writeText(kSystem, "Save Folder", s.saveFolder);
+    writeInt(kSystem, "LangType", s.language);
+    writeBool(kSystem, "AutoSave", s.autoSave);
+    writeBool(kDevPrint, "Days", s.trendPrintDay);
+    writeBool(kDevPrint, "Weeks", s.trendPrintWeek);
+    writeBool(kDevPrint, "Period", s.trendPrintPeriod);
+    writeBool(kDotPrint, "Days", s.dotPrintDay);
+    writeBool(kDotPrint, "Target", s.dotPrintWeek);
+    writeBool(kDotPrint, "Period", s.dotPrintPeriod);
+    writeBool(kPiePrint, "AllDays", s.piePrintAll);
+    writeBool(kPiePrint, "WorkingDays", s.piePrintWorking);
+    writeBool(kPiePrint, "NotWorking", s.piePrintNonWorking);
+    writeInt(kPrint, "Page", s.pageLayout);
+    writeInt(kPrint, "Index", s.printerIndex);
+    writeBool(kPrint, "AutoPrint", s.autoPrint);
+    writeText(kInternet, "FTP Host", s.ftpHost);
+    writeText(kInternet, "FTP ID", s.ftpUser);
+    // The password goes to the keyring below; a clear-text one from an old file goes away.
+    while (ini.hasKey(kInternet, kFtpPw))
+        ini.deleteKey(kInternet, kFtpPw);
+    writeText(kMail, "CC", s.mailTo);
+    writeText(kMail, "From", s.mailFrom);
+    writeText(kMail, "Subject", s.mailSubject);
+    writeText(kMail, "Message", messageToLine(s.mailMessage));
+    writeInt(kInternet, "Save Type", s.transferKind);
+    writeText(kInternet, "File Path", s.transferFolder);
+    ini.save();
+
+    QString error;
+    if (vault.write(ftpPasswordService(paths), kFtpPw, s.ftpPassword, error))
+        return QString();
+    // Nothing worth keeping is lost, so no reason to bother the user at every save.
+    if (s.ftpPassword.isEmpty() || s.ftpPassword == SettingManager::ftpPasswordPlaceholder())
+        return QString();
+    return QStringLiteral("The FTP password could not be stored in the system keyring (%1). "
+                          "It is kept only until the program ends.")
+        .arg(error);
+}
+
+} // namespace glucalog

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "store/Paths.h"
+
+#include <QString>
+
+namespace glucalog {
+
+class PasswordVault;
+
+// The program-wide settings. The four limits are held in the display unit the
+// record was read with (loadedUnit); the files always hold mg/dL.
+class SettingManager
+{
+public:
+    SettingManager() = default;
+    SettingManager(const SettingManager &) = default;
+    SettingManager &operator=(const SettingManager &) = default;
+    virtual ~SettingManager() = default;
+
+    float hypoLimit = 60;
+    float hyperLimit = 500;
+    float upperTarget = 400;
+    float lowerTarget = 100;
+    int defaultGraph = 0;       // 0 trend, 1 pie, 2 dot, 3 logbook
+    int defaultTime = 0;        // 0 day, 1 week, 2 period
+    int defaultDay = 0;         // 0 working, 1 non-working, 2 all days
+    bool graphHypo = true;
+    bool graphHyper = true;
+    bool graphMax = true;
+    bool graphMin = true;
+    bool graphTarget = true;
+    bool graphDeviation = true;
+    bool trendPrintDay = true;
+    bool trendPrintWeek = true;
+    bool trendPrintPeriod = true;
+    bool dotPrintDay = true;
+    bool dotPrintWeek = true;
+    bool dotPrintPeriod = true;
+    bool piePrintAll = true;
+    bool piePrintWorking = true;
+    bool piePrintNonWorking = true;
+    int pageLayout = 0;
+    int printerIndex = -1;      // -1: none chosen
+    bool autoPrint = false;
+    int dateFormat = 0;
+    int userType = 0;
+    int language = 0;
+    int timeFormat = 0;
+    int displayUnit = 0;        // 0 mg/dL, otherwise mmol/L
+    int loadedUnit = 0;         // not stored: displayUnit as last read
+    bool autoSave = false;
+    QString saveFolder;         // readSettings puts the program's "Data Files" in when unset
+    QString identifyCode;
+    int transferKind = 0;       // 0 e-mail, 1 FTP, 2 folder
+    QString ftpHost = defaultFtpHost();
+    QString ftpUser = QStringLiteral("User ID");
+    QString ftpPassword = ftpPasswordPlaceholder();
+    QString mailFrom = QStringLiteral("Mail address");
+    QString mailTo = QStringLiteral("Mail address");
+    QString mailSubject = QStringLiteral("Subject");
+    QString mailMessage = QStringLiteral("Mail Message"); // may hold line breaks
+    QString transferFolder;     // readSettings puts the program's "User Files" in when unset
+
+    // Not stored: whether ftpPassword is a password found somewhere (keyring, this
+    // session or an old settings file), not empty, not the placeholder of none.
+    bool ftpPasswordStored = false;
+
+    QString datePattern() const;
+    QString timePattern() const;
+
+    static QString defaultFtpHost();
+    static QString ftpPasswordPlaceholder();
+
+    bool operator==(const SettingManager &) const = default;
+};
+
+// The keyring entry of the FTP password: service and key.
+QString ftpPasswordService(const AppPaths &paths);
+QString ftpPasswordKey();
+
+// Fills the record from the settings file and the default patient file. Never
+// fails: missing files, keys or an unreachable keyring give the defaults (the
+// password is then empty unless this session holds it).
+void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault);
+
+// Writes the record into both files and the password into the vault. Returns a
+// warning for the user, empty when all went well (the password could not reach the
+// keyring and lives only until the program ends). Throws GlucalogError when a file
+// cannot be written or a one-line text holds a line break.
+QString writeSettings(const SettingManager &settings, const AppPaths &paths, PasswordVault &vault);
+
+} // namespace glucalog

@@ -1,0 +1,434 @@
+#include "store/Settings.h"
+
+#include "store/Errors.h"
+#include "store/IniFile.h"
+#include "store/PasswordVault.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace glucalog {
+// Readable failures of whole-record comparisons.
+static void PrintTo(const SettingManager &s, std::ostream *os)
+{
+    *os << "{limits " << s.hypoLimit << ' ' << s.hyperLimit << ' ' << s.upperTarget << ' ' << s.lowerTarget
+        << ", default " << s.defaultGraph << s.defaultTime << s.defaultDay << ", graph " << s.graphHypo
+        << s.graphHyper << s.graphMax << s.graphMin << s.graphTarget << s.graphDeviation << ", print "
+        << s.trendPrintDay << s.trendPrintWeek << s.trendPrintPeriod << s.dotPrintDay << s.dotPrintWeek
+        << s.dotPrintPeriod << s.piePrintAll << s.piePrintWorking << s.piePrintNonWorking << ' ' << s.pageLayout
+        << ' ' << s.printerIndex << ' ' << s.autoPrint << ", formats " << s.dateFormat << ' ' << s.timeFormat
+        << ", system " << s.userType << ' ' << s.language << ' ' << s.displayUnit << ' ' << s.loadedUnit << ' '
+        << s.autoSave << " \"" << qPrintable(s.saveFolder) << "\" \"" << qPrintable(s.identifyCode)
+        << "\", transfer " << s.transferKind << " \"" << qPrintable(s.ftpHost) << "\" \""
+        << qPrintable(s.ftpUser) << "\" \"" << qPrintable(s.ftpPassword) << "\" " << s.ftpPasswordStored
+        << " \"" << qPrintable(s.mailFrom) << "\" \"" << qPrintable(s.mailTo) << "\" \""
+        << qPrintable(s.mailSubject) << "\" \"" << qPrintable(s.mailMessage) << "\" \""
+        << qPrintable(s.transferFolder) << "\"}";
+}
+} // namespace glucalog
+
+namespace {
+
+// A keyring in memory; switched off, it answers like a machine without a secret service.
+class FakeBackend : public SecretBackend
+{
+public:
+    bool read(const QString &service, const QString &key, std::optional<QString> &out,
+              QString &error) override
+    {
+        out.reset();
+        if (!reachable) {
+            error = QStringLiteral("no secret service on the bus");
+            return false;
+        }
+        const auto it = entries.constFind({service, key});
+        if (it != entries.constEnd())
+            out = *it;
+        return true;
+    }
+
+    bool write(const QString &service, const QString &key, const QString &value, QString &error) override
+    {
+        if (!reachable) {
+            error = QStringLiteral("no secret service on the bus");
+            return false;
+        }
+        entries.insert({service, key}, value);
+        return true;
+    }
+
+    bool reachable = true;
+    QMap<QPair<QString, QString>, QString> entries;
+};
+
+class Settings : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString settingsPath() const { return paths.settingsFile(); }
+    QString patientPath() const { return paths.defaultPatientFile(); }
+
+    static void put(const QString &path, const QByteArray &content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    static QString text(const QString &path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return QString::fromUtf8(file.readAll());
+    }
+
+    SettingManager read()
+    {
+        SettingManager s;
+        readSettings(s, paths, vault);
+        return s;
+    }
+
+    QString storedPassword() const
+    {
+        return backend.entries.value({ftpPasswordService(paths), ftpPasswordKey()});
+    }
+
+    // What reading no files at all gives.
+    SettingManager defaults() const
+    {
+        SettingManager s;
+        s.saveFolder = dir.path() + QStringLiteral("/Data Files");
+        s.transferFolder = dir.path() + QStringLiteral("/User Files");
+        return s;
+    }
+
+    QTemporaryDir dir;
+    AppPaths paths{dir.path(), QStringLiteral("Orvex VEV")};
+    FakeBackend backend;
+    PasswordVault vault{backend};
+};
+
+TEST_F(Settings, NoFilesGiveTheDefaults)
+{
+    const SettingManager s = read();
+    EXPECT_EQ(s, defaults());
+    EXPECT_EQ(s.displayUnit, 0);
+    EXPECT_EQ(s.loadedUnit, 0);
+    EXPECT_FLOAT_EQ(s.hypoLimit, 60);
+    EXPECT_FLOAT_EQ(s.hyperLimit, 500);
+    EXPECT_FLOAT_EQ(s.upperTarget, 400);
+    EXPECT_FLOAT_EQ(s.lowerTarget, 100);
+    EXPECT_EQ(s.printerIndex, -1);
+    EXPECT_EQ(s.saveFolder, dir.path() + QStringLiteral("/Data Files"));
+    EXPECT_TRUE(s.identifyCode.isEmpty());
+    EXPECT_FALSE(s.ftpHost.isEmpty());
+    EXPECT_EQ(s.ftpPassword.size(), 7);
+    EXPECT_FALSE(s.ftpPasswordStored);
+    EXPECT_EQ(s.datePattern(), QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(s.timePattern(), QStringLiteral("AM/PM HH:MM"));
+}
+
+TEST_F(Settings, UnreadableValuesGiveTheirDefaults)
+{
+    put(settingsPath(), "[Print]\r\nIndex=abc\r\nAutoPrint=yes\r\n[System]\r\nDefUnit=\r\n");
+    put(patientPath(), "[Patient Info]\r\nHypoLimit=low\r\nHyperLimit=\r\n");
+    EXPECT_EQ(read(), defaults());
+}
+
+TEST_F(Settings, LimitsAreRoundedAndHeldInTheDisplayUnit)
+{
+    put(patientPath(), "[Patient Info]\r\nHypoLimit=59.6\r\nHyperLimit=250.4\r\nUpperTarget=180\r\nLowerTarget=70.5\r\n");
+    SettingManager s = read();
+    EXPECT_FLOAT_EQ(s.hypoLimit, 60);
+    EXPECT_FLOAT_EQ(s.hyperLimit, 250);
+    EXPECT_FLOAT_EQ(s.upperTarget, 180);
+    EXPECT_FLOAT_EQ(s.lowerTarget, 71);
+
+    // Any unit but 0 is mmol/L.
+    for (const QByteArray &unit : {QByteArray("1"), QByteArray("2")}) {
+        put(settingsPath(), "[System]\r\nDefUnit=" + unit + "\r\n");
+        s = read();
+        EXPECT_NEAR(s.hypoLimit, 3.3314825, 1e-6) << unit.constData();
+        EXPECT_NEAR(s.hyperLimit, 250 / 18.01, 1e-5);
+        EXPECT_NEAR(s.upperTarget, 180 / 18.01, 1e-5);
+        EXPECT_NEAR(s.lowerTarget, 71 / 18.01, 1e-5);
+        EXPECT_EQ(s.loadedUnit, unit.toInt());
+    }
+}
+
+TEST_F(Settings, MmolLimitsAreWrittenBackAsTheSameMgdl)
+{
+    put(settingsPath(), "[System]\r\nDefUnit=1\r\n");
+    put(patientPath(), "[Patient Info]\r\nHypoLimit=60\r\nHyperLimit=333\r\nUpperTarget=181\r\nLowerTarget=79\r\n");
+    const SettingManager s = read();
+    EXPECT_NEAR(s.hypoLimit, 3.3314825, 1e-6);
+
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    const IniFile patient(patientPath());
+    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HypoLimit"), {}), QStringLiteral("60"));
+    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HyperLimit"), {}), QStringLiteral("333"));
+    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("UpperTarget"), {}), QStringLiteral("181"));
+    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("LowerTarget"), {}), QStringLiteral("79"));
+    EXPECT_EQ(IniFile(settingsPath()).readInteger(QStringLiteral("System"), QStringLiteral("DefUnit"), -1), 1);
+    EXPECT_EQ(read(), s);
+}
+
+// The settings screen changes the unit and writes the limits still held in the old unit:
+// the factor follows the file on disk, not the record.
+TEST_F(Settings, ChangingTheUnitConvertsAtTheNextRead)
+{
+    put(patientPath(), "[Patient Info]\r\nHypoLimit=60\r\nHyperLimit=500\r\nUpperTarget=400\r\nLowerTarget=100\r\n");
+    SettingManager s = read();
+    s.displayUnit = 1;
+    writeSettings(s, paths, vault);
+    const IniFile patient(patientPath());
+    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HypoLimit"), {}), QStringLiteral("60"));
+    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("UpperTarget"), {}), QStringLiteral("400"));
+
+    s = read();
+    EXPECT_EQ(s.loadedUnit, 1);
+    EXPECT_NEAR(s.hypoLimit, 60 / 18.01, 1e-6);
+    EXPECT_NEAR(s.upperTarget, 400 / 18.01, 1e-5);
+
+    // And back: the file says 1 while the mmol/L limits are written.
+    s.displayUnit = 0;
+    writeSettings(s, paths, vault);
+    s = read();
+    EXPECT_EQ(s.loadedUnit, 0);
+    EXPECT_FLOAT_EQ(s.hypoLimit, 60);
+    EXPECT_FLOAT_EQ(s.upperTarget, 400);
+}
+
+TEST_F(Settings, NamesMatchWithoutRegardToCase)
+{
+    // idcodetool writes "[system]".
+    put(settingsPath(), "[system]\r\nhid=A7Q\r\n[internet]\r\nftp host=ftp.example.org\r\n");
+    const SettingManager lower = read();
+    put(settingsPath(), "[System]\r\nHID=A7Q\r\n[Internet]\r\nFTP Host=ftp.example.org\r\n");
+    const SettingManager upper = read();
+    EXPECT_EQ(lower.identifyCode, QStringLiteral("A7Q"));
+    EXPECT_EQ(lower.ftpHost, QStringLiteral("ftp.example.org"));
+    EXPECT_EQ(lower, upper);
+}
+
+TEST_F(Settings, UnknownFormatsShowAsTheFirstPattern)
+{
+    put(settingsPath(), "[DateFormat]\r\nGraph=7\r\n[TimeFormat]\r\nGraph=2\r\n");
+    SettingManager s = read();
+    EXPECT_EQ(s.datePattern(), QStringLiteral("yyyy-MM-dd"));
+    EXPECT_EQ(s.timePattern(), QStringLiteral("HH:MM"));
+    // The value itself goes back unchanged.
+    writeSettings(s, paths, vault);
+    EXPECT_EQ(read().dateFormat, 7);
+
+    s.dateFormat = 3;
+    EXPECT_EQ(s.datePattern(), QStringLiteral("dd-MM-yyyy"));
+}
+
+TEST_F(Settings, EveryFieldSurvivesWriteAndRead)
+{
+    // The limits are held in mmol/L and the file already says so.
+    put(settingsPath(), "[System]\r\nDefUnit=1\r\n");
+    const auto mmol = [](double mgdl) { return static_cast<float>(mgdl * 0.05552470849528039496); };
+    SettingManager s;
+    s.hypoLimit = mmol(70);
+    s.hyperLimit = mmol(280);
+    s.upperTarget = mmol(180);
+    s.lowerTarget = mmol(80);
+    s.defaultGraph = 2;
+    s.defaultTime = 1;
+    s.defaultDay = 2;
+    s.graphHypo = false;
+    s.graphHyper = false;
+    s.graphMax = false;
+    s.graphMin = false;
+    s.graphTarget = false;
+    s.graphDeviation = false;
+    s.trendPrintDay = false;
+    s.trendPrintWeek = false;
+    s.trendPrintPeriod = false;
+    s.dotPrintDay = false;
+    s.dotPrintWeek = false;
+    s.dotPrintPeriod = false;
+    s.piePrintAll = false;
+    s.piePrintWorking = false;
+    s.piePrintNonWorking = false;
+    s.pageLayout = 1;
+    s.printerIndex = 3;
+    s.autoPrint = true;
+    s.dateFormat = 2;
+    s.userType = 5;
+    s.language = 4;
+    s.timeFormat = 1;
+    s.displayUnit = 1;
+    s.loadedUnit = 1;
+    s.autoSave = true;
+    s.saveFolder = QStringLiteral("/srv/clinic data/");
+    s.identifyCode = QStringLiteral("K9Z");
+    s.transferKind = 1;
+    s.ftpHost = QStringLiteral("ftp.clinic.example");
+    s.ftpUser = QStringLiteral("nurse");
+    s.ftpPassword = QStringLiteral("p=ss; w#rd");
+    s.ftpPasswordStored = true;
+    s.mailFrom = QStringLiteral("ward@clinic.example");
+    s.mailTo = QStringLiteral("doctor@clinic.example");
+    s.mailSubject = QStringLiteral("Readings of the week");
+    s.mailMessage = QStringLiteral("Dear doctor,\n\nthe report is attached.\nRegards");
+    s.transferFolder = QStringLiteral("/media/usb/Reports");
+
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_EQ(storedPassword(), s.ftpPassword);
+
+    // A new run of the program: a fresh vault over the same keyring.
+    PasswordVault nextRun(backend);
+    SettingManager back;
+    readSettings(back, paths, nextRun);
+    EXPECT_EQ(back, s);
+}
+
+TEST_F(Settings, WrittenKeysFollowTheFixedOrder)
+{
+    const SettingManager s = read();
+    writeSettings(s, paths, vault);
+    const QString d = dir.path();
+    const QStringList expected = {
+        "[Default]", "Graph=0", "Time=0", "Day=0", "",
+        "[Graph]", "Hypo=1", "Hyper=1", "Max=1", "Min=1", "Target=1", "StdDev=1", "",
+        "[DateFormat]", "Graph=0", "",
+        "[TimeFormat]", "Graph=0", "",
+        "[System]", "UserTyper=0", "DefUnit=0", "HID=", "Save Folder=" + d + "/Data Files",
+        "LangType=0", "AutoSave=0", "",
+        "[Dev Print]", "Days=1", "Weeks=1", "Period=1", "",
+        "[Dot Print]", "Days=1", "Target=1", "Period=1", "",
+        "[Pie Print]", "AllDays=1", "WorkingDays=1", "NotWorking=1", "",
+        "[Print]", "Page=0", "Index=-1", "AutoPrint=0", "",
+        "[Internet]", "FTP Host=" + s.ftpHost, "FTP ID=User ID", "Save Type=0",
+        "File Path=" + d + "/User Files", "",
+        "[E-Mail]", "CC=Mail address", "From=Mail address", "Subject=Subject",
+        "Message=Mail Message", ""};
+    EXPECT_EQ(text(settingsPath()).split(QStringLiteral("\r\n")), expected);
+    EXPECT_EQ(text(patientPath()),
+              QStringLiteral("[Patient Info]\r\nHypoLimit=60\r\nHyperLimit=500\r\nUpperTarget=400\r\nLowerTarget=100\r\n"));
+}
+
+TEST_F(Settings, WriteEditsInPlaceAndKeepsForeignKeys)
+{
+    put(settingsPath(),
+        "; installed 2011\r\n"
+        "[system]\r\nhid=OLD\r\nExtra=keep me\r\n\r\n"
+        "[Report]\r\nDeviation=0\r\nPie=1\r\nAverage=0\r\nLogBook=1\r\n\r\n"
+        "[Vendor]\r\nSerial=42\r\n");
+    put(patientPath(), "[Patient Info]\r\nID=0000-0000-0000-0000\r\nHypoLimit=65\r\n");
+    SettingManager s = read();
+    s.identifyCode = QStringLiteral("NEW");
+    writeSettings(s, paths, vault);
+
+    const QString file = text(settingsPath());
+    EXPECT_TRUE(file.startsWith(QStringLiteral("; installed 2011\r\n[system]\r\nHID=NEW\r\nExtra=keep me\r\n")));
+    EXPECT_EQ(file.count(QStringLiteral("[system]"), Qt::CaseInsensitive), 1);
+    EXPECT_TRUE(file.contains(QStringLiteral("[Report]\r\nDeviation=0\r\nPie=1\r\nAverage=0\r\nLogBook=1\r\n")));
+    EXPECT_TRUE(file.contains(QStringLiteral("[Vendor]\r\nSerial=42\r\n")));
+    EXPECT_TRUE(text(patientPath()).startsWith(QStringLiteral("[Patient Info]\r\nID=0000-0000-0000-0000\r\nHypoLimit=65\r\n")));
+}
+
+TEST_F(Settings, ClearTextPasswordMovesIntoTheKeyring)
+{
+    put(settingsPath(), "[Internet]\r\nFTP Host=h\r\nFTP PW=s3cr3t!\r\nFTP ID=me\r\n");
+    backend.entries.insert({ftpPasswordService(paths), ftpPasswordKey()}, QStringLiteral("older"));
+    SettingManager s = read();
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("s3cr3t!"));
+    EXPECT_TRUE(s.ftpPasswordStored);
+
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_EQ(storedPassword(), QStringLiteral("s3cr3t!"));
+    const QString file = text(settingsPath());
+    EXPECT_FALSE(file.contains(QStringLiteral("FTP PW"), Qt::CaseInsensitive));
+    EXPECT_FALSE(file.contains(QStringLiteral("s3cr3t!")));
+    EXPECT_TRUE(file.contains(QStringLiteral("FTP ID=me")));
+
+    PasswordVault nextRun(backend);
+    SettingManager back;
+    readSettings(back, paths, nextRun);
+    EXPECT_EQ(back.ftpPassword, QStringLiteral("s3cr3t!"));
+}
+
+TEST_F(Settings, WithoutKeyringThePasswordLivesOnlyInThisRun)
+{
+    put(settingsPath(), "[Internet]\r\nFTP PW=old clear\r\n");
+    backend.reachable = false;
+    SettingManager s = read();
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("old clear"));
+    s.ftpPassword = QStringLiteral("hunter22");
+
+    const QString warning = writeSettings(s, paths, vault);
+    EXPECT_TRUE(warning.contains(QStringLiteral("could not be stored")));
+    EXPECT_TRUE(warning.contains(QStringLiteral("no secret service on the bus")));
+    const QString file = text(settingsPath());
+    EXPECT_FALSE(file.contains(QStringLiteral("FTP PW"), Qt::CaseInsensitive));
+    EXPECT_FALSE(file.contains(QStringLiteral("hunter22")));
+    EXPECT_FALSE(file.contains(QStringLiteral("old clear")));
+    EXPECT_TRUE(vault.hasSessionCopy(ftpPasswordService(paths), ftpPasswordKey()));
+
+    s = read();
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("hunter22"));
+    EXPECT_TRUE(s.ftpPasswordStored);
+
+    // The keyring comes back: the next save stores it there and drops the session copy.
+    backend.reachable = true;
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_EQ(storedPassword(), QStringLiteral("hunter22"));
+    EXPECT_FALSE(vault.hasSessionCopy(ftpPasswordService(paths), ftpPasswordKey()));
+}
+
+TEST_F(Settings, ReadingWithoutKeyringNeverFails)
+{
+    put(settingsPath(), "[System]\r\nHID=B2C\r\n");
+    backend.entries.insert({ftpPasswordService(paths), ftpPasswordKey()}, QStringLiteral("unseen"));
+    backend.reachable = false;
+    SettingManager s;
+    EXPECT_NO_THROW(readSettings(s, paths, vault));
+    EXPECT_EQ(s.identifyCode, QStringLiteral("B2C"));
+    EXPECT_TRUE(s.ftpPassword.isEmpty());
+    EXPECT_FALSE(s.ftpPasswordStored);
+
+    // Nothing that could be lost: no warning at every save on a machine without a keyring.
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    s.ftpPassword = SettingManager::ftpPasswordPlaceholder();
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+}
+
+TEST_F(Settings, PasswordsOfTwoInstallationsAreKeptApart)
+{
+    QTemporaryDir other;
+    const AppPaths otherPaths{other.path(), QStringLiteral("Orvex VEV")};
+    SettingManager s = read();
+    s.ftpPassword = QStringLiteral("first");
+    writeSettings(s, paths, vault);
+    s.ftpPassword = QStringLiteral("second");
+    writeSettings(s, otherPaths, vault);
+
+    EXPECT_EQ(read().ftpPassword, QStringLiteral("first"));
+    EXPECT_TRUE(QFileInfo(ftpPasswordService(paths)).isAbsolute());
+}
+
+TEST_F(Settings, RefusedWritesLeaveTheFilesAlone)
+{
+    SettingManager s = read();
+    s.ftpHost = QStringLiteral("host\r\n[System]\r\nHID=EVL");
+    EXPECT_THROW(writeSettings(s, paths, vault), GlucalogError);
+    EXPECT_FALSE(QFileInfo::exists(settingsPath()));
+    EXPECT_FALSE(QFileInfo::exists(patientPath()));
+
+    const AppPaths missing{dir.filePath(QStringLiteral("no such folder")), QStringLiteral("Orvex VEV")};
+    EXPECT_THROW(writeSettings(read(), missing, vault), GlucalogError);
+}
+
+} // namespace
