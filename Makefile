@@ -16,7 +16,12 @@ build: configure
 	cmake --build $(BUILD_DIR)
 
 run: build
-	$(DIST_DIR)/glucalog-cli --help
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display: start 'make run' from a desktop session (or 'ssh -X')."; \
+		echo "To try it on a virtual screen: xvfb-run -a -s '-screen 0 1280x1024x24' make run"; \
+		exit 1; \
+	fi
+	"$(DIST_DIR)/Orvex VEV"
 
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure

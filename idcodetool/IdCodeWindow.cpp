@@ -1,0 +1,164 @@
+#include "idcodetool/IdCodeWindow.h"
+
+#include "store/Errors.h"
+#include "store/IdentifyCode.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace glucalog {
+
+namespace {
+constexpr int kBoxSize = 56;
+}
+
+IdCodeWindow::IdCodeWindow(const QString &settingsFile, QWidget *parent)
+    : QDialog(parent), m_settingsFile(settingsFile)
+{
+    setWindowTitle(QStringLiteral("Information"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    showError = [this](const QString &message) {
+        QMessageBox::critical(this, QGuiApplication::applicationDisplayName(), message);
+    };
+
+    l1 = new QLabel(QStringLiteral("Please enter your Identify Code ."), this);
+    l1->setObjectName(QStringLiteral("l1"));
+    l1->setWordWrap(true);
+    l2 = new QLabel(QStringLiteral("The code character can be use only alphabet & number.\nEx) A~Z , a~z , 0~9"),
+                    this);
+    l2->setObjectName(QStringLiteral("l2"));
+    l2->setWordWrap(true);
+
+    const QString initial = defaultIdentifyCode();
+    QFrame *box1 = nullptr;
+    QFrame *box2 = nullptr;
+    QFrame *box3 = nullptr;
+    ed1 = makeCodeEdit(initial.at(0), &box1);
+    ed2 = makeCodeEdit(initial.at(1), &box2);
+    ed3 = makeCodeEdit(initial.at(2), &box3);
+    ed1->setObjectName(QStringLiteral("ed1"));
+    ed2->setObjectName(QStringLiteral("ed2"));
+    ed3->setObjectName(QStringLiteral("ed3"));
+
+    btn1 = new QPushButton(QStringLiteral("Save"), this);
+    btn1->setObjectName(QStringLiteral("btn1"));
+    btn1->setDefault(true);
+    connect(btn1, &QPushButton::clicked, this, &IdCodeWindow::btn1Click);
+
+    auto *boxes = new QHBoxLayout;
+    boxes->setSpacing(12);
+    boxes->addStretch();
+    boxes->addWidget(box1);
+    boxes->addWidget(box2);
+    boxes->addWidget(box3);
+    boxes->addStretch();
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btn1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(10);
+    layout->addWidget(l1);
+    layout->addWidget(l2);
+    layout->addSpacing(6);
+    layout->addLayout(boxes);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+
+    setTabOrder(ed1, ed2);
+    setTabOrder(ed2, ed3);
+    setTabOrder(ed3, btn1);
+    ed1->setFocus();
+
+    // Wide enough for l2's first line on common fonts; the labels wrap if not.
+    setFixedSize(QSize(380, heightForWidth(380) > 0 ? heightForWidth(380) : sizeHint().height()));
+    centreOnScreen();
+}
+
+QLineEdit *IdCodeWindow::makeCodeEdit(QChar initial, QFrame **box)
+{
+    *box = new QFrame(this);
+    (*box)->setFrameShape(QFrame::StyledPanel);
+    (*box)->setFrameShadow(QFrame::Sunken);
+    (*box)->setFixedSize(kBoxSize, kBoxSize);
+    // The whole box reads as the field, not just the edit inside it.
+    (*box)->setBackgroundRole(QPalette::Base);
+    (*box)->setAutoFillBackground(true);
+
+    auto *edit = new QLineEdit(QString(initial), *box);
+    edit->setMaxLength(1);
+    edit->setFrame(false);
+    edit->setAlignment(Qt::AlignCenter);
+    QFont font = edit->font();
+    font.setPointSize(20);
+    font.setBold(true);
+    edit->setFont(font);
+    // Pasted or composed text does not pass through the key filter.
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]?")), edit));
+    edit->installEventFilter(this);
+
+    auto *inner = new QVBoxLayout(*box);
+    inner->setContentsMargins(3, 3, 3, 3);
+    inner->addWidget(edit);
+    return edit;
+}
+
+void IdCodeWindow::centreOnScreen()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    QRect r = frameGeometry();
+    r.moveCenter(s->availableGeometry().center());
+    move(r.topLeft());
+}
+
+QString IdCodeWindow::code() const
+{
+    return ed1->text() + ed2->text() + ed3->text();
+}
+
+bool IdCodeWindow::ed1KeyPress(const QKeyEvent *event) const
+{
+    // Keys without printable text (backspace, delete, tab, arrows, Enter,
+    // Escape, shortcuts such as Ctrl+V) keep working; of the character keys
+    // only digits and ASCII letters get through.
+    const QString text = event->text();
+    for (const QChar c : text) {
+        if (c.isPrint() && !isIdentifyCodeCharacter(c))
+            return true;
+    }
+    return false;
+}
+
+bool IdCodeWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == ed1 || watched == ed2 || watched == ed3))
+        return ed1KeyPress(static_cast<QKeyEvent *>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void IdCodeWindow::btn1Click()
+{
+    try {
+        writeIdentifyCode(m_settingsFile, code());
+    } catch (const GlucalogError &e) {
+        showError(e.message());
+        return;
+    }
+    accept();
+}
+
+} // namespace glucalog

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "shell/ui/ScreenForm.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+namespace glucalog {
+
+// The download screen: the meter picture until the meter says hello, the status
+// text and the progress of the transfer.
+class TfrmDownload : public ScreenForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmDownload(AppContext &ctx);
+
+    // Progress 0 of 100.
+    void actDownloadInit();
+    void setStatus(const QString &text) { tntlCOMM_Status->setText(text); }
+    QString status() const { return tntlCOMM_Status->text(); }
+
+    QLabel *imgLCD_OFF;
+    QProgressBar *CGauge1;
+    QLabel *tntlCOMM_Status;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+};
+
+} // namespace glucalog

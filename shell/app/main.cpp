@@ -1,0 +1,35 @@
+// "Orvex VEV": the desktop program.
+
+#include "shell/SingleInstance.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/GlucalogApplication.h"
+#include "shell/ui/TfrmMain.h"
+#include "store/Errors.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+using namespace glucalog;
+
+int main(int argc, char **argv)
+{
+    GlucalogApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Glucalog"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvex VEV V1.3"));
+
+    SingleInstance instance;
+    if (!instance.acquire())
+        return 0; // another copy runs: end without a window
+
+    try {
+        AppPaths paths;
+        paths.programDir = QCoreApplication::applicationDirPath();
+        paths.programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        AppContext ctx(paths);
+        ctx.frmMain->show();
+        return app.exec();
+    } catch (const GlucalogError &e) {
+        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), e.message());
+    }
+    return 1;
+}

@@ -1,0 +1,28 @@
+#include "shell/ui/GlucalogApplication.h"
+
+#include "store/Errors.h"
+
+#include <QMessageBox>
+
+namespace glucalog {
+
+GlucalogApplication::GlucalogApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    showFailure = [](const QString &message) {
+        QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationDisplayName(), message);
+    };
+}
+
+bool GlucalogApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const GlucalogError &e) {
+        showFailure(e.message());
+    } catch (const std::exception &e) {
+        showFailure(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
+
+} // namespace glucalog

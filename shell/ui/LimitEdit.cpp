@@ -1,0 +1,42 @@
+#include "shell/ui/LimitEdit.h"
+
+#include "shell/SetupRules.h"
+
+#include <QDoubleValidator>
+
+namespace glucalog {
+
+LimitEdit::LimitEdit(QWidget *parent) : QLineEdit(parent)
+{
+    auto *validator = new QDoubleValidator(0.0, 9999.0, 3, this);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    setValidator(validator);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        bool ok = false;
+        const double typed = QLocale::c().toDouble(text, &ok);
+        if (ok)
+            m_value = typed;
+    });
+    connect(this, &QLineEdit::editingFinished, this, [this] { showValue(); });
+}
+
+void LimitEdit::setValue(double value)
+{
+    m_value = value;
+    showValue();
+}
+
+void LimitEdit::setDisplayDecimals(int decimals)
+{
+    m_decimals = decimals;
+    showValue();
+}
+
+void LimitEdit::showValue()
+{
+    setText(limitDisplayText(m_value, m_decimals > 0));
+}
+
+} // namespace glucalog

@@ -1,0 +1,52 @@
+#include "shell/ui/PictureLibrary.h"
+
+#include "shell/ui/JpegCodec.h"
+#include "store/Errors.h"
+#include "store/Paths.h"
+
+#include <QFile>
+#include <QResource>
+
+namespace glucalog {
+
+PictureLibrary::PictureLibrary(const QString &programDir, Reporter reporter)
+    : m_libraryPath(joinPath(programDir, fileName())), m_reporter(std::move(reporter))
+{
+}
+
+PictureLibrary::~PictureLibrary()
+{
+    if (m_state == State::Loaded)
+        QResource::unregisterResource(m_libraryPath);
+}
+
+QString PictureLibrary::resourcePath(const QString &name)
+{
+    return QStringLiteral(":/resKR/%1.jpg").arg(name);
+}
+
+QImage PictureLibrary::load(const QString &name)
+{
+    if (m_state == State::NotTried) {
+        if (QResource::registerResource(m_libraryPath)) {
+            m_state = State::Loaded;
+        } else {
+            m_state = State::Failed;
+            if (m_reporter)
+                m_reporter(QStringLiteral("DLL read Error."));
+        }
+    }
+    if (m_state == State::Failed)
+        return {};
+
+    QFile file(resourcePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw GlucalogError(QStringLiteral("Picture \"%1\" not found in %2.").arg(name, fileName()));
+    const QImage image = decodeJpeg(file.readAll());
+    if (image.isNull())
+        throw GlucalogError(
+            QStringLiteral("Picture \"%1\" in %2 is not a readable JPEG.").arg(name, fileName()));
+    return image;
+}
+
+} // namespace glucalog

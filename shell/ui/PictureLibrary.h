@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace glucalog {
+
+// The pictures of the image library resKR.rcc, each stored as "<name>.jpg" under
+// the prefix "/resKR" (":/resKR/MAIN.jpg"). The art generator draws exactly this
+// list, and the build packs it beside the programs.
+struct PictureSpec
+{
+    const char *name;
+    int width;
+    int height;
+};
+
+inline constexpr PictureSpec kPictureCatalogue[] = {
+    // Main window, 1024 x 768: left button column (190 px), patient panel strip
+    // (80 px) on top. MAIN is the start picture, MAINBACK once a button was used.
+    {"MAIN", 1024, 768},
+    {"MAINBACK", 1024, 768},
+    // Screen backgrounds, filling the screen area right of the button column and
+    // under the patient panel.
+    {"DOWNLOAD", 834, 688},
+    {"DATALIST", 834, 688},
+    {"DATAVIEW", 834, 688},
+    {"NEWUSER", 834, 688},
+    {"GRAPHDEV", 834, 688},
+    {"GRAPHPIE", 834, 688},
+    {"GRAPHAVG", 834, 688},
+    {"SETUP", 834, 688},
+    {"REPORT", 834, 688},
+    // Chart backdrop markers: breakfast (MEAL63), lunch and dinner (MEAL43), each
+    // centred on the meal time under the plot; the year marker carries the year
+    // number, drawn on it in white.
+    {"MEAL63", 63, 16},
+    {"MEAL43", 43, 16},
+    {"YEAR33", 33, 16},
+    // Report badges, in the order of the report's image list: 24 hour clock, week
+    // calendar, period calendar, note sheet with pencil, house (non-working days),
+    // office building (working days), office building and house (all days).
+    {"BADGE1", 64, 46},
+    {"BADGE2", 64, 46},
+    {"BADGE3", 64, 46},
+    {"BADGE4", 64, 46},
+    {"BADGE5", 64, 46},
+    {"BADGE6", 64, 46},
+    {"BADGE7", 64, 46},
+    // Report logbook header bar with its six column captions.
+    {"LOGHEADER", 1416, 53},
+    // Patient list fold markers: unfolded ("-") and folded ("+").
+    {"FOLDOPEN", 16, 16},
+    {"FOLDCLOSED", 16, 16},
+    // Identifier mark: the patient came from the meter's identifier.
+    {"HASID", 24, 24},
+    // Glyphs of the five main buttons, top to bottom.
+    {"BTNDOWNLOAD", 48, 48},
+    {"BTNDATAVIEW", 48, 48},
+    {"BTNREPORT", 48, 48},
+    {"BTNSETTING", 48, 48},
+    {"BTNEXIT", 48, 48},
+};
+
+// The image library beside the programs, opened at the first load and kept
+// until this object goes. A missing or unreadable library is reported once as
+// "DLL read Error."; from then on every load gives a null image, so screens keep
+// their plain backgrounds, and the file is not tried again.
+class PictureLibrary
+{
+public:
+    using Reporter = std::function<void(const QString &message)>;
+
+    PictureLibrary(const QString &programDir, Reporter reporter);
+    ~PictureLibrary();
+    PictureLibrary(const PictureLibrary &) = delete;
+    PictureLibrary &operator=(const PictureLibrary &) = delete;
+
+    // The named picture, or a null image when the library could not be opened.
+    // Throws GlucalogError when the library is open but holds no such picture,
+    // or the picture is damaged.
+    QImage load(const QString &name);
+
+    bool isLoaded() const { return m_state == State::Loaded; }
+    QString libraryPath() const { return m_libraryPath; }
+
+    static QString fileName() { return QStringLiteral("resKR.rcc"); }
+    // ":/resKR/<name>.jpg"
+    static QString resourcePath(const QString &name);
+
+private:
+    enum class State { NotTried, Loaded, Failed };
+
+    QString m_libraryPath;
+    Reporter m_reporter;
+    State m_state = State::NotTried;
+};
+
+} // namespace glucalog

@@ -1,0 +1,101 @@
+#include "shell/ui/TMainDM.h"
+
+#include "charts/ui/TfrmGraphAvg.h"
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TfrmMain.h"
+#include "shell/ui/TfrmSetup.h"
+#include "store/ReadingFile.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
+#include "views/ui/TfrmNewUser.h"
+
+namespace glucalog {
+
+TMainDM::TMainDM(AppContext &ctx) : m_ctx(ctx)
+{
+    tmrSearchCOMM.setInterval(500);
+    tmrCloseCOMM.setInterval(500);
+    tmrAutoPrint.setInterval(1000);
+    tmrAutoPrint.setSingleShot(true);
+    DataModuleCreate();
+}
+
+void TMainDM::DataModuleCreate()
+{
+    meterWriteMode = false;
+    readSettings();
+    identifyCodeToSend.clear();
+    meterIdToSend.clear();
+    currentDateFormat = settings.datePattern();
+    currentTimeFormat = settings.timePattern();
+    m_ctx.frmSetup->actUpdateAllUnit();
+}
+
+void TMainDM::readSettings()
+{
+    glucalog::readSettings(settings, m_ctx.paths(), m_ctx.vault());
+}
+
+QString TMainDM::writeSettings()
+{
+    const QString warning = glucalog::writeSettings(settings, m_ctx.paths(), m_ctx.vault());
+    readSettings();
+    return warning;
+}
+
+void TMainDM::closeSerialPort()
+{
+    // The serial port arrives with the download session; nothing is open before it.
+}
+
+void TMainDM::actDataListView()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmDataList);
+}
+
+void TMainDM::actNewPatientShow()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmNewUser);
+}
+
+void TMainDM::actDataViewShow()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmDataView);
+}
+
+void TMainDM::actGraphShow()
+{
+    switch (settings.defaultGraph) {
+    case 0:
+    case 3: m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphDev); break;
+    case 1: m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphPie); break;
+    case 2: m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphAvg); break;
+    default: break;
+    }
+}
+
+void TMainDM::actGraphDevShow()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphDev);
+}
+
+void TMainDM::actGraphPieShow()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphPie);
+}
+
+void TMainDM::actGraphAvgShow()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphAvg);
+}
+
+void TMainDM::actFileSave()
+{
+    currentFileName = saveReadingSetForPatient(*readingSet, m_ctx.frmMain->patientId(),
+                                               m_ctx.frmMain->patientName(), settings.saveFolder,
+                                               m_ctx.texts(), dt::now(), true);
+}
+
+} // namespace glucalog

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "store/ReadingSet.h"
+#include "store/Settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+namespace glucalog {
+
+class AppContext;
+
+// The data module: the settings record, the reading set, the current display
+// formats and file names, the meter timers, and the show actions the screens use.
+class TMainDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TMainDM(AppContext &ctx);
+
+    SettingManager settings;
+    // The one reading set of the program (about 12 kB: kept off the stack).
+    std::unique_ptr<ReadingSet> readingSet = std::make_unique<ReadingSet>();
+    int downloadIndex = 0;
+
+    QString currentDateFormat;
+    QString currentTimeFormat;
+    QString currentFileName;     // the current reading file
+    QString currentUserFileName; // the current patient file
+    QString currentPrinterName;  // chosen on the settings screen's print page
+    DateTime dataTimeStamp = 0.0;
+
+    // Meter write commands armed from the patient editor.
+    bool meterWriteMode = false;
+    int meterWriteKind = 0;
+    QString identifyCodeToSend;
+    QString meterIdToSend;
+
+    QTimer tmrSearchCOMM;
+    QTimer tmrCloseCOMM;
+    QTimer tmrAutoPrint;
+
+    void readSettings();
+    // Writes the record, then reads it again; returns the keyring warning, if any.
+    QString writeSettings();
+
+    // Closes the serial port; called whenever the download screen is left.
+    void closeSerialPort();
+
+    void actDataListView();
+    void actNewPatientShow();
+    void actDataViewShow();
+    void actGraphShow();
+    void actGraphDevShow();
+    void actGraphPieShow();
+    void actGraphAvgShow();
+    void actFileSave();
+
+private:
+    void DataModuleCreate();
+
+    AppContext &m_ctx;
+};
+
+} // namespace glucalog

@@ -1,0 +1,289 @@
+#include "shell/ui/TfrmMain.h"
+
+#include "charts/ui/TfrmGraphAvg.h"
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
+#include "meter/ui/TfrmDownload.h"
+#include "report/ui/TfrmReport.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/PictureLibrary.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmSetup.h"
+#include "store/Errors.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace glucalog {
+
+namespace {
+constexpr int kSmallScreenHeight = 800;
+constexpr int kLineDownload = 42;
+constexpr int kLineDataView = 27;
+constexpr int kLineReport = 103;
+constexpr int kLineSetting = 114;
+constexpr int kLineExit = 46;
+} // namespace
+
+TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QApplication::applicationDisplayName());
+    setFixedSize(kClientWidth, kClientHeight);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (const QScreen *screen = QApplication::primaryScreen();
+        screen && screen->geometry().height() < kSmallScreenHeight) {
+        // Small screens: a thin border with only a title and a close button.
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowCloseButtonHint);
+    }
+
+    pnl2 = new QWidget(this);
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    pnl2->setGeometry(0, 0, kButtonColumnWidth, kClientHeight);
+    btnDownload = makeButton(QStringLiteral("BTNDOWNLOAD"), 110);
+    btnDataView = makeButton(QStringLiteral("BTNDATAVIEW"), 230);
+    btnReport = makeButton(QStringLiteral("BTNREPORT"), 350);
+    btnSetting = makeButton(QStringLiteral("BTNSETTING"), 470);
+    btnExit = makeButton(QStringLiteral("BTNEXIT"), 620);
+    btnExit->setCheckable(false);
+    connect(btnDownload, &QToolButton::clicked, this, [this] { actBtnDownloadExecute(); });
+    connect(btnDataView, &QToolButton::clicked, this, [this] { actBtnDataViewExecute(); });
+    connect(btnReport, &QToolButton::clicked, this, [this] { actBtnReportExecute(); });
+    connect(btnSetting, &QToolButton::clicked, this, [this] { actBtnSettingExecute(); });
+    connect(btnExit, &QToolButton::clicked, this, [this] { actBtnExitExecute(); });
+
+    pnlPatientInfo = new QWidget(this);
+    pnlPatientInfo->setObjectName(QStringLiteral("pnlPatientInfo"));
+    pnlPatientInfo->setGeometry(kButtonColumnWidth, 0, kClientWidth - kButtonColumnWidth,
+                                kPatientPanelHeight);
+    lPatientID = new QLabel(pnlPatientInfo);
+    lPatientID->setObjectName(QStringLiteral("lPatientID"));
+    lPatientID->setGeometry(64, 12, 400, 28);
+    lPatientName = new QLabel(pnlPatientInfo);
+    lPatientName->setObjectName(QStringLiteral("lPatientName"));
+    lPatientName->setGeometry(64, 42, 600, 28);
+    QFont idFont = lPatientID->font();
+    idFont.setPointSize(13);
+    idFont.setBold(true);
+    lPatientID->setFont(idFont);
+    lPatientName->setFont(idFont);
+    imgHasID = new QLabel(pnlPatientInfo);
+    imgHasID->setObjectName(QStringLiteral("imgHasID"));
+    imgHasID->setGeometry(24, 14, 24, 24);
+    imgHasID->setPixmap(QPixmap::fromImage(ctx.pictures().load(QStringLiteral("HASID"))));
+    imgHasID->setToolTip(QStringLiteral("Identified by the meter"));
+    imgHasID->hide();
+    pnlPatientInfo->hide();
+
+    pnl1 = new QWidget(this);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    pnl1->setGeometry(kButtonColumnWidth, kPatientPanelHeight, kClientWidth - kButtonColumnWidth,
+                      kClientHeight - kPatientPanelHeight);
+    pnl1->hide();
+
+    captionButtons();
+    setBackground(QStringLiteral("MAIN"));
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { TntMemo1Change(); });
+}
+
+QToolButton *TfrmMain::makeButton(const QString &icon, int top)
+{
+    auto *button = new QToolButton(pnl2);
+    button->setObjectName(QStringLiteral("btn") + icon.mid(3, 1) + icon.mid(4).toLower());
+    button->setGeometry(20, top, kButtonColumnWidth - 40, 100);
+    button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(48, 48));
+    button->setIcon(QPixmap::fromImage(m_ctx.pictures().load(icon)));
+    button->setAutoRaise(true);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { color: #1d3b57; border-radius: 10px; }"
+        "QToolButton:hover { background: rgba(255,255,255,150); }"
+        "QToolButton:checked { background: rgba(255,255,255,220); border: 2px solid #4a90c8; }"
+        "QToolButton:focus { border: 2px dotted #4a90c8; }"));
+    return button;
+}
+
+void TfrmMain::captionButtons()
+{
+    const TextTable &t = m_ctx.texts();
+    btnDownload->setText(t.text(kLineDownload));
+    btnDataView->setText(t.text(kLineDataView));
+    btnReport->setText(t.text(kLineReport));
+    btnSetting->setText(t.text(kLineSetting));
+    btnExit->setText(t.text(kLineExit));
+}
+
+void TfrmMain::placeScreens()
+{
+    m_screens = {m_ctx.frmDownload, m_ctx.frmDataList, m_ctx.frmDataView, m_ctx.frmNewUser,
+                 m_ctx.frmGraphAvg,  m_ctx.frmGraphPie, m_ctx.frmGraphDev, m_ctx.frmReport,
+                 m_ctx.frmSetup};
+    for (ScreenForm *screen : m_screens) {
+        screen->setParent(pnl1);
+        screen->setGeometry(pnl1->rect());
+        screen->hide();
+    }
+    pnlPatientInfo->hide();
+}
+
+void TfrmMain::setBackground(const QString &pictureName)
+{
+    img1 = m_ctx.pictures().load(pictureName);
+    update();
+}
+
+void TfrmMain::setPatient(const QString &id, const QString &name)
+{
+    lPatientID->setText(id);
+    lPatientName->setText(name);
+}
+
+void TfrmMain::actShowWindowExecute(ScreenForm *sender)
+{
+    for (ScreenForm *screen : m_screens)
+        screen->setVisible(screen == sender);
+    if (!m_ctx.frmDownload->isVisible())
+        m_ctx.mainDM->closeSerialPort();
+    actBtnUpdate();
+}
+
+void TfrmMain::actBtnUpdate()
+{
+    const auto shown = [](const QWidget *w) { return w->isVisibleTo(w->parentWidget()); };
+    btnDownload->setChecked(shown(m_ctx.frmDownload));
+    btnDataView->setChecked(shown(m_ctx.frmDataView) || shown(m_ctx.frmNewUser)
+                            || shown(m_ctx.frmDataList) || shown(m_ctx.frmGraphDev)
+                            || shown(m_ctx.frmGraphPie) || shown(m_ctx.frmGraphAvg));
+    btnReport->setChecked(shown(m_ctx.frmReport));
+    btnSetting->setChecked(shown(m_ctx.frmSetup));
+}
+
+void TfrmMain::showWorkArea()
+{
+    pnlPatientInfo->show();
+    pnl1->show();
+}
+
+void TfrmMain::actBtnDownloadExecute()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    actShowWindowExecute(m_ctx.frmDownload);
+    m_ctx.frmDownload->actDownloadInit();
+    setBackground(QStringLiteral("MAINBACK"));
+    showWorkArea();
+    dm.meterWriteMode = false;
+    dm.tmrSearchCOMM.start();
+    imgHasID->hide();
+    setPatient(QString(), QString());
+}
+
+void TfrmMain::actBtnDataViewExecute()
+{
+    setBackground(QStringLiteral("MAINBACK"));
+    m_ctx.frmDataView->listAllPatients();
+    actShowWindowExecute(m_ctx.frmDataView);
+    showWorkArea();
+}
+
+void TfrmMain::actBtnReportExecute()
+{
+    actShowWindowExecute(m_ctx.frmReport);
+    setBackground(QStringLiteral("MAINBACK"));
+    showWorkArea();
+}
+
+void TfrmMain::actBtnSettingExecute()
+{
+    m_ctx.frmSetup->actSystemLoad();
+    actShowWindowExecute(m_ctx.frmSetup);
+    setBackground(QStringLiteral("MAINBACK"));
+    showWorkArea();
+}
+
+void TfrmMain::actBtnExitExecute()
+{
+    close();
+}
+
+void TfrmMain::FormActivate()
+{
+    if (m_activating)
+        return; // a message box or the keyring's wait can activate us again
+    m_activating = true;
+    const auto done = qScopeGuard([this] { m_activating = false; });
+    m_ctx.mainDM->readSettings();
+    const int language = m_ctx.mainDM->settings.language;
+    try {
+        m_ctx.texts().loadLanguage(m_ctx.paths(), language);
+        m_failedLanguage = -1;
+    } catch (const GlucalogError &e) {
+        // Closing the box activates the window again: report a language once.
+        if (m_failedLanguage != language) {
+            m_failedLanguage = language;
+            m_ctx.showMessage(e.message());
+        }
+    }
+}
+
+void TfrmMain::TntMemo1Change()
+{
+    captionButtons();
+    if (m_ctx.frmSetup)
+        m_ctx.frmSetup->InitStrResource();
+    if (m_ctx.frmNewUser)
+        m_ctx.frmNewUser->InitTexts();
+    if (m_ctx.frmGraphDev)
+        m_ctx.frmGraphDev->InitStrResource();
+    if (m_ctx.frmGraphAvg)
+        m_ctx.frmGraphAvg->InitStrResource();
+}
+
+void TfrmMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TfrmMain::keepAtTopOnSmallScreens()
+{
+    const QScreen *s = screen();
+    if (!s || s->geometry().height() >= kSmallScreenHeight)
+        return;
+    const int top = s->availableGeometry().top();
+    if (frameGeometry().top() != top)
+        move(x(), top + (y() - frameGeometry().top()));
+}
+
+void TfrmMain::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    keepAtTopOnSmallScreens();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    keepAtTopOnSmallScreens();
+}
+
+void TfrmMain::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0xE8, 0xEE, 0xF4));
+    if (!img1.isNull())
+        painter.drawImage(0, 0, img1);
+}
+
+} // namespace glucalog

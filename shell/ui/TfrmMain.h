@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QToolButton>
+#include <QWidget>
+
+namespace glucalog {
+
+class AppContext;
+class ScreenForm;
+
+// The main window: five buttons on the left, the patient panel on top and the
+// screen area in which exactly one of the nine screens is shown at a time.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 1024;
+    static constexpr int kClientHeight = 768;
+    static constexpr int kButtonColumnWidth = 190;
+    static constexpr int kPatientPanelHeight = 80;
+
+    explicit TfrmMain(AppContext &ctx);
+
+    // Puts the nine screens into the screen area, all hidden.
+    void placeScreens();
+
+    void actShowWindowExecute(ScreenForm *sender);
+    void actBtnUpdate();
+    void actBtnDownloadExecute();
+    void actBtnDataViewExecute();
+    void actBtnReportExecute();
+    void actBtnSettingExecute();
+    void actBtnExitExecute();
+
+    // The current patient as the panel shows it; these two name the patient's folder.
+    QString patientId() const { return lPatientID->text(); }
+    QString patientName() const { return lPatientName->text(); }
+    void setPatient(const QString &id, const QString &name);
+
+    // Picture "MAIN" at start, "MAINBACK" once a button was used.
+    void setBackground(const QString &pictureName);
+    // Reads the settings and reloads the language file (every activation).
+    void FormActivate();
+    // Re-captions the screens that follow the text table at once.
+    void TntMemo1Change();
+
+    QToolButton *btnDownload;
+    QToolButton *btnDataView;
+    QToolButton *btnReport;
+    QToolButton *btnSetting;
+    QToolButton *btnExit;
+    QWidget *pnl2;
+    QWidget *pnlPatientInfo;
+    QLabel *lPatientID;
+    QLabel *lPatientName;
+    QLabel *imgHasID;
+    QWidget *pnl1;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QToolButton *makeButton(const QString &icon, int top);
+    void showWorkArea();
+    void captionButtons();
+    void keepAtTopOnSmallScreens();
+
+    AppContext &m_ctx;
+    QImage img1;
+    QList<ScreenForm *> m_screens;
+    bool m_activating = false;
+    // The language whose file failed last: reported once, again only after a change.
+    int m_failedLanguage = -1;
+};
+
+} // namespace glucalog

@@ -1,0 +1,491 @@
+#include "shell/ui/TfrmSetup.h"
+
+#include "shell/SetupRules.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/LimitEdit.h"
+#include "shell/ui/TMainDM.h"
+#include "store/IdentifyCode.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPrinterInfo>
+#include <QRegularExpressionValidator>
+
+namespace glucalog {
+
+namespace {
+constexpr int kPageLeft = 27;
+constexpr int kPageTop = 153;
+constexpr int kPageWidth = 780;
+constexpr int kPageHeight = 460;
+constexpr int kLineSaved = 107;
+const char *const kPageStyle =
+    "QWidget#page { background: rgba(255,255,255,215); border: 1px solid #c5d3e0; border-radius: 8px; }"
+    "QLabel[heading=\"true\"] { color: #1d3b57; font-weight: bold; }";
+} // namespace
+
+template <typename Widget> void TfrmSetup::captioned(Widget *widget, int line)
+{
+    m_captions.emplace_back([widget](const QString &text) { widget->setText(text); }, line);
+}
+
+QWidget *TfrmSetup::makePage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("page"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QString::fromLatin1(kPageStyle));
+    page->setGeometry(kPageLeft, kPageTop, kPageWidth, kPageHeight);
+    page->hide();
+    return page;
+}
+
+QLabel *TfrmSetup::caption(QWidget *page, int line, int x, int y, int width, bool heading)
+{
+    auto *label = new QLabel(page);
+    label->setGeometry(x, y, width, 24);
+    label->setProperty("heading", heading);
+    captioned(label, line);
+    return label;
+}
+
+QRadioButton *TfrmSetup::radio(QWidget *page, QButtonGroup *group, int number, int line, int x, int y,
+                               int width)
+{
+    auto *button = new QRadioButton(page);
+    button->setGeometry(x, y, width, 24);
+    group->addButton(button, number);
+    if (line >= 0)
+        captioned(button, line);
+    return button;
+}
+
+QCheckBox *TfrmSetup::check(QWidget *page, int line, int x, int y, int width)
+{
+    auto *box = new QCheckBox(page);
+    box->setGeometry(x, y, width, 24);
+    captioned(box, line);
+    return box;
+}
+
+QLineEdit *TfrmSetup::folderBox(QWidget *page, int x, int y)
+{
+    auto *edit = new QLineEdit(page);
+    edit->setGeometry(x, y, 440, 28);
+    auto *browse = new QToolButton(page);
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(QStringLiteral("Choose a folder"));
+    browse->setGeometry(x + 446, y, 32, 28);
+    connect(browse, &QToolButton::clicked, this, [this, edit] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QString(), edit->text());
+        if (!folder.isEmpty())
+            edit->setText(folder);
+    });
+    return edit;
+}
+
+TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
+{
+    for (QButtonGroup **group : {&m_dateFormat, &m_timeFormat, &m_unit, &m_defGraph, &m_defTime,
+                                 &m_defDay, &m_autoPrint, &m_pageLayout, &m_transfer})
+        *group = new QButtonGroup(this);
+
+    // Page buttons and the save button.
+    int x = kPageLeft;
+    for (auto [button, line] : {std::pair{&btnSystem, 118}, std::pair{&btnDisplay, 39},
+                                std::pair{&btnPrint, 100}, std::pair{&btnTransfer, 131}}) {
+        *button = new QToolButton(this);
+        (*button)->setCheckable(true);
+        (*button)->setGeometry(x, 105, 150, 38);
+        QFont font = (*button)->font();
+        font.setBold(true);
+        (*button)->setFont(font);
+        captioned(*button, line);
+        x += 158;
+    }
+    connect(btnSystem, &QToolButton::clicked, this, [this] { actSystemLoad(); });
+    connect(btnDisplay, &QToolButton::clicked, this, [this] { actDisplayLoad(); });
+    connect(btnPrint, &QToolButton::clicked, this, [this] { actPrintLoad(); });
+    connect(btnTransfer, &QToolButton::clicked, this, [this] { actTranferLoad(); });
+    NxGlyphButton1 = new QPushButton(this);
+    NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
+    NxGlyphButton1->setGeometry(kPageLeft + kPageWidth - 140, kPageTop + kPageHeight + 16, 140, 38);
+    NxGlyphButton1->setDefault(true);
+    captioned(NxGlyphButton1, 105);
+    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSaveSetting(); });
+
+    // System page.
+    pnlSystem = m_pages[0] = makePage();
+    caption(pnlSystem, 66, 24, 20, 200, true);
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit *box = eIDCode[i] = new QLineEdit(pnlSystem);
+        box->setObjectName(QStringLiteral("eIDCode%1").arg(i + 1));
+        box->setGeometry(24 + i * 46, 48, 38, 38);
+        box->setMaxLength(1);
+        box->setAlignment(Qt::AlignCenter);
+        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]?")), box));
+        QFont font = box->font();
+        font.setPointSize(16);
+        font.setBold(true);
+        box->setFont(font);
+        box->installEventFilter(this);
+    }
+    caption(pnlSystem, 29, 24, 106, 200, true);
+    rbYYYYMMDD = radio(pnlSystem, m_dateFormat, 0, 140, 24, 134);
+    rbMMDDYYYY = radio(pnlSystem, m_dateFormat, 1, 79, 24, 160);
+    rbYYYYDDMM = radio(pnlSystem, m_dateFormat, 2, 139, 24, 186);
+    rbDDMMYYYY = radio(pnlSystem, m_dateFormat, 3, 30, 24, 212);
+    caption(pnlSystem, 128, 260, 106, 200, true);
+    rb12H = radio(pnlSystem, m_timeFormat, 0, 0, 260, 134);
+    rb24H = radio(pnlSystem, m_timeFormat, 1, 4, 260, 160);
+    caption(pnlSystem, 32, 500, 106, 200, true);
+    rbMgPerGl = radio(pnlSystem, m_unit, 0, -1, 500, 134);
+    rbMgPerGl->setText(QStringLiteral("mg/dL"));
+    rbMmolPerL = radio(pnlSystem, m_unit, 1, -1, 500, 160);
+    rbMmolPerL->setText(QStringLiteral("mmol/L"));
+    caption(pnlSystem, 68, 500, 20, 200, true);
+    cbLangType = new QComboBox(pnlSystem);
+    cbLangType->setObjectName(QStringLiteral("cbLangType"));
+    cbLangType->setGeometry(500, 50, 220, 30);
+    caption(pnlSystem, 106, 24, 270, 200, true);
+    caption(pnlSystem, 49, 24, 296, 200);
+    deSaveFolder = folderBox(pnlSystem, 24, 322);
+    deSaveFolder->setObjectName(QStringLiteral("deSaveFolder"));
+
+    // Display page.
+    pnlDisplay = m_pages[1] = makePage();
+    caption(pnlDisplay, 101, 24, 20, 300, true);
+    const auto limitRow = [this](int line, int y, LimitEdit **edit, QLabel **unit) {
+        caption(pnlDisplay, line, 24, y + 3, 150);
+        *edit = new LimitEdit(pnlDisplay);
+        (*edit)->setGeometry(180, y, 90, 30);
+        *unit = new QLabel(pnlDisplay);
+        (*unit)->setGeometry(278, y + 3, 80, 24);
+    };
+    limitRow(62, 50, &eRangeHypo, &lUnit01);
+    limitRow(123, 88, &eRangeTargetUpper, &lUnit02);
+    limitRow(120, 126, &eRangeTargetLower, &lUnit03);
+    caption(pnlDisplay, 59, 420, 20, 300, true);
+    cbGraphHypo = check(pnlDisplay, 62, 420, 50);
+    cbGraphMax = check(pnlDisplay, 74, 420, 76);
+    cbGraphMin = check(pnlDisplay, 78, 420, 102);
+    cbGraphTarget = check(pnlDisplay, 119, 420, 128);
+    cbGraphDev = check(pnlDisplay, 37, 420, 154);
+    caption(pnlDisplay, 33, 24, 200, 300, true);
+    rbDefDevGraph = radio(pnlDisplay, m_defGraph, 0, 37, 24, 230);
+    rbDefPieGraph = radio(pnlDisplay, m_defGraph, 1, 97, 24, 256);
+    rbDefDotGraph = radio(pnlDisplay, m_defGraph, 2, 41, 24, 282);
+    rbDefDataList = radio(pnlDisplay, m_defGraph, 3, 70, 24, 308);
+    rbDefTime = radio(pnlDisplay, m_defTime, 0, 3, 260, 230);
+    rbDefWeek = radio(pnlDisplay, m_defTime, 1, 137, 260, 256);
+    rbDefPeriod = radio(pnlDisplay, m_defTime, 2, 96, 260, 282);
+    rbDefWorking = radio(pnlDisplay, m_defDay, 0, 138, 500, 230);
+    rbDefNotWorking = radio(pnlDisplay, m_defDay, 1, 88, 500, 256);
+    rbDefAllDay = radio(pnlDisplay, m_defDay, 2, 12, 500, 282);
+
+    // Print page.
+    pnlPrint = m_pages[2] = makePage();
+    caption(pnlPrint, 34, 24, 20, 300, true);
+    cbDefaultPrinter = new QComboBox(pnlPrint);
+    cbDefaultPrinter->setObjectName(QStringLiteral("cbDefaultPrinter"));
+    cbDefaultPrinter->setGeometry(24, 50, 340, 30);
+    connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, [this] {
+        m_ctx.mainDM->currentPrinterName = cbDefaultPrinter->currentText();
+    });
+    caption(pnlPrint, 13, 420, 20, 300, true);
+    rbAutoPrintOFF = radio(pnlPrint, m_autoPrint, 0, 90, 420, 50, 110);
+    rbAutoPrintON = radio(pnlPrint, m_autoPrint, 1, 92, 540, 50, 110);
+    caption(pnlPrint, 93, 420, 100, 300, true);
+    rbPageLayout1 = radio(pnlPrint, m_pageLayout, 0, -1, 420, 130, 110);
+    rbPageLayout1->setText(QStringLiteral("1"));
+    rbPageLayout2 = radio(pnlPrint, m_pageLayout, 1, -1, 540, 130, 110);
+    rbPageLayout2->setText(QStringLiteral("2"));
+    caption(pnlPrint, 37, 24, 200, 220, true);
+    cbDevDays = check(pnlPrint, 3, 24, 230);
+    cbDevWeeks = check(pnlPrint, 137, 24, 256);
+    cbDevPeriod = check(pnlPrint, 96, 24, 282);
+    caption(pnlPrint, 41, 260, 200, 220, true);
+    cbDotDays = check(pnlPrint, 3, 260, 230);
+    cbDotWeeks = check(pnlPrint, 137, 260, 256);
+    cbDotPeriod = check(pnlPrint, 96, 260, 282);
+    caption(pnlPrint, 97, 500, 200, 260, true);
+    cbPieAllDays = check(pnlPrint, 12, 500, 230);
+    cbPieWorkingDays = check(pnlPrint, 138, 500, 256);
+    cbPieNotWorkingDays = check(pnlPrint, 88, 500, 282);
+
+    // Transfer page.
+    pnlTransfer = m_pages[3] = makePage();
+    tntrb_Mail = radio(pnlTransfer, m_transfer, 0, 44, 24, 16);
+    tntrb_FTP = radio(pnlTransfer, m_transfer, 1, 176, 280, 16);
+    tntrb_File = radio(pnlTransfer, m_transfer, 2, 169, 500, 16, 260);
+    caption(pnlTransfer, 72, 24, 56, 240, true);
+    const auto textRow = [this](int line, int x, int y) {
+        caption(pnlTransfer, line, x, y + 3, 80);
+        auto *edit = new QLineEdit(pnlTransfer);
+        edit->setGeometry(x + 84, y, 250 - 84 + 100, 28);
+        return edit;
+    };
+    edFrom = textRow(52, 24, 84);
+    edTo = textRow(129, 24, 118);
+    edSubject = textRow(116, 24, 152);
+    caption(pnlTransfer, 75, 24, 189, 80);
+    mmMessage = new QPlainTextEdit(pnlTransfer);
+    mmMessage->setGeometry(108, 186, 266, 120);
+    mmMessage->setTabChangesFocus(true);
+    caption(pnlTransfer, 54, 420, 56, 240, true);
+    edHostName = textRow(60, 420, 84);
+    edID = textRow(63, 420, 118);
+    medtPW = textRow(95, 420, 152);
+    medtPW->setObjectName(QStringLiteral("medtPW"));
+    medtPW->setEchoMode(QLineEdit::Password);
+    medtPW->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    caption(pnlTransfer, 167, 24, 330, 240, true);
+    caption(pnlTransfer, 168, 24, 356, 160);
+    caption(pnlTransfer, 170, 24, 382, 160);
+    sDirectoryEdit1 = folderBox(pnlTransfer, 190, 380);
+
+    InitStrResource();
+}
+
+void TfrmSetup::InitStrResource()
+{
+    for (const auto &[setText, line] : m_captions)
+        setText(m_ctx.texts().text(line));
+}
+
+bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
+{
+    // eIDCode1KeyPress: only digits, ASCII letters and editing keys reach the boxes.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !isIdentifyCodeCharacter(text.at(0)))
+            return true;
+    }
+    return ScreenForm::eventFilter(watched, event);
+}
+
+void TfrmSetup::showPage(QWidget *page)
+{
+    if (page->isVisibleTo(this))
+        return;
+    page->move(kPageLeft, kPageTop);
+    for (QWidget *other : m_pages)
+        other->setVisible(other == page);
+    actTabUpdate();
+}
+
+void TfrmSetup::actSystemLoad()
+{
+    showPage(pnlSystem);
+}
+
+void TfrmSetup::actDisplayLoad()
+{
+    const int decimals = rbMgPerGl->isChecked() ? 0 : 1;
+    for (LimitEdit *edit : {eRangeHypo, eRangeTargetUpper, eRangeTargetLower})
+        edit->setDisplayDecimals(decimals);
+    showPage(pnlDisplay);
+}
+
+void TfrmSetup::actPrintLoad()
+{
+    if (pnlPrint->isVisibleTo(this))
+        return;
+    showPage(pnlPrint);
+    actLoadDefaultPrinter();
+}
+
+void TfrmSetup::actTranferLoad()
+{
+    showPage(pnlTransfer);
+}
+
+void TfrmSetup::actTabUpdate()
+{
+    btnSystem->setChecked(pnlSystem->isVisibleTo(this));
+    btnDisplay->setChecked(pnlDisplay->isVisibleTo(this));
+    btnPrint->setChecked(pnlPrint->isVisibleTo(this));
+    btnTransfer->setChecked(pnlTransfer->isVisibleTo(this));
+}
+
+void TfrmSetup::actLoadDefaultPrinter()
+{
+    const QSignalBlocker block(cbDefaultPrinter);
+    cbDefaultPrinter->clear();
+    cbDefaultPrinter->addItems(QPrinterInfo::availablePrinterNames());
+    const int index = m_ctx.mainDM->settings.printerIndex;
+    cbDefaultPrinter->setCurrentIndex(index < cbDefaultPrinter->count() ? index : -1);
+}
+
+void TfrmSetup::checkNumber(QButtonGroup *group, int number)
+{
+    // A number outside the group checks none of its buttons.
+    group->setExclusive(false);
+    for (QAbstractButton *button : group->buttons())
+        button->setChecked(group->id(button) == number);
+    group->setExclusive(true);
+}
+
+int TfrmSetup::checkedNumber(const QButtonGroup *group, int last)
+{
+    const int id = group->checkedId();
+    return id >= 0 ? id : last;
+}
+
+void TfrmSetup::SetIDCode(const QString &code)
+{
+    if (code.size() < 3)
+        return; // the boxes keep what they hold
+    for (int i = 0; i < 3; ++i)
+        eIDCode[i]->setText(code.at(i));
+}
+
+void TfrmSetup::showEvent(QShowEvent *event)
+{
+    ScreenForm::showEvent(event);
+    FormShow();
+}
+
+void TfrmSetup::FormShow()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    dm.readSettings();
+    const SettingManager &s = dm.settings;
+    checkNumber(m_dateFormat, s.dateFormat);
+    checkNumber(m_timeFormat, s.timeFormat);
+    checkNumber(m_unit, s.displayUnit);
+    SetIDCode(s.identifyCode);
+    deSaveFolder->setText(s.saveFolder);
+    eRangeHypo->setValue(s.hypoLimit);
+    eRangeTargetUpper->setValue(s.upperTarget);
+    eRangeTargetLower->setValue(s.lowerTarget);
+    checkNumber(m_defGraph, s.defaultGraph);
+    checkNumber(m_defTime, s.defaultTime);
+    checkNumber(m_defDay, s.defaultDay);
+    cbGraphHypo->setChecked(s.graphHypo);
+    cbGraphMax->setChecked(s.graphMax);
+    cbGraphMin->setChecked(s.graphMin);
+    cbGraphTarget->setChecked(s.graphTarget);
+    cbGraphDev->setChecked(s.graphDeviation);
+    cbDevDays->setChecked(s.trendPrintDay);
+    cbDevWeeks->setChecked(s.trendPrintWeek);
+    cbDevPeriod->setChecked(s.trendPrintPeriod);
+    cbDotDays->setChecked(s.dotPrintDay);
+    cbDotWeeks->setChecked(s.dotPrintWeek);
+    cbDotPeriod->setChecked(s.dotPrintPeriod);
+    cbPieAllDays->setChecked(s.piePrintAll);
+    cbPieWorkingDays->setChecked(s.piePrintWorking);
+    cbPieNotWorkingDays->setChecked(s.piePrintNonWorking);
+    checkNumber(m_pageLayout, s.pageLayout);
+    if (s.transferKind >= 0 && s.transferKind <= 2)
+        checkNumber(m_transfer, s.transferKind);
+    rbAutoPrintON->setChecked(s.autoPrint);
+    rbAutoPrintOFF->setChecked(!s.autoPrint);
+    edFrom->setText(s.mailFrom);
+    edTo->setText(s.mailTo);
+    edSubject->setText(s.mailSubject);
+    mmMessage->setPlainText(s.mailMessage);
+    edHostName->setText(s.ftpHost);
+    edID->setText(s.ftpUser);
+    medtPW->setText(s.ftpPassword);
+    sDirectoryEdit1->setText(s.transferFolder);
+    actUpdateAllUnit();
+
+    actPrintLoad();
+    actSystemLoad();
+    m_ctx.texts().loadLanguage(m_ctx.paths(), s.language);
+    refillLanguages(kLanguageLinesOnShow, s.language);
+}
+
+void TfrmSetup::refillLanguages(const std::array<int, 11> &lines, int select)
+{
+    cbLangType->clear();
+    for (int line : lines)
+        cbLangType->addItem(m_ctx.texts().text(line));
+    cbLangType->setCurrentIndex(select >= 0 && select < cbLangType->count() ? select : -1);
+}
+
+void TfrmSetup::WriteSetting()
+{
+    SettingManager &s = m_ctx.mainDM->settings;
+    s.dateFormat = checkedNumber(m_dateFormat, 3);
+    s.timeFormat = checkedNumber(m_timeFormat, 1);
+    s.language = cbLangType->currentIndex();
+    s.displayUnit = checkedNumber(m_unit, 1);
+    s.autoSave = true;
+    s.identifyCode = eIDCode[0]->text() + eIDCode[1]->text() + eIDCode[2]->text();
+    s.saveFolder = deSaveFolder->text();
+    s.hypoLimit = static_cast<float>(eRangeHypo->value());
+    s.upperTarget = static_cast<float>(eRangeTargetUpper->value());
+    s.lowerTarget = static_cast<float>(eRangeTargetLower->value());
+    s.defaultGraph = checkedNumber(m_defGraph, 3);
+    s.defaultTime = checkedNumber(m_defTime, 2);
+    s.defaultDay = checkedNumber(m_defDay, 2);
+    s.graphHypo = cbGraphHypo->isChecked();
+    s.graphMax = cbGraphMax->isChecked();
+    s.graphMin = cbGraphMin->isChecked();
+    s.graphTarget = cbGraphTarget->isChecked();
+    s.graphDeviation = cbGraphDev->isChecked();
+    s.trendPrintDay = cbDevDays->isChecked();
+    s.trendPrintWeek = cbDevWeeks->isChecked();
+    s.trendPrintPeriod = cbDevPeriod->isChecked();
+    s.dotPrintDay = cbDotDays->isChecked();
+    s.dotPrintWeek = cbDotWeeks->isChecked();
+    s.dotPrintPeriod = cbDotPeriod->isChecked();
+    s.piePrintAll = cbPieAllDays->isChecked();
+    s.piePrintWorking = cbPieWorkingDays->isChecked();
+    s.piePrintNonWorking = cbPieNotWorkingDays->isChecked();
+    s.pageLayout = checkedNumber(m_pageLayout, 1);
+    s.printerIndex = cbDefaultPrinter->currentIndex();
+    s.autoPrint = rbAutoPrintON->isChecked();
+    s.mailFrom = edFrom->text();
+    s.mailTo = edTo->text();
+    s.mailSubject = edSubject->text();
+    s.mailMessage = mmMessage->toPlainText();
+    s.ftpHost = edHostName->text();
+    s.ftpUser = edID->text();
+    s.ftpPassword = medtPW->text();
+    s.transferFolder = sDirectoryEdit1->text();
+    s.transferKind = checkedNumber(m_transfer, s.transferKind);
+}
+
+void TfrmSetup::actSaveSetting()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    WriteSetting();
+    const QString keyringWarning = dm.writeSettings();
+    if (!keyringWarning.isEmpty())
+        m_ctx.showMessage(keyringWarning);
+    actUpdateAllUnit();
+    actUpdateDateTimeFormat();
+    if (dm.readingSet->count >= 1)
+        m_ctx.frmDataList->UpdateDataList();
+    const int language = cbLangType->currentIndex();
+    m_ctx.texts().loadLanguage(m_ctx.paths(), language);
+    refillLanguages(kLanguageLinesAfterSave, language);
+    m_ctx.showMessage(m_ctx.texts().text(kLineSaved) + QLatin1Char('.'));
+}
+
+void TfrmSetup::actUpdateAllUnit()
+{
+    const SettingManager &s = m_ctx.mainDM ? m_ctx.mainDM->settings : SettingManager();
+    const QString unit = unitText(s.displayUnit);
+    for (QLabel *label : {lUnit01, lUnit02, lUnit03, m_ctx.frmNewUser->lUnit01,
+                          m_ctx.frmNewUser->lUnit02, m_ctx.frmNewUser->lUnit03})
+        label->setText(unit);
+    eRangeHypo->setValue(s.hypoLimit);
+    eRangeTargetUpper->setValue(s.upperTarget);
+    eRangeTargetLower->setValue(s.lowerTarget);
+}
+
+void TfrmSetup::actUpdateDateTimeFormat()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    dm.currentDateFormat = dm.settings.datePattern();
+    dm.currentTimeFormat = dm.settings.timePattern();
+}
+
+} // namespace glucalog

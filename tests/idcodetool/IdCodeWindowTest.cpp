@@ -1,0 +1,249 @@
+#include "idcodetool/IdCodeWindow.h"
+
+#include "store/IdentifyCode.h"
+#include "store/IniFile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+class IdCodeWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        window = std::make_unique<IdCodeWindow>(settingsFile());
+        window->showError = [this](const QString &message) { errors << message; };
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("Orvex VEV.INI")); }
+
+    QString savedCode() const
+    {
+        return IniFile(settingsFile()).readString(QStringLiteral("system"), QStringLiteral("HID"), QStringLiteral("<none>"));
+    }
+
+    // A key press with the text a keyboard layout would give, through the normal event path.
+    static void typeText(QLineEdit *edit, Qt::Key key, const QString &text)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &release);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<IdCodeWindow> window;
+    QStringList errors;
+};
+
+TEST_F(IdCodeWindowTest, StartsWithTheDefaultCodeOneCharacterPerEdit)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Information"));
+    EXPECT_EQ(window->code(), defaultIdentifyCode());
+    for (QLineEdit *edit : {window->ed1, window->ed2, window->ed3}) {
+        EXPECT_EQ(edit->text().size(), 1);
+        EXPECT_EQ(edit->maxLength(), 1);
+    }
+}
+
+TEST_F(IdCodeWindowTest, CharacterKeysOtherThanDigitsAndLettersAreDropped)
+{
+    struct Key
+    {
+        Qt::Key key;
+        QString text;
+    };
+    const Key rejected[] = {
+        {Qt::Key_Space, QStringLiteral(" ")},      {Qt::Key_Period, QStringLiteral(".")},
+        {Qt::Key_Comma, QStringLiteral(",")},      {Qt::Key_AsciiTilde, QStringLiteral("~")},
+        {Qt::Key_Minus, QStringLiteral("-")},      {Qt::Key_Slash, QStringLiteral("/")},
+        {Qt::Key_Exclam, QStringLiteral("!")},     {Qt::Key_Eacute, QStringLiteral("\u00e9")},
+        {Qt::Key_unknown, QStringLiteral("\uff21")}, // full-width A from an input method
+    };
+    // The key filter alone, without the validator behind it (pasting checks that one).
+    window->ed1->setValidator(nullptr);
+    window->ed2->setValidator(nullptr);
+    for (const Key &k : rejected) {
+        SCOPED_TRACE(qPrintable(k.text));
+        window->ed2->clear();
+        typeText(window->ed2, k.key, k.text);
+        EXPECT_EQ(window->ed2->text(), QString());
+
+        // Dropped by the filter, not by the length limit: a selected character stays.
+        window->ed1->setText(QStringLiteral("G"));
+        window->ed1->selectAll();
+        typeText(window->ed1, k.key, k.text);
+        EXPECT_EQ(window->ed1->text(), QStringLiteral("G"));
+    }
+}
+
+TEST_F(IdCodeWindowTest, DigitsAndLettersGoIntoAnEmptiedEdit)
+{
+    const char keys[] = {'7', '0', 'a', 'Z'};
+    for (const char c : keys) {
+        window->ed3->clear();
+        QTest::keyClick(window->ed3, c);
+        EXPECT_EQ(window->ed3->text(), QString(QLatin1Char(c)));
+    }
+}
+
+TEST_F(IdCodeWindowTest, AnEditHoldingACharacterTakesNoSecondOne)
+{
+    window->ed1->setText(QStringLiteral("G"));
+    QTest::keyClick(window->ed1, '7');
+    EXPECT_EQ(window->ed1->text(), QStringLiteral("G"));
+    QTest::keyClick(window->ed1, Qt::Key_Home);
+    QTest::keyClick(window->ed1, 'k');
+    EXPECT_EQ(window->ed1->text(), QStringLiteral("G"));
+}
+
+TEST_F(IdCodeWindowTest, EditingKeysStillWork)
+{
+    window->ed2->setText(QStringLiteral("L"));
+    QTest::keyClick(window->ed2, Qt::Key_Backspace);
+    EXPECT_EQ(window->ed2->text(), QString());
+
+    window->ed2->setText(QStringLiteral("L"));
+    QTest::keyClick(window->ed2, Qt::Key_Left);
+    QTest::keyClick(window->ed2, Qt::Key_Delete);
+    EXPECT_EQ(window->ed2->text(), QString());
+
+    window->ed1->setFocus();
+    QTest::keyClick(window->ed1, Qt::Key_Tab);
+    EXPECT_EQ(window->focusWidget(), window->ed2);
+    QTest::keyClick(window->ed2, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(window->focusWidget(), window->ed1);
+}
+
+TEST_F(IdCodeWindowTest, PastedTextOutsideTheRuleIsRejected)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    window->ed1->clear();
+    clipboard->setText(QStringLiteral("#"));
+    window->ed1->paste();
+    EXPECT_EQ(window->ed1->text(), QString());
+
+    clipboard->setText(QStringLiteral("\u00e9"));
+    window->ed1->paste();
+    EXPECT_EQ(window->ed1->text(), QString());
+
+    clipboard->setText(QStringLiteral("k"));
+    window->ed1->paste();
+    EXPECT_EQ(window->ed1->text(), QStringLiteral("k"));
+}
+
+TEST_F(IdCodeWindowTest, SaveWritesTheInitialCodeAndEndsTheProgram)
+{
+    // Run the program's event loop: closing its only window must end it.
+    QTimer::singleShot(0, window.get(), [this] { QTest::mouseClick(window->btn1, Qt::LeftButton); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    EXPECT_EQ(savedCode(), defaultIdentifyCode());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(IdCodeWindowTest, EnterInAnEditSaves)
+{
+    window->ed3->setFocus();
+    window->ed3->clear();
+    QTest::keyClick(window->ed3, '4');
+    QTest::keyClick(window->ed3, Qt::Key_Return);
+    EXPECT_EQ(savedCode(), defaultIdentifyCode().left(2) + QLatin1Char('4'));
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(IdCodeWindowTest, EmptiedMiddleEditWritesTwoCharacters)
+{
+    window->ed2->clear();
+    window->btn1->click();
+    const QString d = defaultIdentifyCode();
+    EXPECT_EQ(savedCode(), QString(d.at(0)) + d.at(2));
+}
+
+TEST_F(IdCodeWindowTest, ClosingWithoutSaveWritesNothing)
+{
+    window->ed1->setText(QStringLiteral("X"));
+    window->close();
+    EXPECT_FALSE(QFile::exists(settingsFile()));
+}
+
+TEST_F(IdCodeWindowTest, FailedWriteIsShownAndTheWindowStaysOpen)
+{
+    IdCodeWindow inMissingFolder(dir.filePath(QStringLiteral("missing/Orvex VEV.INI")));
+    QStringList shown;
+    inMissingFolder.showError = [&shown](const QString &message) { shown << message; };
+    inMissingFolder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inMissingFolder));
+
+    inMissingFolder.btn1->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("missing/Orvex VEV.INI"))) << qPrintable(shown.first());
+    EXPECT_TRUE(inMissingFolder.isVisible());
+
+    // Once the folder is there, the same window saves.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("missing")));
+    inMissingFolder.btn1->click();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(inMissingFolder.isVisible());
+}
+
+TEST_F(IdCodeWindowTest, LayoutFitsTheWindow)
+{
+    QWidget *w = window.get();
+    const QRect inside = w->rect();
+    for (QLabel *label : {window->l1, window->l2}) {
+        EXPECT_TRUE(inside.contains(QRect(label->mapTo(w, QPoint(0, 0)), label->size())));
+        // Wrapped text is not cut off (l2 holds two lines at least).
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << qPrintable(label->objectName());
+    }
+    EXPECT_GE(window->l2->height(), 2 * window->l2->fontMetrics().lineSpacing());
+    EXPECT_GE(window->btn1->height(), window->btn1->sizeHint().height());
+
+    // Three boxes in one row, centred, the Save button below them at the right.
+    QList<QRect> boxes;
+    for (QLineEdit *edit : {window->ed1, window->ed2, window->ed3}) {
+        const QWidget *box = edit->parentWidget();
+        boxes << QRect(box->mapTo(w, QPoint(0, 0)), box->size());
+        EXPECT_TRUE(inside.contains(boxes.last()));
+        EXPECT_GE(edit->height(), edit->fontMetrics().height());
+    }
+    EXPECT_EQ(boxes[0].top(), boxes[2].top());
+    EXPECT_LT(boxes[0].right(), boxes[1].left());
+    EXPECT_LT(boxes[1].right(), boxes[2].left());
+    EXPECT_LE(std::abs(boxes[1].center().x() - inside.center().x()), 2);
+    const QRect save(window->btn1->mapTo(w, QPoint(0, 0)), window->btn1->size());
+    EXPECT_TRUE(inside.contains(save));
+    EXPECT_GT(save.top(), boxes[0].bottom());
+    EXPECT_GT(save.left(), inside.center().x());
+
+    const QPoint offCentre = w->frameGeometry().center() - w->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 40) << offCentre.x() << "," << offCentre.y();
+
+    // A look at the window: IDCODETOOL_SCREENSHOT=/tmp/idcode.png
+    const QString shot = qEnvironmentVariable("IDCODETOOL_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        EXPECT_TRUE(w->grab().save(shot));
+    }
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+#include "meter/ui/TfrmDownload.h"
+#include "report/ui/TfrmReport.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/LimitEdit.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "shell/ui/TfrmSetup.h"
+#include "store/IdentifyCode.h"
+#include "store/IniFile.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+class MemorySecrets : public SecretBackend
+{
+public:
+    bool read(const QString &service, const QString &key, std::optional<QString> &out, QString &) override
+    {
+        const auto it = store.constFind(service + key);
+        out = it == store.constEnd() ? std::nullopt : std::optional<QString>(*it);
+        return true;
+    }
+    bool write(const QString &service, const QString &key, const QString &value, QString &) override
+    {
+        store.insert(service + key, value);
+        return true;
+    }
+    QHash<QString, QString> store;
+};
+
+// A program folder of its own with the pictures and two language files.
+class Shell : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"English.lng", "French.lng", "resKR.rcc"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
+    }
+
+    void writeSettingsFile(const QByteArray &text)
+    {
+        QFile f(paths().settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    AppPaths paths() const { return AppPaths{dir.path(), QStringLiteral("Orvex VEV")}; }
+
+    AppContext &start()
+    {
+        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(),
+                                           [this](const QString &text) { messages << text; });
+        return *ctx;
+    }
+
+    // The settings screen as the Setting button shows it.
+    TfrmSetup &showSetup()
+    {
+        ctx->frmMain->show();
+        ctx->frmMain->actBtnSettingExecute();
+        EXPECT_TRUE(ctx->frmSetup->isVisible());
+        return *ctx->frmSetup;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> ctx;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
+{
+    AppContext &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    EXPECT_FALSE(main.pnl1->isVisible());
+
+    main.actBtnSettingExecute();
+    EXPECT_TRUE(main.pnl1->isVisible());
+    EXPECT_TRUE(c.frmSetup->isVisible());
+    EXPECT_TRUE(main.btnSetting->isChecked());
+    EXPECT_FALSE(main.btnDownload->isChecked());
+
+    main.actBtnDownloadExecute();
+    EXPECT_TRUE(c.frmDownload->isVisible());
+    EXPECT_FALSE(c.frmSetup->isVisible());
+    EXPECT_TRUE(main.btnDownload->isChecked());
+    EXPECT_FALSE(main.btnSetting->isChecked());
+    EXPECT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
+    EXPECT_EQ(c.frmDownload->CGauge1->value(), 0);
+
+    // The data module's logbook action goes through the screen switch.
+    c.mainDM->actDataListView();
+    EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_FALSE(main.btnDownload->isChecked());
+
+    c.mainDM->settings.defaultGraph = 3;
+    c.mainDM->actGraphShow();
+    EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(Shell, MissingPictureLibraryIsReportedOnceAndScreensStayPlain)
+{
+    QFile::remove(dir.filePath("resKR.rcc"));
+    start();
+    EXPECT_EQ(messages, QStringList{"DLL read Error."});
+}
+
+TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
+{
+    AppContext &c = start();
+    TfrmSetup &setup = showSetup();
+    EXPECT_EQ(setup.eRangeHypo->text(), "60");
+    EXPECT_EQ(setup.lUnit01->text(), "mg/dL");
+
+    setup.rbMmolPerL->setChecked(true);
+    setup.actSaveSetting();
+    EXPECT_EQ(IniFile(paths().defaultPatientFile()).readString("Patient Info", "HypoLimit", ""), "60");
+    EXPECT_EQ(IniFile(paths().settingsFile()).readString("System", "DefUnit", ""), "1");
+    setup.actDisplayLoad();
+    EXPECT_EQ(setup.eRangeHypo->text(), "3.3");
+    EXPECT_EQ(setup.lUnit01->text(), "mmol/L");
+    EXPECT_EQ(c.frmNewUser->lUnit02->text(), "mmol/L");
+    EXPECT_EQ(messages.last(), c.texts().text(107) + ".");
+
+    // Saving again untouched keeps 60, not 59.
+    setup.actSaveSetting();
+    EXPECT_EQ(IniFile(paths().defaultPatientFile()).readString("Patient Info", "HypoLimit", ""), "60");
+}
+
+TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
+{
+    writeSettingsFile("[Report]\r\nLogBook=0\r\n");
+    AppContext &c = start();
+    TfrmSetup &s = showSetup();
+    s.eIDCode[0]->setText("X");
+    s.eIDCode[1]->setText("7");
+    s.eIDCode[2]->setText("q");
+    s.rbDDMMYYYY->setChecked(true);
+    s.rb24H->setChecked(true);
+    s.deSaveFolder->setText(dir.filePath("records"));
+    s.cbLangType->setCurrentIndex(1);
+    s.eRangeHypo->setValue(70);
+    s.eRangeTargetUpper->setValue(180);
+    s.eRangeTargetLower->setValue(90);
+    s.rbDefDotGraph->setChecked(true);
+    s.rbDefPeriod->setChecked(true);
+    s.rbDefNotWorking->setChecked(true);
+    s.cbGraphMax->setChecked(false);
+    s.cbGraphDev->setChecked(false);
+    s.rbAutoPrintON->setChecked(true);
+    s.rbPageLayout2->setChecked(true);
+    s.cbDotWeeks->setChecked(false);
+    s.cbPieWorkingDays->setChecked(false);
+    s.tntrb_FTP->setChecked(true);
+    s.edFrom->setText("clinic@example.org");
+    s.edTo->setText("doctor@example.org");
+    s.edSubject->setText("Readings");
+    s.mmMessage->setPlainText("Dear doctor,\nthe readings.");
+    s.edHostName->setText("ftp.example.org");
+    s.edID->setText("clinic");
+    s.medtPW->setText("pa ss=word");
+    s.sDirectoryEdit1->setText(dir.filePath("out"));
+    s.actSaveSetting();
+
+    const SettingManager &r = c.mainDM->settings;
+    EXPECT_EQ(r.identifyCode, "X7q");
+    EXPECT_EQ(r.dateFormat, 3);
+    EXPECT_EQ(r.timeFormat, 1);
+    EXPECT_EQ(r.saveFolder, dir.filePath("records"));
+    EXPECT_EQ(r.language, 1);
+    EXPECT_FLOAT_EQ(r.hypoLimit, 70);
+    EXPECT_FLOAT_EQ(r.upperTarget, 180);
+    EXPECT_FLOAT_EQ(r.lowerTarget, 90);
+    EXPECT_EQ(r.defaultGraph, 2);
+    EXPECT_EQ(r.defaultTime, 2);
+    EXPECT_EQ(r.defaultDay, 1);
+    EXPECT_FALSE(r.graphMax);
+    EXPECT_FALSE(r.graphDeviation);
+    EXPECT_TRUE(r.graphHypo);
+    EXPECT_TRUE(r.autoPrint);
+    EXPECT_TRUE(r.autoSave);
+    EXPECT_EQ(r.pageLayout, 1);
+    EXPECT_FALSE(r.dotPrintWeek);
+    EXPECT_FALSE(r.piePrintWorking);
+    EXPECT_EQ(r.transferKind, 1);
+    EXPECT_EQ(r.mailMessage, "Dear doctor,\nthe readings.");
+    EXPECT_EQ(r.ftpPassword, "pa ss=word");
+    EXPECT_EQ(r.transferFolder, dir.filePath("out"));
+    EXPECT_EQ(c.mainDM->currentTimeFormat, "HH:MM");
+    EXPECT_EQ(c.mainDM->currentDateFormat, "dd-MM-yyyy");
+
+    QFile file(paths().settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_FALSE(text.contains("pa ss=word"));
+    EXPECT_TRUE(text.contains("LogBook=0"));
+
+    // French now: the list after a save names the languages with its own lines.
+    EXPECT_EQ(s.cbLangType->itemText(1), c.texts().text(163));
+    EXPECT_EQ(s.btnSystem->text(), c.texts().text(118));
+
+    // Shown again, the screen reads everything back from the files.
+    c.frmMain->actBtnReportExecute();
+    s.edFrom->clear();
+    s.rbDefWeek->setChecked(true);
+    showSetup();
+    EXPECT_EQ(s.edFrom->text(), "clinic@example.org");
+    EXPECT_TRUE(s.rbDefPeriod->isChecked());
+    EXPECT_TRUE(s.rbDDMMYYYY->isChecked());
+    EXPECT_EQ(s.eIDCode[1]->text(), "7");
+    EXPECT_EQ(s.cbLangType->currentIndex(), 1);
+    EXPECT_EQ(s.cbLangType->itemText(1), c.texts().text(50));
+}
+
+TEST_F(Shell, OutOfRangeNumbersCheckNoButtonAndSaveTheLast)
+{
+    writeSettingsFile("[DateFormat]\r\nGraph=9\r\n[Default]\r\nGraph=-1\r\n[Internet]\r\nSave Type=5\r\n"
+                      "[System]\r\nHID=AB\r\n");
+    AppContext &c = start();
+    TfrmSetup &s = showSetup();
+    for (QRadioButton *rb : {s.rbYYYYMMDD, s.rbMMDDYYYY, s.rbYYYYDDMM, s.rbDDMMYYYY, s.rbDefDevGraph,
+                             s.rbDefPieGraph, s.rbDefDotGraph, s.rbDefDataList, s.tntrb_Mail, s.tntrb_FTP,
+                             s.tntrb_File})
+        EXPECT_FALSE(rb->isChecked());
+    // A two-character code leaves the boxes as they were.
+    const QString boxes = s.eIDCode[0]->text() + s.eIDCode[1]->text() + s.eIDCode[2]->text();
+    s.actSaveSetting();
+    EXPECT_EQ(c.mainDM->settings.dateFormat, 3);
+    EXPECT_EQ(c.mainDM->settings.defaultGraph, 3);
+    EXPECT_EQ(c.mainDM->settings.transferKind, 5);
+    EXPECT_EQ(c.mainDM->settings.identifyCode, boxes);
+}
+
+TEST_F(Shell, IdentifyCodeBoxesTakeOnlyLettersAndDigits)
+{
+    start();
+    TfrmSetup &s = showSetup();
+    QLineEdit *box = s.eIDCode[0];
+    box->clear();
+    for (const char key : {' ', '#', '-', '.'}) {
+        QTest::keyClick(box, key);
+        EXPECT_EQ(box->text(), "") << key;
+    }
+    QTest::keyClick(box, 'k');
+    EXPECT_EQ(box->text(), "k");
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "");
+}
+
+TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)
+{
+    writeSettingsFile("[System]\r\nLangType=1\r\n");
+    AppContext &c = start();
+    c.frmMain->FormActivate();
+    TextTable french;
+    french.loadFile(dir.filePath("French.lng"));
+    EXPECT_EQ(c.texts().text(110), french.text(110));
+    EXPECT_EQ(c.frmSetup->btnDisplay->text(), french.text(39));
+    EXPECT_EQ(c.frmNewUser->tntlTitle->text(), french.text(134));
+    EXPECT_EQ(c.frmMain->btnReport->text(), french.text(103));
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(Shell, MissingLanguageFileIsReportedOncePerChoice)
+{
+    writeSettingsFile("[System]\r\nLangType=4\r\n"); // Korean.lng is not in this folder
+    AppContext &c = start();
+    for (int i = 0; i < 3; ++i)
+        c.frmMain->FormActivate();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("Korean.lng"));
+    EXPECT_EQ(c.texts().text(110), "Searching"); // the table kept its lines
+
+    writeSettingsFile("[System]\r\nLangType=10\r\n");
+    c.frmMain->FormActivate();
+    c.frmMain->FormActivate();
+    EXPECT_EQ(messages.size(), 2);
+}
+
+TEST_F(Shell, IdentifyCodeWrittenByTheToolIsReadByTheProgram)
+{
+    writeSettingsFile("[System]\r\nDefUnit=0\r\n");
+    writeIdentifyCode(paths().settingsFile(), "Q9z");
+    AppContext &c = start();
+    EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
+    EXPECT_EQ(showSetup().eIDCode[2]->text(), "z");
+}
