@@ -99,6 +99,7 @@ QToolButton *TfrmMain::makeButton(const QString &icon, int top)
     button->setObjectName(QStringLiteral("btn") + icon.mid(3, 1) + icon.mid(4).toLower());
     button->setGeometry(20, top, kButtonColumnWidth - 40, 100);
     button->setCheckable(true);
+    button->setFocusPolicy(Qt::StrongFocus); // a click moves the focus frame along
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(48, 48));
     button->setIcon(QPixmap::fromImage(m_ctx.pictures().load(icon)));

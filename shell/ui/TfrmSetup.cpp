@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QPrinterInfo>
+#include <QProxyStyle>
 #include <QRegularExpressionValidator>
 
 namespace glucalog {
@@ -24,6 +25,19 @@ constexpr int kLineSaved = 107;
 const char *const kPageStyle =
     "QWidget#page { background: rgba(255,255,255,215); border: 1px solid #c5d3e0; border-radius: 8px; }"
     "QLabel[heading=\"true\"] { color: #1d3b57; font-weight: bold; }";
+
+// The password box shows "*" for each character.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 } // namespace
 
 template <typename Widget> void TfrmSetup::captioned(Widget *widget, int line)
@@ -124,6 +138,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         box->setObjectName(QStringLiteral("eIDCode%1").arg(i + 1));
         box->setGeometry(24 + i * 46, 48, 38, 38);
         box->setMaxLength(1);
+        box->setText(defaultIdentifyCode().mid(i, 1)); // the design's letter
         box->setAlignment(Qt::AlignCenter);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]?")), box));
         QFont font = box->font();
@@ -240,7 +255,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     medtPW = textRow(95, 420, 152);
     medtPW->setObjectName(QStringLiteral("medtPW"));
     medtPW->setEchoMode(QLineEdit::Password);
-    medtPW->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
+    auto *stars = new StarPasswordStyle;
+    stars->setParent(medtPW);
+    medtPW->setStyle(stars);
     caption(pnlTransfer, 167, 24, 330, 240, true);
     caption(pnlTransfer, 168, 24, 356, 160);
     caption(pnlTransfer, 170, 24, 382, 160);

@@ -172,6 +172,7 @@ TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
     s.edHostName->setText("ftp.example.org");
     s.edID->setText("clinic");
     s.medtPW->setText("pa ss=word");
+    EXPECT_EQ(s.medtPW->displayText(), "**********");
     s.sDirectoryEdit1->setText(dir.filePath("out"));
     s.actSaveSetting();
 
