@@ -2,6 +2,8 @@
 
 #include "store/TextTable.h"
 
+#include <cmath>
+
 namespace glucalog {
 
 namespace {
@@ -38,6 +40,31 @@ LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayForma
     if (record.expired)
         row.note = texts.text(kLineExpired);
     return row;
+}
+
+LogbookLimits logbookLimits(float hypo, float lower, float upper, bool mmol)
+{
+    const double factor = mmol ? 18.01 : 1.0;
+    const auto whole = [factor](float limit) { return static_cast<int>(std::floor(limit * factor + 0.5)); };
+    return {whole(hypo), whole(lower), whole(upper)};
+}
+
+LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected)
+{
+    LogbookCellColours c;
+    c.withinTarget = value <= limits.upper && value >= limits.lower;
+    c.background = rgb(255, 255, 255);
+    if (value < limits.hypo)
+        c.text = rgb(255, 0, 0);
+    else if (value > limits.upper || value < limits.lower)
+        c.text = rgb(255, 165, 48);
+    else
+        c.text = rgb(0, 0, 0);
+    if (selected) {
+        c.background = c.withinTarget ? rgb(101, 172, 238) : rgb(211, 11, 11);
+        c.text = rgb(255, 255, 255);
+    }
+    return c;
 }
 
 } // namespace glucalog

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace glucalog {
 
 class TextTable;
@@ -34,5 +36,36 @@ constexpr double kMmolPerMgdl = 0.05552470849528039496;
 // and note words where later marks override earlier ones.
 LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayFormats &formats,
                       const TextTable &texts);
+
+// The patient's limits as the logbook compares them: whole mg/dL whatever the
+// display unit, so a reading's colour never depends on the unit it is shown in.
+struct LogbookLimits
+{
+    int hypo = 60;
+    int lower = 100;
+    int upper = 400;
+};
+
+// Limits held in the display unit back to whole mg/dL (nearest).
+LogbookLimits logbookLimits(float hypo, float lower, float upper, bool mmol);
+
+// A colour as 0xRRGGBB (the core has no GUI colour type).
+using Rgb = std::uint32_t;
+constexpr Rgb rgb(int r, int g, int b)
+{
+    return (static_cast<Rgb>(r) << 16) | (static_cast<Rgb>(g) << 8) | static_cast<Rgb>(b);
+}
+
+struct LogbookCellColours
+{
+    bool withinTarget = false;
+    Rgb background = 0;
+    Rgb text = 0;
+};
+
+// The colours of every cell of a row, from the reading's stored value: red
+// below hypo, orange outside the target range, else black, on white; a selected
+// row is blue within the target and red outside, with white text.
+LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected);
 
 } // namespace glucalog

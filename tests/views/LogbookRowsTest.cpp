@@ -81,3 +81,43 @@ TEST(LogbookRowTimes, TwelveAndTwentyFourHourClock)
     formats.timePattern = dt::timePattern(1);
     EXPECT_EQ(logbookRow(r, 0, formats, texts).time, "13:05");
 }
+
+TEST(LogbookColours, ColourFollowsTheStoredValueAgainstWholeMgdlLimits)
+{
+    const Rgb white = rgb(255, 255, 255), black = rgb(0, 0, 0), red = rgb(255, 0, 0),
+               orange = rgb(255, 165, 48), blue = rgb(101, 172, 238), darkRed = rgb(211, 11, 11);
+    struct Case { int value; bool selected; Rgb background, text; };
+    const LogbookLimits limits{60, 100, 180};
+    const Case cases[] = {
+        {100, false, white, black},   // equal to the lower limit: inside
+        {180, false, white, black},   // equal to the upper limit: inside
+        {99, false, white, orange},
+        {181, false, white, orange},
+        {60, false, white, orange},   // equal to hypo: not below it
+        {59, false, white, red},
+        {9, false, white, red},       // "Lo"
+        {601, false, white, orange},  // "Hi"
+        {120, true, blue, white},
+        {59, true, darkRed, white},
+        {181, true, darkRed, white},
+    };
+    for (const Case &c : cases) {
+        const LogbookCellColours colours = logbookCellColours(c.value, limits, c.selected);
+        EXPECT_EQ(colours.background, c.background) << c.value << (c.selected ? " selected" : "");
+        EXPECT_EQ(colours.text, c.text) << c.value << (c.selected ? " selected" : "");
+    }
+}
+
+TEST(LogbookColours, LimitsHeldInMmolCompareLikeMgdl)
+{
+    // Limits read from a file are whole mg/dL divided by 18.01 in mmol/L.
+    const float k = 1.0f / 18.01f;
+    const LogbookLimits mmol = logbookLimits(60 * k, 100 * k, 180 * k, true);
+    const LogbookLimits mgdl = logbookLimits(60, 100, 180, false);
+    EXPECT_EQ(mmol.hypo, 60);
+    EXPECT_EQ(mmol.lower, 100);
+    EXPECT_EQ(mmol.upper, 180);
+    for (int value : {59, 60, 99, 100, 180, 181})
+        EXPECT_EQ(logbookCellColours(value, mmol, false).text, logbookCellColours(value, mgdl, false).text)
+            << value;
+}
