@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "shell/ui/GlucalogApplication.h"
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -7,7 +7,8 @@ int main(int argc, char **argv)
     // the build, where there may be none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The program's own application class, so its failure handler is under test too.
+    glucalog::GlucalogApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

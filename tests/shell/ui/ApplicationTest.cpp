@@ -1,0 +1,41 @@
+#include "shell/ui/GlucalogApplication.h"
+#include "store/Errors.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+class FailingHandler : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw GlucalogError(QStringLiteral("The folder could not be created."));
+        return QObject::event(e);
+    }
+};
+
+} // namespace
+
+TEST(Application, AFailureInAHandlerIsShownAndTheProgramGoesOn)
+{
+    auto *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList shown;
+    const auto previous = app->showFailure;
+    app->showFailure = [&](const QString &message) { shown << message; };
+
+    FailingHandler handler;
+    QEvent first(QEvent::User);
+    QCoreApplication::sendEvent(&handler, &first);
+    QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    app->showFailure = previous;
+
+    EXPECT_EQ(shown, QStringList({"The folder could not be created.", "The folder could not be created."}));
+}
