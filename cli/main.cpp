@@ -2,9 +2,12 @@
 // and scripts. It reads the settings beside itself (or in --home) and changes
 // nothing unless a command says so.
 
+#include "charts/PieCounts.h"
+#include "charts/TrendStats.h"
 #include "cli/JsonWriter.h"
 #include "store/Errors.h"
 #include "store/PasswordVault.h"
+#include "store/Patient.h"
 #include "store/Paths.h"
 #include "store/ReadingFile.h"
 #include "store/Settings.h"
@@ -12,10 +15,14 @@
 #include "views/LogbookRows.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QMap>
 #include <QTextStream>
 #include <QVariant>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 using namespace glucalog;
 using glucalog::cli::JsonObject;
@@ -30,10 +37,20 @@ const char *const kUsage =
     "                           shows them (current date, time and unit settings)\n"
     "  settings [--json]        print the settings as the program reads them\n"
     "                           (the FTP password is never printed)\n"
+    "  trend FILE --scale 24h|week|period [--first yyyy-mm-dd] [--last yyyy-mm-dd]\n"
+    "        [--patient ID] [--json]\n"
+    "                           print the trend chart's statistics, one line per\n"
+    "                           slot; the window defaults to the file's first to\n"
+    "                           last day\n"
+    "  pie FILE --days working|nonworking|all [--patient ID] [--json]\n"
+    "                           print the target-range pie's counts, one line per\n"
+    "                           meal window, then the totals\n"
     "\n"
     "Options:\n"
     "  --home DIR   use DIR as the program's folder: settings, default.Ini,\n"
     "               language files and the default data folders\n"
+    "  --patient ID take the limits, meal times and working days from that\n"
+    "               patient's file in the save folder (default: default.Ini)\n"
     "  --json       machine-readable output\n"
     "  --help       show this text\n";
 
@@ -221,6 +238,276 @@ int runSettings(Context &ctx, const QStringList &args)
     return 0;
 }
 
+// The command line of a chart command: one reading file, options with a value, --json.
+struct ChartArgs
+{
+    QString file;
+    QMap<QString, QString> options;
+    bool json = false;
+};
+
+// False, with the reason, on a wrong command line.
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--json")) {
+            parsed.json = true;
+        } else if (valueOptions.contains(arg)) {
+            if (i + 1 >= args.size()) {
+                error = arg + QStringLiteral(" needs a value");
+                return false;
+            }
+            parsed.options.insert(arg, args.at(++i));
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option ") + arg;
+            return false;
+        } else if (parsed.file.isEmpty()) {
+            parsed.file = arg;
+        } else {
+            error = QStringLiteral("give exactly one reading file");
+            return false;
+        }
+    }
+    if (parsed.file.isEmpty()) {
+        error = QStringLiteral("give exactly one reading file");
+        return false;
+    }
+    return true;
+}
+
+int usageError(const char *command, const QString &error)
+{
+    err() << command << ": " << error << "\n\n" << kUsage;
+    return 2;
+}
+
+std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
+{
+    // The set is large; keep it off the stack.
+    auto set = std::make_unique<ReadingSet>();
+    const ReadingFileLoad load = readReadingFile(*set, path);
+    if (load.linesNotLoaded > 0)
+        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
+    return set;
+}
+
+// The patient whose limits, meal times and working days the charts use, read in
+// the display unit as the patient editor holds it.
+struct ChartPatient
+{
+    UserRecord record;
+    bool limitsInMmol = false;
+};
+
+ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id)
+{
+    ChartPatient patient;
+    const bool mmol = ctx.settings.displayUnit != 0;
+    if (!id) {
+        // Without a default patient file the record's own defaults apply, in mg/dL.
+        patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
+        return patient;
+    }
+    if (!isSafePathComponent(*id))
+        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
+    const QString path = patientFilePath(ctx.settings.saveFolder, *id);
+    if (!readPatient(patient.record, path, mmol))
+        throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
+                                .arg(*id, QDir::toNativeSeparators(path)));
+    patient.limitsInMmol = mmol;
+    return patient;
+}
+
+std::optional<QString> optionValue(const ChartArgs &args, const char *name)
+{
+    const auto it = args.options.constFind(QLatin1String(name));
+    if (it == args.options.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString dayText(DateTime value)
+{
+    return dt::format(value, QStringLiteral("yyyy-mm-dd"));
+}
+
+QString categoryObject(const std::array<std::int32_t, kRangeCategoryCount> &values)
+{
+    return JsonObject()
+        .add(QStringLiteral("above"), int(values[size_t(RangeCategory::Above)]))
+        .add(QStringLiteral("below"), int(values[size_t(RangeCategory::Below)]))
+        .add(QStringLiteral("within"), int(values[size_t(RangeCategory::Within)]))
+        .add(QStringLiteral("hypo"), int(values[size_t(RangeCategory::Hypo)]))
+        .toString();
+}
+
+// Where a slot sits, for people: the hour, the half of a weekday, or the day.
+QString slotPlace(TimeScale scale, const TrendSlot &slot)
+{
+    static const char *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    switch (scale) {
+    case TimeScale::Hour24: return QStringLiteral("%1:00").arg(slot.slot, 2, 10, QLatin1Char('0'));
+    case TimeScale::Week:
+        return QLatin1String(kDays[slot.slot / 2])
+            + (slot.slot % 2 == 0 ? QStringLiteral(" before meals") : QStringLiteral(" after meals"));
+    case TimeScale::Period: break;
+    }
+    return dayText(slot.x);
+}
+
+int runTrend(Context &ctx, const QStringList &rawArgs)
+{
+    ChartArgs args;
+    QString error;
+    if (!parseChartArgs(rawArgs, {QStringLiteral("--scale"), QStringLiteral("--first"), QStringLiteral("--last"),
+                                  QStringLiteral("--patient")},
+                        args, error))
+        return usageError("trend", error);
+
+    const QStringList scaleNames = {QStringLiteral("24h"), QStringLiteral("week"), QStringLiteral("period")};
+    const QString scaleName = optionValue(args, "--scale").value_or(QString());
+    if (!scaleNames.contains(scaleName))
+        return usageError("trend", QStringLiteral("--scale must be 24h, week or period"));
+    const auto scale = static_cast<TimeScale>(scaleNames.indexOf(scaleName));
+
+    std::optional<DateTime> first;
+    std::optional<DateTime> last;
+    for (const auto &[name, date] : {std::pair{"--first", &first}, std::pair{"--last", &last}}) {
+        if (const std::optional<QString> text = optionValue(args, name)) {
+            *date = dt::parseDateTime(*text);
+            if (!*date)
+                return usageError("trend", QStringLiteral("%1 needs a date yyyy-mm-dd").arg(QLatin1String(name)));
+        }
+    }
+
+    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    const auto set = loadReadingSet(args.file);
+    const ChartPatient patient = loadChartPatient(ctx, optionValue(args, "--patient"));
+    const ChartThresholds thresholds = chartThresholds(patient.record, patient.limitsInMmol);
+    const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};
+
+    // Like the chart screen, a file of fewer than two readings computes nothing.
+    const auto none = std::make_unique<ReadingSet>();
+    const std::vector<TrendSlot> trend =
+        trendSlots(scale, enoughRowsToCompute(set->count) ? *set : *none, window,
+                   mealMinutes(patient.record.workingTimes));
+
+    if (args.json) {
+        QStringList items;
+        for (const TrendSlot &slot : trend) {
+            const SlotStatistics &s = slot.stats;
+            JsonObject item;
+            item.add(QStringLiteral("slot"), slot.slot)
+                .add(QStringLiteral("x"), slot.x)
+                .add(QStringLiteral("count"), int(s.count))
+                .add(QStringLiteral("mean"), double(s.mean))
+                .add(QStringLiteral("sd"), double(s.standardDeviation));
+            if (s.count > 0)
+                item.add(QStringLiteral("min"), int(s.minimum)).add(QStringLiteral("max"), int(s.maximum));
+            else
+                item.addRaw(QStringLiteral("min"), QStringLiteral("null")).addRaw(QStringLiteral("max"), QStringLiteral("null"));
+            items << item.toString();
+        }
+        out() << JsonObject()
+                     .add(QStringLiteral("scale"), scaleName)
+                     .add(QStringLiteral("first"), dayText(window.first))
+                     .add(QStringLiteral("last"), dayText(window.last))
+                     .addRaw(QStringLiteral("thresholds"), JsonObject()
+                                                               .add(QStringLiteral("hypo"), thresholds.hypo)
+                                                               .add(QStringLiteral("lower"), thresholds.lower)
+                                                               .add(QStringLiteral("upper"), thresholds.upper)
+                                                               .toString())
+                     .addRaw(QStringLiteral("slots"), QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']'))
+                     .toString()
+              << Qt::endl;
+        return 0;
+    }
+
+    for (const TrendSlot &slot : trend) {
+        const SlotStatistics &s = slot.stats;
+        QStringList fields = {QString::number(slot.slot), slotPlace(scale, slot), QStringLiteral("n=%1").arg(s.count)};
+        if (s.count > 0) {
+            fields << QStringLiteral("mean %1").arg(double(s.mean), 0, 'f', 1)
+                   << QStringLiteral("sd %1").arg(double(s.standardDeviation), 0, 'f', 1)
+                   << QStringLiteral("min %1").arg(s.minimum) << QStringLiteral("max %1").arg(s.maximum);
+        }
+        out() << fields.join(QLatin1Char('\t')) << '\n';
+    }
+    out().flush();
+    return 0;
+}
+
+int runPie(Context &ctx, const QStringList &rawArgs)
+{
+    ChartArgs args;
+    QString error;
+    if (!parseChartArgs(rawArgs, {QStringLiteral("--days"), QStringLiteral("--patient")}, args, error))
+        return usageError("pie", error);
+    const QStringList dayNames = {QStringLiteral("working"), QStringLiteral("nonworking"), QStringLiteral("all")};
+    const QString daysName = optionValue(args, "--days").value_or(QString());
+    if (!dayNames.contains(daysName))
+        return usageError("pie", QStringLiteral("--days must be working, nonworking or all"));
+    const auto days = static_cast<DaySelection>(dayNames.indexOf(daysName));
+
+    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    const auto set = loadReadingSet(args.file);
+    const ChartPatient patient = loadChartPatient(ctx, optionValue(args, "--patient"));
+
+    // Like the pie screen, a file of fewer than two readings counts nothing and has no dates.
+    const bool counted = enoughRowsToCompute(set->count);
+    PieCounts counts;
+    if (counted)
+        counts = countPie(*set, chartThresholds(patient.record, patient.limitsInMmol),
+                          mealMinutes(patient.record.workingTimes), patient.record.workingDays, days, dt::now());
+    const int n = counts.n();
+    std::array<std::int32_t, kRangeCategoryCount> shares{};
+    for (int c = 0; c < kRangeCategoryCount; ++c)
+        shares[size_t(c)] = sharePercent(counts.totals[size_t(c)], n);
+
+    static const char *const kWindowKeys[kMealWindowCount] = {
+        "before_breakfast", "after_breakfast", "before_lunch", "after_lunch", "before_dinner", "after_dinner", "night"};
+
+    if (args.json) {
+        JsonObject windows;
+        for (int w = 0; w < kMealWindowCount; ++w)
+            windows.addRaw(QLatin1String(kWindowKeys[w]), categoryObject(counts.windows[size_t(w)]));
+        JsonObject doc;
+        doc.add(QStringLiteral("days"), daysName)
+            .addRaw(QStringLiteral("totals"), categoryObject(counts.totals))
+            .addRaw(QStringLiteral("shares"), categoryObject(shares))
+            .add(QStringLiteral("n"), n)
+            .addRaw(QStringLiteral("windows"), windows.toString());
+        if (counted)
+            doc.add(QStringLiteral("first"), dayText(counts.first)).add(QStringLiteral("last"), dayText(counts.last));
+        else
+            doc.addRaw(QStringLiteral("first"), QStringLiteral("null")).addRaw(QStringLiteral("last"), QStringLiteral("null"));
+        out() << doc.toString() << Qt::endl;
+        return 0;
+    }
+
+    const auto line = [](const std::array<std::int32_t, kRangeCategoryCount> &values,
+                         const std::array<std::int32_t, kRangeCategoryCount> *percent) {
+        static const char *const kNames[kRangeCategoryCount] = {"above", "below", "within", "hypo"};
+        QStringList fields;
+        for (int c = 0; c < kRangeCategoryCount; ++c) {
+            QString field = QStringLiteral("%1 %2").arg(QLatin1String(kNames[c])).arg(values[size_t(c)]);
+            if (percent)
+                field += QStringLiteral(" (%1%)").arg((*percent)[size_t(c)]);
+            fields << field;
+        }
+        return fields.join(QLatin1Char('\t'));
+    };
+    for (int w = 0; w < kMealWindowCount; ++w)
+        out() << kWindowKeys[w] << '\t' << line(counts.windows[size_t(w)], nullptr) << '\n';
+    out() << "total\t" << line(counts.totals, &shares) << "\tN " << n;
+    if (counted)
+        out() << "\tfirst " << dayText(counts.first) << "\tlast " << dayText(counts.last);
+    out() << '\n';
+    out().flush();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,6 +541,10 @@ int main(int argc, char **argv)
             return runReadings(ctx, args);
         if (command == QLatin1String("settings"))
             return runSettings(ctx, args);
+        if (command == QLatin1String("trend"))
+            return runTrend(ctx, args);
+        if (command == QLatin1String("pie"))
+            return runPie(ctx, args);
     } catch (const GlucalogError &e) {
         err() << e.message() << Qt::endl;
         return 1;

@@ -1,0 +1,82 @@
+#include "charts/Periods.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+
+namespace glucalog {
+
+namespace {
+
+double timeOfDayPart(DateTime value)
+{
+    return std::fabs(value - std::trunc(value));
+}
+
+// The date of `day` (a whole day number) with the time of day of `picker`.
+DateTime withDate(DateTime picker, double day)
+{
+    return day + timeOfDayPart(picker);
+}
+
+} // namespace
+
+bool isQualifyingReading(const ReadingRecord &record)
+{
+    return record.controlSolution == 0 && record.expired == 0 && record.eating == 0;
+}
+
+bool ChartWindow::contains(DateTime takenAt) const
+{
+    const double day = dt::wholeDays(takenAt);
+    return day >= dt::wholeDays(first) && day <= dt::wholeDays(last);
+}
+
+int minuteOfDay(DateTime value)
+{
+    const DateTimeParts p = dt::decode(value);
+    return p.hour * 60 + p.minute;
+}
+
+MealMinutes mealMinutes(const TimeRecord &times)
+{
+    const TimeRecord defaults;
+    MealMinutes minutes{};
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
+        const std::optional<DateTime> t = times.timeOfDay(slot);
+        minutes[static_cast<size_t>(slot)] = minuteOfDay(t ? *t : *defaults.timeOfDay(slot));
+    }
+    return minutes;
+}
+
+DateTime calendarMonthsBefore(DateTime value, int months)
+{
+    const DateTimeParts p = dt::decode(value);
+    const int index = p.year * 12 + (p.month - 1) - months;
+    const int year = index / 12;
+    const int month = index % 12 + 1;
+    const int day = std::min(p.day, QDate(year, month, 1).daysInMonth());
+    return withDate(value, *dt::encode(year, month, day));
+}
+
+PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set)
+{
+    // Entries 0 ... 2 step back whole weeks, 3 ... 7 calendar months.
+    constexpr int kMonthsBack[] = {1, 2, 3, 6, 12};
+
+    PickerDates dates = current;
+    dates.last = withDate(current.last, dt::wholeDays(today));
+    const double lastDay = dt::wholeDays(dates.last);
+    if (entry >= int(DataInterval::Week) && entry <= int(DataInterval::ThreeWeeks)) {
+        dates.first = withDate(current.first, lastDay - 7 * (entry + 1));
+    } else if (entry >= int(DataInterval::LastMonth) && entry <= int(DataInterval::Year)) {
+        const int months = kMonthsBack[entry - int(DataInterval::LastMonth)];
+        dates.first = withDate(current.first, calendarMonthsBefore(lastDay, months));
+    } else if (entry == int(DataInterval::All)) {
+        dates.first = withDate(current.first, dt::wholeDays(set.firstDateTime));
+        dates.last = withDate(current.last, dt::wholeDays(set.lastDateTime));
+    }
+    return dates;
+}
+
+} // namespace glucalog

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "store/Patient.h"
+#include "store/ReadingSet.h"
+
+#include <array>
+
+namespace glucalog {
+
+// The time scales of the trend and dot charts; the values are the stored codes.
+enum class TimeScale { Hour24 = 0, Week = 1, Period = 2 };
+
+// A reading that any chart or pie counts: not a control-solution test, not an
+// expired strip, and not an eating record (a meal event has no glucose value;
+// its stored 9 would otherwise count as a "Lo" reading).
+bool isQualifyingReading(const ReadingRecord &record);
+
+// The charts compute only when the logbook shows more than one row, the pie
+// only when the set holds more than one reading (the same number).
+inline bool enoughRowsToCompute(int rows) { return rows > 1; }
+
+// The data window of the trend and dot charts: whole calendar days, both ends
+// included; the time of day of either end plays no part.
+struct ChartWindow
+{
+    DateTime first = 0.0;
+    DateTime last = 0.0;
+
+    bool contains(DateTime takenAt) const;
+};
+
+// Minutes of the day, hours * 60 + minutes (seconds dropped).
+int minuteOfDay(DateTime value);
+
+// The seven meal times as minutes of the day, in TimeRecord slot order
+// (BF_Breakfast ... Night).
+using MealMinutes = std::array<int, TimeRecord::SlotCount>;
+
+// A meal time text that is no time takes that slot's default, so one bad key
+// does not move every window.
+MealMinutes mealMinutes(const TimeRecord &times);
+
+// The interval list of the chart screens.
+enum class DataInterval {
+    Week = 0,
+    TwoWeeks,
+    ThreeWeeks,
+    LastMonth,
+    TwoMonths,
+    ThreeMonths,
+    SixMonths,
+    Year,
+    All,
+};
+constexpr int kDataIntervalCount = 9;
+constexpr DataInterval kDefaultDataInterval = DataInterval::ThreeMonths;
+// The text table line of each entry's caption, in list order.
+constexpr std::array<int, kDataIntervalCount> kDataIntervalTextLines = {137, 2, 6, 69, 1, 5, 7, 8, 12};
+
+// The same day of the month, months earlier (or later for a negative count),
+// falling back to the target month's last day; the time of day is kept.
+DateTime calendarMonthsBefore(DateTime value, int months);
+
+// The values of the two date pickers.
+struct PickerDates
+{
+    DateTime first = 0.0;
+    DateTime last = 0.0;
+};
+
+// Applies entry `entry` of the interval list: the last date becomes today's date,
+// the first date steps back from it; "All" takes the reading set's first and last
+// days instead. Only the dates change: each picker keeps its time of day. An entry
+// outside the list still moves the last date to today and leaves the first alone.
+PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set);
+
+} // namespace glucalog
