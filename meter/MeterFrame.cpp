@@ -2,6 +2,8 @@
 
 #include "store/DateTime.h"
 
+#include <algorithm>
+
 namespace glucalog {
 
 namespace {
@@ -170,6 +172,68 @@ QString patientIdentifierFromField(const QString &meterIdField)
     return QStringLiteral("%1-%2-%3-%4")
         .arg(meterIdField.mid(0, 4), meterIdField.mid(4, 4), meterIdField.mid(8, 4),
              meterIdField.mid(12, 4));
+}
+
+QByteArray buildMeterFrame(std::uint8_t kind, const QByteArray &body)
+{
+    QByteArray out;
+    out.reserve(body.size() + 6);
+    out.append(char(frame::kStart));
+    out.append(char(frame::kFromMeter));
+    out.append(char(body.size() + 3));
+    out.append(char(kind));
+    out.append(body);
+    out.append(char(frameCheck(out)));
+    out.append(char(frame::kTrailer));
+    return out;
+}
+
+QByteArray buildHelloFrame() { return buildMeterFrame(0x10, QByteArray(1, char(0x30))); }
+QByteArray buildEndFrame() { return buildMeterFrame(0x10, QByteArray(1, char(0x70))); }
+QByteArray buildUpdateDoneFrame() { return buildMeterFrame(0x10, QByteArray(1, char(0x10))); }
+QByteArray buildRepeatRequestFrame() { return buildMeterFrame(0x10, QByteArray(1, char(0x50))); }
+
+QByteArray buildHeaderFrame(int readingCount, const QByteArray &identifyCode,
+                            const QByteArray &meterIdField)
+{
+    const auto filled = [](const QByteArray &bytes, int width) {
+        QByteArray out = bytes.left(width);
+        out.append(QByteArray(width - out.size(), char(frame::kUnsetByte)));
+        return out;
+    };
+    QByteArray body;
+    body.append(char((readingCount >> 8) & 0xFF));
+    body.append(char(readingCount & 0xFF));
+    body.append(filled(identifyCode, frame::kIdentifyCodeWidth));
+    body.append(filled(meterIdField, frame::kMeterIdFieldWidth));
+    return buildMeterFrame(0x30, body);
+}
+
+QByteArray buildReadingFrame(const ReadingRecord &record)
+{
+    const DateTimeParts parts = dt::decode(record.takenAt);
+    const std::uint16_t value = record.eating ? 0xFFFF : static_cast<std::uint16_t>(record.value);
+    std::uint8_t marks = 0;
+    if (record.afterMeal)
+        marks |= 0x20;
+    if (record.beforeMeal)
+        marks |= 0x10;
+    if (record.controlSolution)
+        marks |= 0x02;
+    if (record.expired)
+        marks |= 0x01;
+
+    QByteArray body(16, '\0'); // bytes 4..19; 13..19 are not used
+    body[0] = char(record.meterUnit ? 0x08 : 0x00);
+    body[1] = char(std::clamp(parts.year - 2000, 0, 255));
+    body[2] = char(parts.month);
+    body[3] = char(parts.day);
+    body[4] = char(parts.hour);
+    body[5] = char(parts.minute);
+    body[6] = char(value >> 8);
+    body[7] = char(value & 0xFF);
+    body[8] = char(marks);
+    return buildMeterFrame(frame::kReadingKind, body);
 }
 
 } // namespace glucalog

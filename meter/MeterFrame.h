@@ -102,4 +102,27 @@ MeterHeader decodeHeader(const QByteArray &frame);
 // "1234567890123456" -> "1234-5678-9012-3456".
 QString patientIdentifierFromField(const QString &meterIdField);
 
+// ---- The meter's side, for the simulator and tests ----------------------
+
+namespace frame {
+// Any kind byte that is not a named one makes a reading frame; ours is 0x01.
+constexpr std::uint8_t kReadingKind = 0x01;
+} // namespace frame
+
+// 53 20 L kind body check AA, L = body size + 3.
+QByteArray buildMeterFrame(std::uint8_t kind, const QByteArray &body);
+QByteArray buildHelloFrame();         // 53 20 04 10 30 20 AA
+QByteArray buildEndFrame();           // 53 20 04 10 70 60 AA
+QByteArray buildUpdateDoneFrame();    // 53 20 04 10 10 00 AA
+QByteArray buildRepeatRequestFrame(); // 53 20 04 10 50 40 AA
+// 27 bytes. Code and field are raw bytes cut to 3 and 16; a shorter one is
+// filled up with 0xAA, as the meter fills what it holds no data for, so an
+// empty code or field reads as unset.
+QByteArray buildHeaderFrame(int readingCount, const QByteArray &identifyCode,
+                            const QByteArray &meterIdField);
+// 22 bytes that decodeReading turns back into the record (values 9...601).
+// An eating record goes out as FF FF. Years outside 2000...2255 are clamped
+// to what the year byte holds.
+QByteArray buildReadingFrame(const ReadingRecord &record);
+
 } // namespace glucalog

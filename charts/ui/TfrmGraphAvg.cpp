@@ -1,6 +1,11 @@
 #include "charts/ui/TfrmGraphAvg.h"
 
+#include "charts/DotChart.h"
+#include "charts/ui/TfrmGraphDev.h"
 #include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+
+#include <QPainter>
 
 namespace glucalog {
 
@@ -8,15 +13,74 @@ namespace {
 constexpr int kLineTitle = 41;
 }
 
-TfrmGraphAvg::TfrmGraphAvg(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GRAPHAVG"))
+TfrmGraphAvg::TfrmGraphAvg(AppContext &ctx)
+    : ChartScreen(ctx, QStringLiteral("GRAPHAVG"), NotesScreen::Dot, kLineTitle, QStringLiteral("NxGlyphButton8"))
 {
-    tntlTitle = createTitle();
-    InitStrResource();
+    NxGlyphButton8 = saveButton;
+    cht1->series.lineVisible = true;
+    cht1->series.lineColour = QColor(0x2B, 0x53, 0x76);
 }
 
-void TfrmGraphAvg::InitStrResource()
+void TfrmGraphAvg::actInitialize()
 {
-    tntlTitle->setText(m_ctx.texts().text(kLineTitle));
+    recomputeThresholds();
+    m_showHypo = m_ctx.mainDM->settings.graphHypo;
+    m_showTarget = m_ctx.mainDM->settings.graphTarget;
+    cht1->series.clear();
+    cht1->update();
+}
+
+void TfrmGraphAvg::addDots(TimeScale scale)
+{
+    for (const DotPoint &dot : dotPoints(scale, *m_ctx.mainDM->readingSet, window()))
+        cht1->series.add(dot.x, dot.value);
+}
+
+void TfrmGraphAvg::actCalculate24Hour()
+{
+    addDots(TimeScale::Hour24);
+}
+
+void TfrmGraphAvg::actCalculateWeek()
+{
+    addDots(TimeScale::Week);
+}
+
+void TfrmGraphAvg::actCalculatePeriod()
+{
+    addDots(TimeScale::Period);
+}
+
+void TfrmGraphAvg::calculate(TimeScale scale)
+{
+    switch (scale) {
+    case TimeScale::Hour24: actCalculate24Hour(); break;
+    case TimeScale::Week: actCalculateWeek(); break;
+    case TimeScale::Period: actCalculatePeriod(); break;
+    }
+}
+
+ChartScreen *TfrmGraphAvg::otherScreen() const
+{
+    return m_ctx.frmGraphDev;
+}
+
+void TfrmGraphAvg::drawMarks(QPainter &painter, const ChartGeometry &g)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QRectF &plot = g.plot;
+    for (const QPointF &point : cht1->series.points) {
+        const double x = g.x(point.x());
+        const double y = g.y(point.y());
+        if (x < plot.left() || x > plot.right() || y < plot.top() || y > plot.bottom())
+            continue;
+        const QColor colour(QRgb(dotColour(int(point.y()), m_thresholds)));
+        painter.setPen(colour);
+        painter.setBrush(colour);
+        painter.drawEllipse(QRectF(x - 3, y - 3, 6, 6));
+    }
+    painter.restore();
 }
 
 } // namespace glucalog

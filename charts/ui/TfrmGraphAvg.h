@@ -1,22 +1,39 @@
 #pragma once
 
-#include "shell/ui/ScreenForm.h"
-
-#include <QLabel>
+#include "charts/ui/ChartScreen.h"
 
 namespace glucalog {
 
-class TfrmGraphAvg : public ScreenForm
+// The dot chart: every reading of the window as a dot, joined in x order.
+class TfrmGraphAvg : public ChartScreen
 {
     Q_OBJECT
 
 public:
     explicit TfrmGraphAvg(AppContext &ctx);
 
-    // Re-reads the captions from the text table.
-    void InitStrResource();
+    void actInitialize();
+    void actCalculate24Hour();
+    void actCalculateWeek();
+    void actCalculatePeriod();
 
-    QLabel *tntlTitle;
+    QToolButton *NxGlyphButton8; // the notes save button
+
+protected:
+    void initializeChart() override { actInitialize(); }
+    void calculate(TimeScale scale) override;
+    void drawMarks(QPainter &painter, const ChartGeometry &g) override;
+    // Copies of the settings flags, taken at show and at every scale switch.
+    bool hypoLineShown() const override { return m_showHypo; }
+    bool targetLinesShown() const override { return m_showTarget; }
+    ChartScreen *otherScreen() const override;
+    QToolButton *ownNavButton() const override { return btnAvgGraph; }
+
+private:
+    void addDots(TimeScale scale);
+
+    bool m_showHypo = true;
+    bool m_showTarget = true;
 };
 
 } // namespace glucalog

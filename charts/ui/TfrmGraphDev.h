@@ -1,22 +1,44 @@
 #pragma once
 
-#include "shell/ui/ScreenForm.h"
+#include "charts/TrendStats.h"
+#include "charts/ui/ChartScreen.h"
 
-#include <QLabel>
+#include <vector>
 
 namespace glucalog {
 
-class TfrmGraphDev : public ScreenForm
+// The trend chart: slot means with their deviation boxes and whiskers.
+class TfrmGraphDev : public ChartScreen
 {
     Q_OBJECT
 
 public:
     explicit TfrmGraphDev(AppContext &ctx);
 
-    // Re-reads the captions from the text table.
-    void InitStrResource();
+    void actChartInitialize();
+    void actCalculate24Hour();
+    void actCalculateWeek();
+    void actCalculatePeriod();
 
-    QLabel *tntlTitle;
+    const std::vector<TrendSlot> &trendSlots() const { return m_slots; }
+
+    QToolButton *NxGlyphButton5; // the notes save button
+
+protected:
+    void initializeChart() override { actChartInitialize(); }
+    void calculate(TimeScale scale) override;
+    void drawMarks(QPainter &painter, const ChartGeometry &g) override;
+    bool hypoLineShown() const override;
+    bool targetLinesShown() const override;
+    ChartScreen *otherScreen() const override;
+    QToolButton *ownNavButton() const override { return btnDevGraph; }
+    // A first date after the last leaves the chart as it is.
+    bool pickerChangeApplies() const override { return firstDate() <= lastDate(); }
+
+private:
+    void fillSeries(std::vector<TrendSlot> computed);
+
+    std::vector<TrendSlot> m_slots;
 };
 
 } // namespace glucalog

@@ -1,17 +1,462 @@
 #include "charts/ui/TfrmGraphPie.h"
 
+#include "charts/NotesFile.h"
+#include "charts/Periods.h"
+#include "charts/Thresholds.h"
 #include "shell/ui/AppContext.h"
+#include "shell/ui/PictureLibrary.h"
+#include "shell/ui/TMainDM.h"
+#include "store/DateTime.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
 
 namespace glucalog {
 
 namespace {
-constexpr int kLineTitle = 121;
+
+constexpr int kLineTargetRange = 121;
+constexpr int kLineWorkingDay = 138;
+constexpr int kLineNonWorkingDay = 88;
+constexpr int kLineNoData = 86;
+constexpr int kLineDataPeriod = 26;
+constexpr int kLineNote = 89;
+constexpr int kLineSave = 105;
+constexpr int kLineDeviation = 37;
+constexpr int kLineDot = 41;
+constexpr int kLineLogbook = 70;
+constexpr int kLineBack = 14;
+
+// Meal window captions, in window order.
+constexpr std::array<int, kMealWindowCount> kMealWindowLines = {15, 9, 17, 11, 16, 10, 84};
+
+const QColor kGreyCell(0xEB, 0xEB, 0xEB);
+const QColor kInk(0x1d, 0x3b, 0x57);
+
+enum class NavGlyph { Trend, Pie, Dots, List, Patients, Save };
+
+// The navigation buttons carry small drawn glyphs; the texts go to the tooltips.
+QIcon navIcon(NavGlyph glyph)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kInk, 2));
+    switch (glyph) {
+    case NavGlyph::Trend: {
+        p.drawLine(4, 28, 28, 28);
+        p.drawLine(4, 4, 4, 28);
+        QPainterPath path(QPointF(6, 22));
+        path.lineTo(12, 14);
+        path.lineTo(18, 19);
+        path.lineTo(27, 7);
+        p.drawPath(path);
+        break;
+    }
+    case NavGlyph::Pie:
+        p.setBrush(QColor(0x11, 0x8D, 0xF6));
+        p.drawEllipse(QRect(4, 4, 24, 24));
+        p.setBrush(QColor(0xFF, 0xD2, 0x1D));
+        p.drawPie(QRect(4, 4, 24, 24), 90 * 16, -110 * 16);
+        p.setBrush(QColor(0xD3, 0x0B, 0x0B));
+        p.drawPie(QRect(4, 4, 24, 24), -20 * 16, -50 * 16);
+        break;
+    case NavGlyph::Dots:
+        p.drawLine(4, 28, 28, 28);
+        p.drawLine(4, 4, 4, 28);
+        p.setBrush(kInk);
+        for (const QPoint &dot : {QPoint(9, 20), QPoint(14, 12), QPoint(19, 17), QPoint(24, 8), QPoint(22, 22)})
+            p.drawEllipse(dot, 2, 2);
+        break;
+    case NavGlyph::List:
+        for (int y = 7; y <= 25; y += 6) {
+            p.drawLine(5, y, 8, y);
+            p.drawLine(12, y, 27, y);
+        }
+        break;
+    case NavGlyph::Patients:
+        p.drawEllipse(QRect(11, 4, 10, 10));
+        p.drawArc(QRect(6, 16, 20, 20), 0, 180 * 16);
+        break;
+    case NavGlyph::Save:
+        p.drawRoundedRect(QRect(5, 5, 22, 22), 2, 2);
+        p.drawRect(QRect(10, 5, 12, 7));
+        p.drawRect(QRect(9, 17, 14, 10));
+        break;
+    }
+    return QIcon(QPixmap::fromImage(image));
 }
+
+QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace
 
 TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GRAPHPIE"))
 {
+    const TextTable &texts = ctx.texts();
     tntlTitle = createTitle();
-    tntlTitle->setText(ctx.texts().text(kLineTitle));
+    tntlTitle->setObjectName(QStringLiteral("tntl_Title"));
+    tntlTitle->setGeometry(24, 92, 540, 30);
+    tntlTitle->setText(texts.text(kLineTargetRange));
+
+    // Navigation along the top; bound to the data module's show actions.
+    struct Nav
+    {
+        QToolButton *&button;
+        const char *name;
+        int left;
+        NavGlyph glyph;
+        int line;
+        void (TMainDM::*action)();
+    };
+    const Nav navs[] = {
+        {NxGlyphButton2, "NxGlyphButton2", 507, NavGlyph::Patients, kLineBack, &TMainDM::actDataViewShow},
+        {btnDevGraph, "btnDevGraph", 587, NavGlyph::Trend, kLineDeviation, &TMainDM::actGraphDevShow},
+        {btnPieGraph, "btnPieGraph", 648, NavGlyph::Pie, kLineTargetRange, &TMainDM::actGraphPieShow},
+        {btnAvgGraph, "btnAvgGraph", 709, NavGlyph::Dots, kLineDot, &TMainDM::actGraphAvgShow},
+        {btnDataListView, "btnDataListView", 770, NavGlyph::List, kLineLogbook, &TMainDM::actDataListView},
+    };
+    for (const Nav &nav : navs) {
+        nav.button = makeButton(this, QString::fromLatin1(nav.name), QRect(nav.left, 38, 60, 45));
+        nav.button->setIcon(navIcon(nav.glyph));
+        nav.button->setIconSize(QSize(32, 32));
+        nav.button->setToolTip(texts.text(nav.line));
+        const auto action = nav.action;
+        connect(nav.button, &QToolButton::clicked, this, [this, action, button = nav.button] {
+            // The button shows the screen it leads to, not a toggle of its own.
+            button->setChecked(button == btnPieGraph);
+            (m_ctx.mainDM->*action)();
+        });
+    }
+    NxGlyphButton2->setCheckable(false);
+
+    // Day selection, with the report's badges: office, house, both.
+    struct Day
+    {
+        QToolButton *&button;
+        const char *name;
+        int left;
+        const char *picture;
+        void (TfrmGraphPie::*click)();
+    };
+    const Day days[] = {
+        {btnWork, "btnWork", 596, "BADGE6", &TfrmGraphPie::btnWorkClick},
+        {btnNotWork, "btnNotWork", 672, "BADGE5", &TfrmGraphPie::btnNotWorkClick},
+        {btnAllDay, "btnAllDay", 748, "BADGE7", &TfrmGraphPie::btnAllDayClick},
+    };
+    for (const Day &day : days) {
+        day.button = makeButton(this, QString::fromLatin1(day.name), QRect(day.left, 90, 72, 54));
+        day.button->setIcon(QIcon(QPixmap::fromImage(ctx.pictures().load(QString::fromLatin1(day.picture)))));
+        day.button->setIconSize(QSize(64, 46));
+        day.button->setAutoRaise(false);
+        // The chosen selection must read at a glance.
+        day.button->setStyleSheet(QStringLiteral(
+            "QToolButton { background: white; border: 1px solid #b8c4d0; border-radius: 4px; }"
+            "QToolButton:checked { background: #d6e8fa; border: 2px solid #2a6fb0; }"));
+        const auto click = day.click;
+        connect(day.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+    }
+    btnWork->setToolTip(texts.text(kLineWorkingDay));
+    btnNotWork->setToolTip(texts.text(kLineNonWorkingDay));
+    btnAllDay->setToolTip(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
+    btnWork->setChecked(true);
+
+    // The large pie with its captions, counts and dates on the left.
+    chtTotalResult = new PieChartView(this);
+    chtTotalResult->setObjectName(QStringLiteral("chtTotalResult"));
+    chtTotalResult->setGeometry(30, 152, 250, 244);
+
+    QFont countFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    countFont.setPixelSize(14);
+    QFont captionFont = font();
+    captionFont.setPixelSize(13);
+    captionFont.setBold(true);
+
+    lTotal = makeLabel(this, QStringLiteral("lTotal"), QStringLiteral("N = 000"), QRect(30, 400, 250, 24));
+    lTotal->setAlignment(Qt::AlignCenter);
+    QFont totalFont = countFont;
+    totalFont.setPixelSize(16);
+    totalFont.setBold(true);
+    lTotal->setFont(totalFont);
+
+    struct Category
+    {
+        QLabel *&square;
+        QLabel *&caption;
+        QLabel *&countLabel;
+        const char *squareName;
+        const char *captionName;
+        const char *countName;
+        const char *text;
+        RangeCategory category;
+    };
+    const Category categories[] = {
+        {shp1, lAboveCaption, lAboveTarget, "shp1", "lAboveCaption", "lAboveTarget", "Above Target  : ", RangeCategory::Above},
+        {shp2, lBelowCaption, lBelowTarget, "shp2", "lBelowCaption", "lBelowTarget", "Below Target  : ", RangeCategory::Below},
+        {shp3, lWithinCaption, lWithinTarget, "shp3", "lWithinCaption", "lWithinTarget", "Within Target  : ", RangeCategory::Within},
+        {shp4, lHypoCaption, lHypoglycemic, "shp4", "lHypoCaption", "lHypoglycemic", "Hypoglycemia : ", RangeCategory::Hypo},
+    };
+    int top = 430;
+    for (const Category &c : categories) {
+        c.square = makeLabel(this, QString::fromLatin1(c.squareName), QString(), QRect(30, top + 5, 14, 14));
+        c.square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #404040;")
+                                    .arg(pieCategoryColour(c.category).name()));
+        c.caption = makeLabel(this, QString::fromLatin1(c.captionName), QString::fromLatin1(c.text),
+                              QRect(52, top, 118, 24));
+        c.caption->setFont(captionFont);
+        c.countLabel = makeLabel(this, QString::fromLatin1(c.countName), QStringLiteral("N = 00  ( 00 % )"),
+                                 QRect(170, top, 150, 24));
+        c.countLabel->setFont(countFont);
+        top += 27;
+    }
+
+    lPeriodCaption = makeLabel(this, QStringLiteral("lPeriodCaption"), texts.text(kLineDataPeriod),
+                               QRect(30, 542, 250, 22));
+    lPeriodCaption->setFont(captionFont);
+    lFirstPeriod = makeLabel(this, QStringLiteral("lFirstPeriod"), QStringLiteral("0000-00-00"), QRect(30, 564, 110, 24));
+    lBetween = makeLabel(this, QStringLiteral("lBetween"), QStringLiteral("~"), QRect(140, 564, 20, 24));
+    lBetween->setAlignment(Qt::AlignCenter);
+    lLastPeriod = makeLabel(this, QStringLiteral("lLastPeriod"), QStringLiteral("0000-00-00"), QRect(160, 564, 110, 24));
+    lFirstPeriod->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *date : {lFirstPeriod, lLastPeriod})
+        date->setFont(countFont);
+
+    // The seven meal window pies in two columns, backgrounds as designed.
+    struct Cell
+    {
+        PieChartView *&pie;
+        const char *name;
+        int row;
+        int column;
+        bool grey;
+    };
+    const Cell cells[kMealWindowCount] = {
+        {chtBfBreakfast, "chtBfBreakfast", 0, 0, true},
+        {chtAfBreakfast, "chtAfBreakfast", 0, 1, false},
+        {chtBfLunch, "chtBfLunch", 1, 0, false},
+        {chtAfLunch, "chtAfLunch", 1, 1, true},
+        {chtBfDinner, "chtBfDinner", 2, 0, true},
+        {chtAfDinner, "chtAfDinner", 2, 1, false},
+        {chtMidnight, "chtMidnight", 3, 0, false},
+    };
+    constexpr int kGridLeft = 310;
+    constexpr int kGridTop = 152;
+    constexpr int kCellWidth = 256;
+    constexpr int kCellHeight = 112;
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        const Cell &cell = cells[w];
+        cell.pie = new PieChartView(this);
+        cell.pie->setObjectName(QString::fromLatin1(cell.name));
+        cell.pie->setGeometry(kGridLeft + cell.column * kCellWidth, kGridTop + cell.row * kCellHeight, kCellWidth,
+                              kCellHeight);
+        PieChartData data;
+        data.background = cell.grey ? kGreyCell : QColor(Qt::white);
+        data.legend = true;
+        cell.pie->setData(data);
+        m_mealPies[size_t(w)] = cell.pie;
+    }
+    captionPies();
+
+    // Notes of the day selection.
+    lNote = makeLabel(this, QStringLiteral("lNote"), texts.text(kLineNote), QRect(30, 618, 70, 24));
+    lNote->setFont(captionFont);
+    mm1 = new QPlainTextEdit(this);
+    mm1->setObjectName(QStringLiteral("mm1"));
+    mm1->setGeometry(109, 612, 647, 58);
+    mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    NxGlyphButton5 = makeButton(this, QStringLiteral("NxGlyphButton5"), QRect(766, 612, 54, 58));
+    NxGlyphButton5->setCheckable(false);
+    NxGlyphButton5->setAutoRaise(false);
+    NxGlyphButton5->setIcon(navIcon(NavGlyph::Save));
+    NxGlyphButton5->setIconSize(QSize(32, 32));
+    NxGlyphButton5->setToolTip(texts.text(kLineSave));
+    connect(NxGlyphButton5, &QToolButton::clicked, this, &TfrmGraphPie::NxGlyphButton5Click);
+}
+
+void TfrmGraphPie::showEvent(QShowEvent *event)
+{
+    ScreenForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TfrmGraphPie::FormShow()
+{
+    btnPieGraph->setChecked(true);
+    for (QToolButton *other : {btnDevGraph, btnAvgGraph, btnDataListView})
+        other->setChecked(false);
+    if (btnNotWork->isChecked())
+        btnNotWorkClick();
+    else if (btnAllDay->isChecked())
+        btnAllDayClick();
+    else
+        btnWorkClick();
+}
+
+void TfrmGraphPie::btnWorkClick()
+{
+    dayClick(DaySelection::Working, btnWork);
+}
+
+void TfrmGraphPie::btnNotWorkClick()
+{
+    dayClick(DaySelection::NonWorking, btnNotWork);
+}
+
+void TfrmGraphPie::btnAllDayClick()
+{
+    dayClick(DaySelection::All, btnAllDay);
+}
+
+void TfrmGraphPie::dayClick(DaySelection days, QToolButton *button)
+{
+    actInitializePieChartExecute();
+    actSelectDayExecute(button);
+    const TextTable &texts = m_ctx.texts();
+    switch (days) {
+    case DaySelection::Working: tntlTitle->setText(texts.text(kLineWorkingDay)); break;
+    case DaySelection::NonWorking: tntlTitle->setText(texts.text(kLineNonWorkingDay)); break;
+    case DaySelection::All:
+        // One "&" as the user reads it.
+        tntlTitle->setText(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
+        break;
+    }
+    captionPies();
+    if (enoughRowsToCompute(m_ctx.mainDM->readingSet->count)) {
+        switch (days) {
+        case DaySelection::Working: actCulWorkingDays(); break;
+        case DaySelection::NonWorking: actCutNotWorkingDays(); break;
+        case DaySelection::All: actAllDays(); break;
+        }
+    }
+    m_daySelection = days;
+    loadNotes();
+}
+
+void TfrmGraphPie::actSelectDayExecute(const QObject *sender)
+{
+    for (QToolButton *button : {btnWork, btnNotWork, btnAllDay})
+        button->setChecked(sender && button->objectName() == sender->objectName());
+}
+
+void TfrmGraphPie::actInitializePieChartExecute()
+{
+    chtTotalResult->clearSeries();
+    for (PieChartView *pie : m_mealPies)
+        pie->clearSeries();
+    const DateTime first = m_counts.first;
+    const DateTime last = m_counts.last;
+    m_counts = PieCounts{};
+    // The dates are labels' state, not counters: they stay until the next count.
+    m_counts.first = first;
+    m_counts.last = last;
+}
+
+void TfrmGraphPie::actCulWorkingDays()
+{
+    count(DaySelection::Working);
+}
+
+void TfrmGraphPie::actCutNotWorkingDays()
+{
+    count(DaySelection::NonWorking);
+}
+
+void TfrmGraphPie::actAllDays()
+{
+    count(DaySelection::All);
+}
+
+void TfrmGraphPie::count(DaySelection days)
+{
+    const TMainDM &dm = *m_ctx.mainDM;
+    const UserRecord &patient = m_ctx.frmNewUser->record();
+    const ChartThresholds thresholds = chartThresholds(patient, dm.settings.displayUnit != 0);
+    m_counts = countPie(*dm.readingSet, thresholds, mealMinutes(patient.workingTimes), patient.workingDays, days,
+                        dt::now());
+    UpdatePie();
+}
+
+void TfrmGraphPie::UpdatePie()
+{
+    PieChartData total = chtTotalResult->data();
+    total.slices = m_counts.totals;
+    chtTotalResult->setData(total);
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        PieChartData data = m_mealPies[size_t(w)]->data();
+        data.slices = m_counts.windows[size_t(w)];
+        m_mealPies[size_t(w)]->setData(data);
+    }
+
+    const std::int32_t n = m_counts.n();
+    lTotal->setText(pieTotalLabelText(n));
+    lAboveTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Above), n));
+    lBelowTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Below), n));
+    lWithinTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Within), n));
+    lHypoglycemic->setText(pieCountLabelText(m_counts.total(RangeCategory::Hypo), n));
+
+    const QString &pattern = m_ctx.mainDM->currentDateFormat;
+    lFirstPeriod->setText(dt::format(m_counts.first, pattern));
+    lLastPeriod->setText(dt::format(m_counts.last, pattern));
+}
+
+void TfrmGraphPie::captionPies()
+{
+    const TextTable &texts = m_ctx.texts();
+    const QString noData = texts.text(kLineNoData);
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        PieChartData data = m_mealPies[size_t(w)]->data();
+        data.caption = texts.text(kMealWindowLines[size_t(w)]);
+        data.emptyText = noData;
+        m_mealPies[size_t(w)]->setData(data);
+    }
+    PieChartData total = chtTotalResult->data();
+    total.emptyText = noData;
+    chtTotalResult->setData(total);
+}
+
+QString TfrmGraphPie::notesPath() const
+{
+    return notesFilePath(m_ctx.mainDM->currentFileName, NotesScreen::Pie, int(m_daySelection));
+}
+
+void TfrmGraphPie::loadNotes()
+{
+    mm1->clear();
+    const QString path = notesPath();
+    // Without a reading file there is nothing to name the notes after.
+    mm1->setEnabled(!path.isEmpty());
+    NxGlyphButton5->setEnabled(!path.isEmpty());
+    if (!path.isEmpty())
+        mm1->setPlainText(readNotesFile(path));
+}
+
+void TfrmGraphPie::NxGlyphButton5Click()
+{
+    const QString path = notesPath();
+    if (!path.isEmpty())
+        writeNotesFile(path, mm1->toPlainText());
 }
 
 } // namespace glucalog

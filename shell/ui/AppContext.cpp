@@ -59,4 +59,13 @@ void AppContext::showMessage(const QString &text) const
     QMessageBox::information(frmMain, QApplication::applicationDisplayName(), text);
 }
 
+bool AppContext::askYesNo(const QString &text) const
+{
+    if (m_questionSink)
+        return m_questionSink(text);
+    return QMessageBox::question(frmMain, QApplication::applicationDisplayName(), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
 } // namespace glucalog

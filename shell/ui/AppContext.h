@@ -49,6 +49,12 @@ public:
 
     void showMessage(const QString &text) const;
 
+    // Yes/No questions, No being the default: true for Yes. Tests answer
+    // through a sink instead of a modal box.
+    using QuestionSink = std::function<bool(const QString &)>;
+    bool askYesNo(const QString &text) const;
+    void setQuestionSink(QuestionSink sink) { m_questionSink = std::move(sink); }
+
     TfrmMain *frmMain = nullptr;
     TfrmSetup *frmSetup = nullptr;
     TfrmDownload *frmDownload = nullptr;
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<SecretBackend> m_secretBackend;
     std::unique_ptr<PasswordVault> m_vault;
     MessageSink m_messageSink;
+    QuestionSink m_questionSink;
     std::unique_ptr<PictureLibrary> m_pictures;
     std::unique_ptr<TfrmMain> m_main;
     std::unique_ptr<TMainDM> m_mainDM;

@@ -58,10 +58,12 @@ void TMainDM::actDataListView()
 void TMainDM::actNewPatientShow()
 {
     m_ctx.frmMain->actShowWindowExecute(m_ctx.frmNewUser);
+    m_ctx.frmNewUser->actUserInformationLoad();
 }
 
 void TMainDM::actDataViewShow()
 {
+    m_ctx.frmDataView->UserListClick();
     m_ctx.frmMain->actShowWindowExecute(m_ctx.frmDataView);
 }
 
@@ -79,16 +81,34 @@ void TMainDM::actGraphShow()
 void TMainDM::actGraphDevShow()
 {
     m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphDev);
+    switch (settings.defaultTime) {
+    case 0: m_ctx.frmGraphDev->btn24HourClick(); break;
+    case 1: m_ctx.frmGraphDev->btnWeekClick(); break;
+    case 2: m_ctx.frmGraphDev->btnPeriodClick(); break;
+    default: break;
+    }
 }
 
 void TMainDM::actGraphPieShow()
 {
     m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphPie);
+    switch (settings.defaultDay) {
+    case 0: m_ctx.frmGraphPie->btnWorkClick(); break;
+    case 1: m_ctx.frmGraphPie->btnNotWorkClick(); break;
+    case 2: m_ctx.frmGraphPie->btnAllDayClick(); break;
+    default: break;
+    }
 }
 
 void TMainDM::actGraphAvgShow()
 {
     m_ctx.frmMain->actShowWindowExecute(m_ctx.frmGraphAvg);
+    switch (settings.defaultTime) {
+    case 0: m_ctx.frmGraphAvg->btn24HourClick(); break;
+    case 1: m_ctx.frmGraphAvg->btnWeekClick(); break;
+    case 2: m_ctx.frmGraphAvg->btnPeriodClick(); break;
+    default: break;
+    }
 }
 
 void TMainDM::actFileSave()

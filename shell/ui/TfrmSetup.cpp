@@ -483,6 +483,13 @@ void TfrmSetup::actSaveSetting()
     const int language = cbLangType->currentIndex();
     m_ctx.texts().loadLanguage(m_ctx.paths(), language);
     refillLanguages(kLanguageLinesAfterSave, language);
+    // The current patient's limits follow the unit. The settings are saved
+    // already, so a save folder the editor cannot use is reported, not fatal.
+    try {
+        m_ctx.frmNewUser->actUserInformationLoad();
+    } catch (const GlucalogError &e) {
+        m_ctx.showMessage(e.message());
+    }
     m_ctx.showMessage(m_ctx.texts().text(kLineSaved) + QLatin1Char('.'));
 }
 

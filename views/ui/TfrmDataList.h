@@ -3,6 +3,7 @@
 #include "shell/ui/ScreenForm.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 
 namespace glucalog {
@@ -17,9 +18,20 @@ public:
 
     // Fills the grid from the reading set and recomputes its first and last date-time.
     void UpdateDataList();
+    // Files the reading set in the current patient's folder (relies on the last fill's
+    // first and last date-time).
+    void actCurFileSaveExecute();
+    void actNewPatientExecute();
+    void btnNewPatientClick();
 
     QTableWidget *grdDataList;
     QList<QLabel *> headers;
+    QPushButton *btnNewPatient;
+    QPushButton *btnUserList;
+    QPushButton *btnDevGraph;
+    QPushButton *btnPieGraph;
+    QPushButton *btnAvgGraph;
+    QPushButton *btnDataListView;
 
 protected:
     void showEvent(QShowEvent *event) override;

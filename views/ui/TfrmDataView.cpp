@@ -1,28 +1,479 @@
 #include "views/ui/TfrmDataView.h"
 
 #include "shell/ui/AppContext.h"
+#include "shell/ui/PictureLibrary.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "store/Patient.h"
+#include "store/ReadingFile.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QCursor>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace glucalog {
 
 namespace {
+
+constexpr int kLineDataPeriod = 26;
+constexpr int kLineDelete = 35;
+constexpr int kLineDeleteQuestion = 36;
+constexpr int kLineDownloadDate = 43;
+constexpr int kLineGender = 56;
+constexpr int kLineGraph = 59;
+constexpr int kLineId = 63;
+constexpr int kLineLogbook = 70;
+constexpr int kLineName = 81;
+constexpr int kLineNewUser = 83;
+constexpr int kLineNumber = 87;
 constexpr int kLineSearch = 109;
+constexpr int kLineUserInformation = 134;
+constexpr int kLineNotDeleted = 173;
+
+constexpr int kColumnWidths[PatientColumn::Count] = {58, 139, 179, 99, 159, 0, 0, 155};
+constexpr int kRowHeight = 30;
+constexpr int kGridTop = 126;
+constexpr int kGridRows = 16;
+// Pointer positions left of this, in the screen's coordinates, are on the fold markers.
+constexpr int kFoldZoneRight = 100;
+
+QColor colour(Rgb value)
+{
+    return QColor::fromRgb(static_cast<QRgb>(value));
 }
+
+// The grid is painted entirely by the screen.
+class PatientCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit PatientCellDelegate(TfrmDataView &form) : QStyledItemDelegate(&form), m_form(form) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_form.tntstrngrd1DrawCell(*painter, option.rect, index.row(), index.column(),
+                                   option.state.testFlag(QStyle::State_Selected));
+    }
+
+private:
+    TfrmDataView &m_form;
+};
+
+} // namespace
 
 TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DATAVIEW"))
 {
     ebSearchInput = new QLineEdit(this);
     ebSearchInput->setObjectName(QStringLiteral("ebSearchInput"));
-    ebSearchInput->setGeometry(24, 90, 300, 30);
-    btn3 = new QPushButton(ctx.texts().text(kLineSearch), this);
+    ebSearchInput->setClearButtonEnabled(true);
+    ebSearchInput->installEventFilter(this);
+    NxGlyphButton6 = new QPushButton(this);
+    NxGlyphButton6->setObjectName(QStringLiteral("NxGlyphButton6"));
+    btn3 = new QPushButton(this);
     btn3->setObjectName(QStringLiteral("btn3"));
-    btn3->setGeometry(334, 90, 110, 30);
-    connect(ebSearchInput, &QLineEdit::returnPressed, btn3, &QPushButton::click);
+    btn3->hide();
+    connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
+    connect(NxGlyphButton6, &QPushButton::clicked, this, [this] { btn3Click(); });
+
+    tntstrngrd1 = new QTableWidget(this);
+    tntstrngrd1->setObjectName(QStringLiteral("tntstrngrd1"));
+    tntstrngrd1->setColumnCount(PatientColumn::Count);
+    tntstrngrd1->horizontalHeader()->hide();
+    tntstrngrd1->verticalHeader()->hide();
+    tntstrngrd1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tntstrngrd1->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    tntstrngrd1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tntstrngrd1->setSelectionMode(QAbstractItemView::SingleSelection);
+    tntstrngrd1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tntstrngrd1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tntstrngrd1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tntstrngrd1->setShowGrid(false);
+    tntstrngrd1->setWordWrap(false);
+    tntstrngrd1->setItemDelegate(new PatientCellDelegate(*this));
+    tntstrngrd1->viewport()->installEventFilter(this);
+    tntstrngrd1->installEventFilter(this);
+    connect(tntstrngrd1, &QTableWidget::currentCellChanged, this,
+            [this](int row) { tntstrngrd1SelectCell(row); });
+
+    // Column headers above the grid, over the visible columns.
+    const int scrollBar = tntstrngrd1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int visibleWidth = 0;
+    for (int c = 0; c < PatientColumn::Count; ++c) {
+        tntstrngrd1->setColumnWidth(c, kColumnWidths[c]);
+        visibleWidth += kColumnWidths[c];
+    }
+    tntstrngrd1->setColumnHidden(PatientColumn::Kind, true);
+    tntstrngrd1->setColumnHidden(PatientColumn::Index, true);
+    const int gridWidth = visibleWidth + scrollBar + 2;
+    const int left = (834 - gridWidth) / 2;
+    tntstrngrd1->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
+    tntstrngrd1->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #9db8d2; background: white; }"));
+
+    const auto header = [this](const char *name) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral(
+            "QLabel { background: #4a7fb0; color: white; font-weight: bold; border-right: 1px solid #6f9cc6; }"));
+        return label;
+    };
+    tntlNo = header("tntlNo");
+    tntlID = header("tntlID");
+    tntlName = header("tntlName");
+    tntlGender = header("tntlGender");
+    tntlDDate = header("tntlDDate");
+    tntlDataPeriod = header("tntlDataPeriod");
+    QLabel *const headers[PatientColumn::Count] = {tntlNo, tntlID, tntlName, tntlGender, tntlDDate,
+                                                   nullptr, nullptr, tntlDataPeriod};
+    int x = left;
+    for (int c = 0; c < PatientColumn::Count; ++c) {
+        if (!headers[c])
+            continue;
+        // The last header also covers the scroll bar and the frame.
+        const int width = c == PatientColumn::Period ? gridWidth - (x - left) : kColumnWidths[c];
+        headers[c]->setGeometry(x, kGridTop - 28, width, 28);
+        x += kColumnWidths[c];
+    }
+
+    const int top = 52;
+    ebSearchInput->setGeometry(left, top, 300, 32);
+    NxGlyphButton6->setGeometry(left + 308, top, 110, 32);
+
+    const int bottom = kGridTop + kGridRows * kRowHeight + 14;
+    btnNewPatient = new QPushButton(this);
+    btnNewPatient->setObjectName(QStringLiteral("btnNewPatient"));
+    btnNewPatient->setGeometry(left, bottom, 150, 36);
+    btnNewPatientShow1 = new QPushButton(this);
+    btnNewPatientShow1->setObjectName(QStringLiteral("btnNewPatientShow1"));
+    btnNewPatientShow1->setGeometry(left + 160, bottom, 170, 36);
+    btnDeleteUser = new QPushButton(this);
+    btnDeleteUser->setObjectName(QStringLiteral("btnDeleteUser"));
+    btnDeleteUser->setGeometry(left + 340, bottom, 120, 36);
+    btnGraphShow = new QPushButton(this);
+    btnGraphShow->setObjectName(QStringLiteral("btnGraphShow"));
+    btnGraphShow->setGeometry(left + gridWidth - 160, bottom, 160, 36);
+    QFont bold = btnGraphShow->font();
+    bold.setBold(true);
+    btnGraphShow->setFont(bold);
+    connect(btnNewPatient, &QPushButton::clicked, this, [this] { btnNewPatientClick(); });
+    connect(btnNewPatientShow1, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actNewPatientShow(); });
+    connect(btnDeleteUser, &QPushButton::clicked, this, [this] { btnDeleteUserClick(); });
+    connect(btnGraphShow, &QPushButton::clicked, this, [this] { tntstrngrd1DblClick(); });
+
+    il1 = {ctx.pictures().load(QStringLiteral("FOLDCLOSED")), ctx.pictures().load(QStringLiteral("FOLDOPEN"))};
+    setHeaderTexts();
+    fillGrid({});
+}
+
+void TfrmDataView::setHeaderTexts()
+{
+    const TextTable &t = m_ctx.texts();
+    tntlNo->setText(t.text(kLineNumber));
+    tntlID->setText(t.text(kLineId));
+    tntlName->setText(t.text(kLineName));
+    tntlGender->setText(t.text(kLineGender));
+    tntlDDate->setText(t.text(kLineDownloadDate));
+    tntlDataPeriod->setText(t.text(kLineDataPeriod));
+    NxGlyphButton6->setText(t.text(kLineSearch));
+    btn3->setText(t.text(kLineSearch));
+    btnNewPatient->setText(t.text(kLineNewUser));
+    btnNewPatientShow1->setText(t.text(kLineUserInformation));
+    btnDeleteUser->setText(t.text(kLineDelete));
+    ebSearchInput->setPlaceholderText(t.text(kLineId) + QStringLiteral(" / ") + t.text(kLineName));
+    // The button opens the default view: say which.
+    const bool logbook = m_ctx.mainDM && m_ctx.mainDM->settings.defaultGraph == 3;
+    btnGraphShow->setText(t.text(logbook ? kLineLogbook : kLineGraph));
+}
+
+PatientListFormats TfrmDataView::formats() const
+{
+    const TMainDM &dm = *m_ctx.mainDM;
+    return PatientListFormats{dm.currentDateFormat, dm.currentTimeFormat};
 }
 
 void TfrmDataView::listAllPatients()
 {
     ebSearchInput->clear();
     btn3->click();
+}
+
+void TfrmDataView::fillGrid(const QList<PatientListRow> &rows)
+{
+    const bool any = !rows.isEmpty();
+    const int count = static_cast<int>(rows.size());
+    const int keep = m_currentRow; // emptying the grid moves its current cell
+    tntstrngrd1->clearContents();
+    tntstrngrd1->setRowCount(count);
+    for (int r = 0; r < count; ++r) {
+        for (int c = 0; c < PatientColumn::Count; ++c)
+            tntstrngrd1->setItem(r, c, new QTableWidgetItem(rows[r].cells[c]));
+    }
+    tntstrngrd1->setEnabled(any);
+    btnNewPatientShow1->setEnabled(any);
+    btnDeleteUser->setEnabled(any);
+    btnGraphShow->setEnabled(any);
+    // The highlighted row is the one every action works on.
+    if (count > 0)
+        selectRow(std::clamp(keep, 0, count - 1));
+    tntstrngrd1->viewport()->update();
+}
+
+void TfrmDataView::selectRow(int row)
+{
+    if (row >= 0 && row < tntstrngrd1->rowCount())
+        tntstrngrd1->setCurrentCell(row, PatientColumn::Id);
+    m_currentRow = row;
+}
+
+void TfrmDataView::actUpdatePatListExecute()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    ebSearchInput->clear();
+    m_list.rebuild(dm.settings.saveFolder);
+    if (m_list.isEmpty()) {
+        fillGrid({});
+        tntstrngrd1->setRowCount(1);
+        tntstrngrd1->clearSelection();
+        m_ctx.frmMain->imgHasID->hide();
+        m_ctx.frmMain->setPatient(QString(), QString());
+        m_ctx.frmNewUser->eUserID->clear();
+        dm.readingSet->count = 0;
+        return;
+    }
+    fillGrid(m_list.rows(QString(), formats(), m_ctx.texts()));
+}
+
+void TfrmDataView::btn3Click()
+{
+    if (m_list.isEmpty())
+        return;
+    fillGrid(m_list.rows(ebSearchInput->text(), formats(), m_ctx.texts()));
+}
+
+RowRef TfrmDataView::rowRef(int row) const
+{
+    const auto cell = [&](int column) {
+        const QTableWidgetItem *item = tntstrngrd1->item(row, column);
+        return item ? item->text() : QString();
+    };
+    return RowRef::fromCells(cell(PatientColumn::Kind), cell(PatientColumn::Index));
+}
+
+std::optional<PatientEntry> TfrmDataView::currentEntry() const
+{
+    if (m_list.isEmpty() || m_currentRow < 0 || m_currentRow >= tntstrngrd1->rowCount())
+        return std::nullopt;
+    return m_list.entry(rowRef(m_currentRow));
+}
+
+void TfrmDataView::tntstrngrd1SelectCell(int row)
+{
+    m_currentRow = row;
+}
+
+bool TfrmDataView::inFoldZone(QPoint pointer) const
+{
+    // Only a pointer on the grid itself: the show actions run this handler too,
+    // with the pointer wherever the button that led here was.
+    const QRect rows(tntstrngrd1->viewport()->mapTo(this, QPoint(0, 0)), tntstrngrd1->viewport()->size());
+    return pointer.x() < kFoldZoneRight && rows.contains(pointer);
+}
+
+void TfrmDataView::UserListClick()
+{
+    UserListClickAt(mapFromGlobal(QCursor::pos()));
+}
+
+void TfrmDataView::UserListClickAt(QPoint pointer)
+{
+    // Kept from before the redraw, which rebuilds the reading-file entries.
+    const std::optional<PatientEntry> entry = currentEntry();
+    if (!entry)
+        return;
+    if (inFoldZone(pointer)) {
+        m_list.toggleFold(rowRef(m_currentRow));
+        btn3->click();
+    }
+    TMainDM &dm = *m_ctx.mainDM;
+    dm.currentUserFileName = entry->recordFile;
+    dm.currentFileName = entry->readingFile;
+    dm.dataTimeStamp = entry->date;
+    loadPatientIntoEditor(*entry);
+    m_ctx.frmNewUser->ShowUserInfo();
+}
+
+void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
+{
+    readPatient(m_ctx.frmNewUser->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0);
+}
+
+bool TfrmDataView::openCurrentRow()
+{
+    const std::optional<PatientEntry> entry = currentEntry();
+    // A patient without readings is not opened: the editor keeps the patient it
+    // shows rather than holding another one than the main window names.
+    if (!entry || entry->readingFile.isEmpty())
+        return false;
+    TMainDM &dm = *m_ctx.mainDM;
+    loadPatientIntoEditor(*entry);
+    m_ctx.frmNewUser->ShowUserInfo();
+    const ReadingFileLoad load = readReadingFile(*dm.readingSet, entry->readingFile);
+    dm.currentFileName = entry->readingFile;
+    dm.currentUserFileName = entry->recordFile;
+    m_ctx.frmDataList->UpdateDataList();
+    if (const QString message = linesNotLoadedMessage(load); !message.isEmpty())
+        m_ctx.showMessage(message);
+    return true;
+}
+
+void TfrmDataView::tntstrngrd1DblClick()
+{
+    if (!openCurrentRow())
+        return;
+    TMainDM &dm = *m_ctx.mainDM;
+    switch (dm.settings.defaultGraph) {
+    case 0: dm.actGraphDevShow(); break;
+    case 1: dm.actGraphPieShow(); break;
+    case 2: dm.actGraphAvgShow(); break;
+    case 3: dm.actDataListView(); break;
+    default: break;
+    }
+}
+
+bool TfrmDataView::DeleteAllFileAndDirectory(const QString &folder)
+{
+    if (deleteAllFileAndDirectory(folder))
+        return true;
+    m_ctx.showMessage(m_ctx.texts().text(kLineNotDeleted));
+    return false;
+}
+
+void TfrmDataView::btnDeleteUserClick()
+{
+    if (!m_ctx.askYesNo(m_ctx.texts().text(kLineDeleteQuestion)))
+        return;
+    if (!currentEntry())
+        return;
+    // The selected row's own patient or file, not the one the main window shows.
+    if (m_list.deleteRow(rowRef(m_currentRow)) == DeleteOutcome::Failed)
+        m_ctx.showMessage(m_ctx.texts().text(kLineNotDeleted));
+    actUpdatePatList();
+    UserListClick();
+    tntstrngrd1->viewport()->update();
+}
+
+void TfrmDataView::btnNewPatientClick()
+{
+    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmNewUser);
+    m_ctx.frmNewUser->actNewUserLoad();
+    m_ctx.frmNewUser->actUserInformationLoad();
+}
+
+void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int row, int column,
+                                       bool selected)
+{
+    // An empty row (also the one row of an empty list) is plain background,
+    // never a highlighted bar over nothing.
+    const std::optional<PatientEntry> entry = m_list.entry(rowRef(row));
+    if (!entry) {
+        painter.fillRect(rect, Qt::white);
+        return;
+    }
+    const PatientCellColours colours = patientCellColours(*entry, selected);
+    painter.save();
+    painter.fillRect(rect, colour(colours.background));
+    // Where that face is missing, its metric twin keeps identifiers and periods inside their columns.
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(colour(colours.text));
+    const QTableWidgetItem *item = tntstrngrd1->item(row, column);
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, item ? item->text() : QString());
+    if (column == PatientColumn::Number && entry->fileCount > 1) {
+        const QImage &marker = il1[entry->unfolded ? 1 : 0];
+        painter.drawImage(rect.left() + 2, rect.top() + (rect.height() - marker.height()) / 2, marker);
+    }
+    painter.restore();
+}
+
+void TfrmDataView::FormShow()
+{
+    setHeaderTexts();
+    actUpdatePatList();
+    selectRow(0);
+    if (openCurrentRow())
+        UserListClick();
+}
+
+void TfrmDataView::showEvent(QShowEvent *event)
+{
+    ScreenForm::showEvent(event);
+    FormShow();
+}
+
+bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ebSearchInput) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                btn3->click();
+                ebSearchInput->selectAll();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            // After the press has placed the cursor.
+            QTimer::singleShot(0, ebSearchInput, [this] { ebSearchInput->selectAll(); });
+        }
+        return false;
+    }
+    if (watched == tntstrngrd1) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                tntstrngrd1DblClick();
+                return true;
+            }
+        }
+        return false;
+    }
+    if (watched == tntstrngrd1->viewport()) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_pressedOnGrid = mouse->button() == Qt::LeftButton;
+            break;
+        case QEvent::MouseButtonDblClick: {
+            m_skipRelease = true;
+            m_pressedOnGrid = false;
+            // The row under the pointer, whether or not a press selected it first.
+            if (const int row = tntstrngrd1->rowAt(mouse->position().toPoint().y()); row >= 0)
+                selectRow(row);
+            tntstrngrd1DblClick();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (mouse->button() == Qt::LeftButton && m_pressedOnGrid && !m_skipRelease)
+                UserListClickAt(tntstrngrd1->viewport()->mapTo(this, mouse->position().toPoint()));
+            m_pressedOnGrid = false;
+            m_skipRelease = false;
+            break;
+        default: break;
+        }
+    }
+    return false;
 }
 
 } // namespace glucalog

@@ -1,13 +1,22 @@
 #pragma once
 
 #include "shell/ui/ScreenForm.h"
+#include "views/PatientList.h"
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QPushButton>
+#include <QTableWidget>
+
+#include <optional>
 
 namespace glucalog {
 
-// The patient list with its search field.
+// The patient list: every patient under the save folder, newest activity first,
+// with search, one patient unfolded at a time into its older reading files,
+// opening, editing and deleting.
 class TfrmDataView : public ScreenForm
 {
     Q_OBJECT
@@ -18,8 +27,62 @@ public:
     // Empties the search field and searches: every patient is listed.
     void listAllPatients();
 
+    // Rebuilds the lists from disk and fills the grid; everyone folded, no search.
+    void actUpdatePatList() { actUpdatePatListExecute(); }
+    void actUpdatePatListExecute();
+    // Redraws the grid from the lists with the search text and the unfolded patient.
+    void btn3Click();
+    // The selection: folds or unfolds when the pointer is on the fold markers, and
+    // makes the current row's patient and reading file the current ones.
+    void UserListClick();
+    void UserListClickAt(QPoint pointer);
+    // Opens the current row and shows the default view.
+    void tntstrngrd1DblClick();
+    void tntstrngrd1SelectCell(int row);
+    void btnDeleteUserClick();
+    void btnNewPatientClick();
+    // Deletes a patient folder; shows the failure and returns false when not all of it went.
+    bool DeleteAllFileAndDirectory(const QString &folder);
+
+    // The current row's patient or file is loaded; false when there is nothing to open.
+    bool openCurrentRow();
+    int currentRow() const { return m_currentRow; }
+    const PatientList &patientList() const { return m_list; }
+
+    // Paints one cell of the grid.
+    void tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int row, int column, bool selected);
+
     QLineEdit *ebSearchInput;
-    QPushButton *btn3;
+    QPushButton *btn3;          // hidden; other screens press it
+    QPushButton *NxGlyphButton6; // the search button
+    QTableWidget *tntstrngrd1;
+    QLabel *tntlNo, *tntlID, *tntlName, *tntlGender, *tntlDDate, *tntlDataPeriod;
+    QPushButton *btnGraphShow;
+    QPushButton *btnNewPatient;
+    QPushButton *btnNewPatientShow1;
+    QPushButton *btnDeleteUser;
+    // Fold markers: 0 folded, 1 unfolded.
+    QList<QImage> il1;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void setHeaderTexts();
+    void fillGrid(const QList<PatientListRow> &rows);
+    void selectRow(int row);
+    RowRef rowRef(int row) const;
+    std::optional<PatientEntry> currentEntry() const;
+    void loadPatientIntoEditor(const PatientEntry &entry);
+    PatientListFormats formats() const;
+    bool inFoldZone(QPoint pointer) const;
+
+    PatientList m_list;
+    int m_currentRow = -1;
+    bool m_pressedOnGrid = false;
+    bool m_skipRelease = false; // the release that ends a double-click is no click
 };
 
 } // namespace glucalog

@@ -1,33 +1,510 @@
 #include "views/ui/TfrmNewUser.h"
 
 #include "shell/ui/AppContext.h"
+#include "shell/ui/LimitEdit.h"
 #include "shell/ui/PictureLibrary.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+
+#include <QButtonGroup>
+
+#include <algorithm>
 
 namespace glucalog {
 
 namespace {
-constexpr int kLineUserInformation = 134;
+
+constexpr int kLineBack = 27; // the patient list's own name, as on the main button
+constexpr int kLineSave = 105;
+constexpr int kLineSaved = 107;
+constexpr int kLineSend = 113;
+constexpr int kLineUpdated = 125;
+constexpr int kLineTurnOn = 150;
+constexpr int kLineIdTaken = 171;
+// Sunday to Saturday.
+constexpr std::array<int, 7> kDayLines = {117, 80, 132, 136, 126, 51, 104};
+// The meal times in slot order.
+constexpr std::array<int, TimeRecord::SlotCount> kMealLines = {15, 9, 17, 11, 16, 10, 84};
+
+const char *const kHeadingStyle = "color: #1d3b57; font-weight: bold;";
+
+// Left column (patient) and right column (limits, meter commands), and the
+// two meal-time blocks under them.
+constexpr int kLeft = 24;
+constexpr int kFieldX = 150;
+constexpr int kRight = 430;
+constexpr int kMeterX = 670;
+constexpr int kTimesTop = 352;
+constexpr int kRowHeight = 30;
+
+} // namespace
+
+QLabel *TfrmNewUser::makeLabel(int x, int y, int width, bool heading)
+{
+    auto *label = new QLabel(this);
+    label->setGeometry(x, y, width, 24);
+    if (heading)
+        label->setStyleSheet(QString::fromLatin1(kHeadingStyle));
+    return label;
+}
+
+QLineEdit *TfrmNewUser::makeTimePicker(QWidget *parent, const QString &name, int x, int y)
+{
+    auto *picker = new QLineEdit(parent);
+    picker->setObjectName(name);
+    picker->setInputMask(QStringLiteral("99:99:99;_"));
+    picker->setAlignment(Qt::AlignCenter);
+    picker->setGeometry(x, y, 84, 26);
+    connect(picker, &QLineEdit::textChanged, this, [this, picker] { tpBeforeBreakfastWChange(picker); });
+    return picker;
 }
 
 TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWUSER"))
 {
-    tntlTitle = createTitle();
+    tntlTitle = tntl_UserInformation = createTitle();
+    tntlTitle->setGeometry(kLeft, 50, 380, 30);
+
+    // Patient: identifier, name and birthday, gender, meter, comment.
+    tntl_ID = makeLabel(kLeft, 96, 120);
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit *box = seID[i] = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("seID%1").arg(i + 1));
+        box->setMaxLength(4);
+        box->setText(QStringLiteral("0000"));
+        box->setAlignment(Qt::AlignCenter);
+        box->setGeometry(kFieldX + i * 60, 94, 48, 28);
+        if (i < 3) {
+            auto *dash = new QLabel(QStringLiteral("-"), this);
+            dash->setAlignment(Qt::AlignCenter);
+            dash->setGeometry(kFieldX + i * 60 + 48, 96, 12, 24);
+        }
+    }
+    seID1 = seID[0];
+    seID2 = seID[1];
+    seID3 = seID[2];
+    seID4 = seID[3];
+    eUserID = new QLineEdit(this);
+    eUserID->setObjectName(QStringLiteral("eUserID"));
+    eUserID->hide();
+    connect(eUserID, &QLineEdit::textChanged, this, [this] { eUserIDChange(); });
+
     imgHasID = new QLabel(this);
     imgHasID->setObjectName(QStringLiteral("imgHasID"));
     imgHasID->setPixmap(QPixmap::fromImage(ctx.pictures().load(QStringLiteral("HASID"))));
-    imgHasID->setGeometry(430, 93, 24, 24);
+    imgHasID->setGeometry(kFieldX + 4 * 60 - 6, 96, 24, 24);
+    imgHasID->setToolTip(QStringLiteral("Identified by the meter"));
     imgHasID->hide();
-    lUnit01 = new QLabel(this);
-    lUnit02 = new QLabel(this);
-    lUnit03 = new QLabel(this);
-    for (QLabel *unit : {lUnit01, lUnit02, lUnit03})
-        unit->hide(); // shown with the limit boxes of the editor's form
+
+    tntl_NameBirth = makeLabel(kLeft, 132, 120);
+    eName = new QLineEdit(this);
+    eName->setObjectName(QStringLiteral("eName"));
+    eName->setGeometry(kFieldX, 130, 228, 28);
+    eBirthYear = new QLineEdit(QStringLiteral("Year"), this);
+    eBirthYear->setObjectName(QStringLiteral("eBirthYear"));
+    eBirthYear->setGeometry(kFieldX, 164, 76, 28);
+    cbBirthMonth = new QComboBox(this);
+    cbBirthMonth->setObjectName(QStringLiteral("cbBirthMonth"));
+    cbBirthMonth->setGeometry(kFieldX + 82, 164, 70, 28);
+    for (int m = 1; m <= 12; ++m)
+        cbBirthMonth->addItem(QString::number(m));
+    cbBirthDay = new QComboBox(this);
+    cbBirthDay->setObjectName(QStringLiteral("cbBirthDay"));
+    cbBirthDay->setGeometry(kFieldX + 158, 164, 70, 28);
+    for (int d = 1; d <= 31; ++d)
+        cbBirthDay->addItem(QString::number(d));
+
+    tntl_Sex = makeLabel(kLeft, 200, 124);
+    auto *gender = new QButtonGroup(this);
+    rbMale = new QRadioButton(this);
+    rbMale->setGeometry(kFieldX, 200, 110, 24);
+    rbFemale = new QRadioButton(this);
+    rbFemale->setGeometry(kFieldX + 112, 200, 116, 24);
+    gender->addButton(rbMale);
+    gender->addButton(rbFemale);
+    rbMale->setChecked(true);
+
+    tntl_Meter = makeLabel(kLeft, 234, 124);
+    eMeterModel = new QLineEdit(this);
+    eMeterModel->setObjectName(QStringLiteral("eMeterModel"));
+    eMeterModel->setGeometry(kFieldX, 232, 228, 28);
+    tntl_Comment = makeLabel(kLeft, 268, 124);
+    mmComments = new QPlainTextEdit(this);
+    mmComments->setObjectName(QStringLiteral("mmComments"));
+    mmComments->setGeometry(kFieldX, 266, 228, 70);
+    mmComments->setTabChangesFocus(true);
+
+    // Limits, held in the display unit.
+    tntl_TargetRange = makeLabel(kRight, 96, 220, true);
+    const auto limitRow = [this](int y, QLabel **caption, LimitEdit **edit, QLabel **unit) {
+        *caption = makeLabel(kRight, y + 2, 90);
+        *edit = new LimitEdit(this);
+        (*edit)->setGeometry(kRight + 94, y, 70, 28);
+        *unit = makeLabel(kRight + 170, y + 2, 62);
+    };
+    limitRow(124, &tntl_Upper, &eTargetUpper, &lUnit02);
+    limitRow(158, &tntl_Lower, &eTargetLower, &lUnit03);
+    tntl_WarningLimits = makeLabel(kRight, 200, 220, true);
+    limitRow(228, &tntl_Hypo, &eLimitsHypo, &lUnit01);
+    eTargetUpper->setObjectName(QStringLiteral("eTargetUpper"));
+    eTargetLower->setObjectName(QStringLiteral("eTargetLower"));
+    eLimitsHypo->setObjectName(QStringLiteral("eLimitsHypo"));
+    eTargetUpper->setValue(400);
+    eTargetLower->setValue(100);
+    eLimitsHypo->setValue(60);
+
+    // Writing the identifier or the clock into the meter.
+    tntl_Identify = makeLabel(kMeterX, 96, 140, true);
+    lHCode = makeLabel(kMeterX, 126, 64);
+    lHCode->setObjectName(QStringLiteral("lHCode"));
+    QFont codeFont = lHCode->font();
+    codeFont.setPointSize(13);
+    codeFont.setBold(true);
+    lHCode->setFont(codeFont);
+    btnIdentifySend = new QPushButton(this);
+    btnIdentifySend->setObjectName(QStringLiteral("btnIdentifySend"));
+    btnIdentifySend->setGeometry(kMeterX + 70, 124, 70, 28);
+    tntl_CurrentTime = makeLabel(kMeterX, 164, 140, true);
+    tntl_CurrentTime->setText(QStringLiteral("Current Time"));
+    cbDatePicker = new QDateEdit(QDate::currentDate(), this);
+    cbDatePicker->setObjectName(QStringLiteral("cbDatePicker"));
+    cbDatePicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    cbDatePicker->setCalendarPopup(true);
+    cbDatePicker->setGeometry(kMeterX, 192, 140, 28);
+    tpCurTimePicker = makeTimePicker(this, QStringLiteral("tpCurTimePicker"), kMeterX, 228);
+    tpCurTimePicker->resize(76, 28);
+    NxGlyphButton1 = new QPushButton(this);
+    NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
+    NxGlyphButton1->setGeometry(kMeterX + 82, 228, 58, 28);
+    pnlTurnOn = new QLabel(this);
+    pnlTurnOn->setObjectName(QStringLiteral("pnlTurnOn"));
+    pnlTurnOn->setGeometry(kRight, 270, 810 - kRight, 56);
+    pnlTurnOn->setAlignment(Qt::AlignCenter);
+    pnlTurnOn->setWordWrap(true);
+    pnlTurnOn->setStyleSheet(QStringLiteral(
+        "background: #fff4d6; border: 1px solid #e0b64a; border-radius: 6px; color: #5a4300; font-weight: bold;"));
+    pnlTurnOn->hide();
+
+    // Meal times and weekdays, working days on the left, non-working days on the right.
+    auto *separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setStyleSheet(QStringLiteral("color: #c5d3e0;"));
+    separator->setGeometry(kLeft, kTimesTop - 10, 810 - kLeft, 2);
+    tntl_WorkingDay = makeLabel(kLeft, kTimesTop, 380, true);
+    tntl_nonWorkingDay = makeLabel(kRight, kTimesTop, 380, true);
+    static const char *const kPickerNames[TimeRecord::SlotCount] = {
+        "tpBeforeBreakfast", "tpAfterBreakfast", "tpBeforeLunch", "tpAfterLunch",
+        "tpBeforeDinner",    "tpAfterDinner",    "tpNight"};
+    std::array<QLabel *, TimeRecord::SlotCount> workingLabels{};
+    std::array<QLabel *, TimeRecord::SlotCount> notWorkingLabels{};
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
+        const int y = kTimesTop + 30 + slot * kRowHeight;
+        workingLabels[slot] = makeLabel(kLeft, y + 1, 190);
+        workingTimePickers[slot] =
+            makeTimePicker(this, QLatin1String(kPickerNames[slot]) + QLatin1String("W"), kLeft + 196, y);
+        notWorkingLabels[slot] = makeLabel(kRight, y + 1, 190);
+        notWorkingTimePickers[slot] =
+            makeTimePicker(this, QLatin1String(kPickerNames[slot]) + QLatin1String("NW"), kRight + 196, y);
+        const QString initial = pickerTimeText(TimeRecord().text(slot));
+        workingTimePickers[slot]->setText(initial);
+        notWorkingTimePickers[slot]->setText(initial);
+    }
+    tntl_BFBF = workingLabels[0];
+    tntl_AFBF = workingLabels[1];
+    tntl_BFLN = workingLabels[2];
+    tntl_AFLN = workingLabels[3];
+    tntl_BFDI = workingLabels[4];
+    tntl_AFDI = workingLabels[5];
+    tntl_NI = workingLabels[6];
+    tntl_BFBF1 = notWorkingLabels[0];
+    tntl_AFBF1 = notWorkingLabels[1];
+    tntl_BFLN1 = notWorkingLabels[2];
+    tntl_AFLN1 = notWorkingLabels[3];
+    tntl_BFDI1 = notWorkingLabels[4];
+    tntl_AFDI1 = notWorkingLabels[5];
+    tntl_NI1 = notWorkingLabels[6];
+    tpBeforeBreakfastW = workingTimePickers[0];
+    tpAfterBreakfastW = workingTimePickers[1];
+    tpBeforeLunchW = workingTimePickers[2];
+    tpAfterLunchW = workingTimePickers[3];
+    tpBeforeDinnerW = workingTimePickers[4];
+    tpAfterDinnerW = workingTimePickers[5];
+    tpNightW = workingTimePickers[6];
+    tpBeforeBreakfastNW = notWorkingTimePickers[0];
+    tpAfterBreakfastNW = notWorkingTimePickers[1];
+    tpBeforeLunchNW = notWorkingTimePickers[2];
+    tpAfterLunchNW = notWorkingTimePickers[3];
+    tpBeforeDinnerNW = notWorkingTimePickers[4];
+    tpAfterDinnerNW = notWorkingTimePickers[5];
+    tpNightNW = notWorkingTimePickers[6];
+
+    static const char *const kDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    const int daysTop = kTimesTop + 30 + TimeRecord::SlotCount * kRowHeight + 8;
+    for (int box = 0; box < 14; ++box) {
+        const bool working = box < 7;
+        const int day = box % 7;
+        auto *check = weekdayBoxes[box] = new QCheckBox(this);
+        check->setObjectName((working ? QStringLiteral("cbWork_") : QStringLiteral("cbNWork_"))
+                             + QLatin1String(kDayNames[day]));
+        check->setGeometry((working ? kLeft : kRight) + day * 54, daysTop, 54, 24);
+        // Monday to Friday are working days until a patient says otherwise.
+        check->setChecked(working == (day >= 1 && day <= 5));
+    }
+    for (QCheckBox *check : weekdayBoxes)
+        connect(check, &QCheckBox::toggled, this, [this, check] { cbisWorkClick(check); });
+    cbWork_SUN = weekdayBoxes[0];
+    cbWork_MON = weekdayBoxes[1];
+    cbWork_TUE = weekdayBoxes[2];
+    cbWork_WED = weekdayBoxes[3];
+    cbWork_THU = weekdayBoxes[4];
+    cbWork_FRI = weekdayBoxes[5];
+    cbWork_SAT = weekdayBoxes[6];
+    cbNWork_SUN = weekdayBoxes[7];
+    cbNWork_MON = weekdayBoxes[8];
+    cbNWork_TUE = weekdayBoxes[9];
+    cbNWork_WED = weekdayBoxes[10];
+    cbNWork_THU = weekdayBoxes[11];
+    cbNWork_FRI = weekdayBoxes[12];
+    cbNWork_SAT = weekdayBoxes[13];
+
+    btnDataViewShow = new QPushButton(this);
+    btnDataViewShow->setObjectName(QStringLiteral("btnDataViewShow"));
+    btnDataViewShow->setGeometry(kLeft, 638, 130, 32);
+    connect(btnDataViewShow, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actDataViewShow(); });
+    btnPatientSave = new QPushButton(this);
+    btnPatientSave->setObjectName(QStringLiteral("btnPatientSave"));
+    btnPatientSave->setGeometry(810 - 130, 638, 130, 32);
+    btnPatientSave->setDefault(true);
+    connect(btnPatientSave, &QPushButton::clicked, this, [this] { btnPatientSaveClick(); });
+    for (QPushButton *button : {btnPatientSave, btnDataViewShow, btnIdentifySend, NxGlyphButton1}) {
+        QFont font = button->font();
+        font.setBold(true);
+        button->setFont(font);
+    }
+
+    lUnit01->setObjectName(QStringLiteral("lUnit01"));
+    lUnit02->setObjectName(QStringLiteral("lUnit02"));
+    lUnit03->setObjectName(QStringLiteral("lUnit03"));
     InitTexts();
 }
 
 void TfrmNewUser::InitTexts()
 {
-    tntlTitle->setText(m_ctx.texts().text(kLineUserInformation));
+    const TextTable &t = m_ctx.texts();
+    const auto set = [&t](auto *widget, int line) { widget->setText(t.text(line)); };
+    set(tntl_ID, 63);
+    set(tntl_NameBirth, 82);
+    tntl_Sex->setText(t.text(73) + QStringLiteral(" / ") + t.text(47));
+    set(tntl_Meter, 77);
+    set(tntl_Comment, 23);
+    set(rbMale, 73);
+    set(rbFemale, 47);
+    const std::array<QLabel *, TimeRecord::SlotCount> working = {tntl_BFBF, tntl_AFBF, tntl_BFLN, tntl_AFLN,
+                                                                 tntl_BFDI, tntl_AFDI, tntl_NI};
+    const std::array<QLabel *, TimeRecord::SlotCount> notWorking = {
+        tntl_BFBF1, tntl_AFBF1, tntl_BFLN1, tntl_AFLN1, tntl_BFDI1, tntl_AFDI1, tntl_NI1};
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
+        set(working[slot], kMealLines[slot]);
+        set(notWorking[slot], kMealLines[slot]);
+    }
+    for (int box = 0; box < 14; ++box)
+        set(weekdayBoxes[box], kDayLines[box % 7]);
+    set(tntl_UserInformation, 134);
+    set(tntl_WorkingDay, 138);
+    set(tntl_nonWorkingDay, 88);
+    set(tntl_Identify, 65);
+    set(tntl_TargetRange, 121);
+    set(tntl_WarningLimits, 135);
+    set(tntl_Upper, 133);
+    set(tntl_Lower, 71);
+    set(tntl_Hypo, 62);
+    set(pnlTurnOn, kLineTurnOn);
+    set(btnPatientSave, kLineSave);
+    set(btnDataViewShow, kLineBack);
+    set(btnIdentifySend, kLineSend);
+    set(NxGlyphButton1, kLineSend);
+}
+
+void TfrmNewUser::showEvent(QShowEvent *event)
+{
+    ScreenForm::showEvent(event);
+    FormShow();
+}
+
+void TfrmNewUser::FormShow()
+{
+    const int decimals = m_ctx.mainDM->settings.displayUnit != 0 ? 1 : 0;
+    for (LimitEdit *edit : {eTargetUpper, eTargetLower, eLimitsHypo})
+        edit->setDisplayDecimals(decimals);
+}
+
+PatientPlaces TfrmNewUser::places() const
+{
+    return patientPlaces(m_ctx.mainDM->settings, m_ctx.paths(), m_ctx.texts());
+}
+
+void TfrmNewUser::ShowUserInfo()
+{
+    UserRecord &r = record();
+    eUserID->setText(r.id);
+    eUserIDChange(); // also when the text was already there: the boxes may have been edited
+    eName->setText(r.name);
+    m_ctx.frmMain->setPatient(r.id, r.name);
+
+    const BirthFields birth = birthFields(r.birth);
+    eBirthYear->setText(birth.year);
+    cbBirthMonth->setCurrentIndex(birth.month - 1);
+    cbBirthDay->setCurrentIndex(birth.day - 1);
+    (r.gender ? rbMale : rbFemale)->setChecked(true);
+    eMeterModel->setText(r.model);
+    r.comment = decodeComment(r.comment);
+    mmComments->setPlainText(memoTextOfComment(r.comment));
+    eTargetUpper->setValue(r.upperTarget);
+    eTargetLower->setValue(r.lowerTarget);
+    eLimitsHypo->setValue(r.hypoLimit);
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot)
+        workingTimePickers[slot]->setText(pickerTimeText(r.workingTimes.text(slot)));
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot)
+        notWorkingTimePickers[slot]->setText(pickerTimeText(r.notWorkingTimes.text(slot)));
+
+    const DateTime now = dt::now();
+    cbDatePicker->setDate(QDate::currentDate());
+    tpCurTimePicker->setText(dt::format(now, QStringLiteral("hh:nn:ss")));
+    for (int day = 0; day < 7; ++day)
+        weekdayBoxes[day]->setChecked(r.workingDays[day]);
+    lHCode->setText(m_ctx.mainDM->settings.identifyCode);
+}
+
+void TfrmNewUser::ReadUserInfo()
+{
+    UserRecord &r = record();
+    r.id = eUserID->text();
+    r.name = eName->text();
+    r.birth = 0.0;
+    r.birth = birthFromFields(eBirthYear->text(), cbBirthMonth->currentText(), cbBirthDay->currentText());
+    r.gender = rbMale->isChecked();
+    r.model = eMeterModel->text();
+    r.comment = commentFromMemo(mmComments->toPlainText());
+    r.upperTarget = static_cast<float>(eTargetUpper->value());
+    r.lowerTarget = static_cast<float>(eTargetLower->value());
+    r.hypoLimit = static_cast<float>(eLimitsHypo->value());
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot)
+        r.workingTimes.text(slot) = mealTimeText(workingTimePickers[slot]->displayText());
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot)
+        r.notWorkingTimes.text(slot) = mealTimeText(notWorkingTimePickers[slot]->displayText());
+    for (int day = 0; day < 7; ++day)
+        r.workingDays[day] = weekdayBoxes[day]->isChecked();
+}
+
+bool TfrmNewUser::UserIDExists(const QString &id) const
+{
+    return userIdExists(m_ctx.mainDM->settings.saveFolder, id);
+}
+
+void TfrmNewUser::actNewUserLoadExecute()
+{
+    loadDefaultPatient(record(), places());
+    ShowUserInfo();
+}
+
+void TfrmNewUser::actUserInformationLoadExecute()
+{
+    if (eUserID->text().isEmpty())
+        actNewUserLoadExecute();
+    const TfrmMain &main = *m_ctx.frmMain;
+    switch (loadEditorPatient(record(), eUserID->text(), main.patientId(), main.patientName(), places())) {
+    case EditorLoad::Show:
+        ShowUserInfo();
+        break;
+    case EditorLoad::ShowAndSave:
+        ShowUserInfo();
+        actNewUserSaveExecute();
+        break;
+    case EditorLoad::Hold:
+        break;
+    }
+}
+
+void TfrmNewUser::savePatient(const std::optional<PatientIdentity> &previous)
+{
+    eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
+    ReadUserInfo();
+    savePatientFiles(record(), places(), previous);
+    m_ctx.frmMain->setPatient(eUserID->text(), eName->text());
+}
+
+void TfrmNewUser::actNewUserSaveExecute()
+{
+    savePatient(std::nullopt);
+}
+
+void TfrmNewUser::btnPatientSaveClick()
+{
+    refusedFlag = 0;
+    eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
+    // The patient the editor was loaded with.
+    const PatientIdentity previous{m_ctx.frmMain->patientId(), m_ctx.frmMain->patientName()};
+    int line = kLineUpdated;
+    switch (checkNewIdentifier(eUserID->text(), previous.id, m_ctx.mainDM->settings.saveFolder)) {
+    case IdentifierCheck::Unchanged:
+        break;
+    case IdentifierCheck::Changed:
+        line = kLineSaved;
+        break;
+    case IdentifierCheck::Taken:
+        refusedFlag = 1;
+        m_ctx.showMessage(m_ctx.texts().text(kLineIdTaken));
+        return;
+    }
+    try {
+        savePatient(previous);
+    } catch (const PatientFolderClash &clash) {
+        // Nothing moved: the editor goes back to the identity the files still have.
+        refusedFlag = 1;
+        record().id = previous.id;
+        record().name = previous.name;
+        eUserID->setText(previous.id);
+        eUserIDChange();
+        eName->setText(previous.name);
+        m_ctx.showMessage(clash.message());
+        return;
+    }
+    m_ctx.showMessage(m_ctx.texts().text(line));
+}
+
+void TfrmNewUser::eUserIDChange()
+{
+    const QString id = eUserID->text();
+    if (id.isEmpty()) {
+        eUserID->setText(unknownPatientId()); // runs this handler again
+        return;
+    }
+    // Boxes that already make this identifier stay as they are: a group shorter
+    // than 4 characters would otherwise be cut at the wrong places.
+    if (joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}) == id)
+        return;
+    const IdGroups groups = splitIdGroups(id);
+    for (int i = 0; i < 4; ++i)
+        seID[i]->setText(groups[i]);
+}
+
+void TfrmNewUser::cbisWorkClick(QCheckBox *box)
+{
+    const auto it = std::find(weekdayBoxes.begin(), weekdayBoxes.end(), box);
+    if (it == weekdayBoxes.end())
+        return;
+    const int index = static_cast<int>(it - weekdayBoxes.begin());
+    weekdayBoxes[weekdayPartner(index)]->setChecked(!box->isChecked());
+}
+
+void TfrmNewUser::tpBeforeBreakfastWChange(QLineEdit *picker)
+{
+    const QString shown = picker->displayText();
+    const QString corrected = correctedPickerTime(shown);
+    if (corrected == shown)
+        return;
+    const int cursor = picker->cursorPosition();
+    picker->setText(corrected);
+    picker->setCursorPosition(cursor);
 }
 
 } // namespace glucalog

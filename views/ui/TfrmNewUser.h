@@ -1,12 +1,28 @@
 #pragma once
 
 #include "shell/ui/ScreenForm.h"
+#include "store/Patient.h"
+#include "views/PatientEditor.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <optional>
 
 namespace glucalog {
 
-// The patient information editor: holds the current patient.
+class LimitEdit;
+
+// The patient information editor. Its record is the program's current patient:
+// the logbook, the charts and the reports read its limits, meal times and
+// working days.
 class TfrmNewUser : public ScreenForm
 {
     Q_OBJECT
@@ -14,15 +30,97 @@ class TfrmNewUser : public ScreenForm
 public:
     explicit TfrmNewUser(AppContext &ctx);
 
+    // The current patient record.
+    UserRecordManager userRecord;
+    UserRecord &record() { return userRecord.record; }
+    const UserRecord &record() const { return userRecord.record; }
+
+    // Set by a save refused because the new identifier belongs to another
+    // patient (or its folder could not follow); the meter commands stop on it.
+    int refusedFlag = 0;
+
     // Re-reads the captions from the text table.
     void InitTexts();
+    // The record into the controls, and the record's patient into the main window.
+    void ShowUserInfo();
+    // The controls into the record. Throws GlucalogError for a birth date that
+    // does not exist or a meal time that is no time of day.
+    void ReadUserInfo();
+    bool UserIDExists(const QString &id) const;
 
-    QLabel *tntlTitle;
+    // The actions other screens run, and their handlers.
+    void actNewUserLoad() { actNewUserLoadExecute(); }
+    void actUserInformationLoad() { actUserInformationLoadExecute(); }
+    void actNewUserSave() { actNewUserSaveExecute(); }
+    void actNewUserLoadExecute();
+    void actUserInformationLoadExecute();
+    void actNewUserSaveExecute();
+    void btnPatientSaveClick();
+
+    void eUserIDChange();
+    void cbisWorkClick(QCheckBox *box);
+    void tpBeforeBreakfastWChange(QLineEdit *picker);
+
+    QLabel *tntlTitle; // the heading, "User Information"
     QLabel *imgHasID;
-    // Unit labels beside the three limit boxes.
+    // Unit labels beside the three limit boxes: hypo, upper, lower.
     QLabel *lUnit01;
     QLabel *lUnit02;
     QLabel *lUnit03;
+
+    std::array<QLineEdit *, 4> seID;
+    QLineEdit *seID1, *seID2, *seID3, *seID4;
+    QLineEdit *eUserID;
+    QLineEdit *eName;
+    QLineEdit *eBirthYear;
+    QComboBox *cbBirthMonth, *cbBirthDay;
+    QRadioButton *rbMale, *rbFemale;
+    QLineEdit *eMeterModel;
+    QPlainTextEdit *mmComments;
+    LimitEdit *eTargetUpper, *eTargetLower, *eLimitsHypo;
+
+    // Meal-time pickers, in the record's slot order.
+    std::array<QLineEdit *, TimeRecord::SlotCount> workingTimePickers;
+    std::array<QLineEdit *, TimeRecord::SlotCount> notWorkingTimePickers;
+    QLineEdit *tpBeforeBreakfastW, *tpAfterBreakfastW, *tpBeforeLunchW, *tpAfterLunchW,
+        *tpBeforeDinnerW, *tpAfterDinnerW, *tpNightW;
+    QLineEdit *tpBeforeBreakfastNW, *tpAfterBreakfastNW, *tpBeforeLunchNW, *tpAfterLunchNW,
+        *tpBeforeDinnerNW, *tpAfterDinnerNW, *tpNightNW;
+
+    // The 14 weekday boxes: working days Sunday first, then non-working days.
+    std::array<QCheckBox *, 14> weekdayBoxes;
+    QCheckBox *cbWork_SUN, *cbWork_MON, *cbWork_TUE, *cbWork_WED, *cbWork_THU, *cbWork_FRI, *cbWork_SAT;
+    QCheckBox *cbNWork_SUN, *cbNWork_MON, *cbNWork_TUE, *cbNWork_WED, *cbNWork_THU, *cbNWork_FRI,
+        *cbNWork_SAT;
+
+    QLabel *lHCode;
+    QDateEdit *cbDatePicker;
+    QLineEdit *tpCurTimePicker;
+    QLabel *pnlTurnOn;
+    QPushButton *btnIdentifySend;
+    QPushButton *NxGlyphButton1;
+    QPushButton *btnPatientSave;
+    QPushButton *btnDataViewShow;
+
+    QLabel *tntl_ID, *tntl_NameBirth, *tntl_Sex, *tntl_Meter, *tntl_Comment;
+    QLabel *tntl_BFBF, *tntl_AFBF, *tntl_BFLN, *tntl_AFLN, *tntl_BFDI, *tntl_AFDI, *tntl_NI;
+    QLabel *tntl_BFBF1, *tntl_AFBF1, *tntl_BFLN1, *tntl_AFLN1, *tntl_BFDI1, *tntl_AFDI1, *tntl_NI1;
+    QLabel *tntl_UserInformation; // the heading tntlTitle
+    QLabel *tntl_WorkingDay, *tntl_nonWorkingDay;
+    QLabel *tntl_Identify, *tntl_CurrentTime;
+    QLabel *tntl_TargetRange, *tntl_WarningLimits;
+    QLabel *tntl_Upper, *tntl_Lower, *tntl_Hypo;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    PatientPlaces places() const;
+    // Writes the patient files; with a previous identity its folder and file follow.
+    void savePatient(const std::optional<PatientIdentity> &previous);
+    QLineEdit *makeTimePicker(QWidget *parent, const QString &name, int x, int y);
+    QLabel *makeLabel(int x, int y, int width, bool heading = false);
 };
 
 } // namespace glucalog

@@ -1,0 +1,77 @@
+#include "charts/NotesFile.h"
+
+#include "store/Errors.h"
+#include "store/TextCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace glucalog {
+
+QString notesExtension(NotesScreen screen, int code)
+{
+    static const char *const kExtensions[3][3] = {
+        {".D24", ".DW", ".DP"},
+        {".A24", ".AW", ".AP"},
+        {".PW", ".PN", ".PA"},
+    };
+    if (code < 0 || code > 2)
+        return {};
+    return QString::fromLatin1(kExtensions[int(screen)][code]);
+}
+
+QString notesFilePath(const QString &readingFile, NotesScreen screen, int code)
+{
+    const QString extension = notesExtension(screen, code);
+    if (readingFile.isEmpty() || extension.isEmpty())
+        return {};
+    const qsizetype slash = readingFile.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = readingFile.lastIndexOf(QLatin1Char('.'));
+    // A dot in a folder name is no extension.
+    const qsizetype cut = dot > slash ? dot : readingFile.size();
+    return readingFile.left(cut) + extension;
+}
+
+QByteArray encodeNotes(const QString &text)
+{
+    QString body;
+    for (const QString &line : splitLines(text))
+        body += line + QStringLiteral("\r\n");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + body.size() * 2);
+    for (const QChar c : body) {
+        const char16_t unit = c.unicode();
+        bytes.append(char(unit & 0xFF));
+        bytes.append(char(unit >> 8));
+    }
+    return bytes;
+}
+
+QString decodeNotes(const QByteArray &bytes)
+{
+    return splitLines(decodeText(bytes)).join(QLatin1Char('\n'));
+}
+
+QString readNotesFile(const QString &path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw GlucalogError(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw GlucalogError(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
+    return decodeNotes(bytes);
+}
+
+void writeNotesFile(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = encodeNotes(text);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()));
+}
+
+} // namespace glucalog

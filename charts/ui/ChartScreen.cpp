@@ -1,0 +1,775 @@
+#include "charts/ui/ChartScreen.h"
+
+#include "charts/TrendStats.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/PictureLibrary.h"
+#include "shell/ui/TMainDM.h"
+#include "store/DateTime.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace glucalog {
+
+namespace {
+
+constexpr int kLineDataInterval = 112;
+constexpr int kLinePeriodRange = 111;
+constexpr int kLineScale24Hour = 149;
+constexpr int kLineWeek = 137;
+constexpr int kLinePeriod = 96;
+constexpr int kLineHypo = 62;
+constexpr int kLineTarget = 119;
+constexpr int kLineNote = 89;
+constexpr int kLineSave = 105;
+constexpr int kLineTrend = 37;
+constexpr int kLinePie = 121;
+constexpr int kLineDot = 41;
+constexpr int kLineLogbook = 70;
+constexpr int kLineBack = 14;
+// Sunday first.
+constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
+
+const QColor kHypoRed(0xFF, 0x00, 0x00);
+const QColor kBaseGrey(0xF0, 0xF0, 0xF0);
+const QColor kBeforeMealYellow(0xFF, 0xF5, 0xD1);
+const QColor kAfterMealBlue(0xE3, 0xF1, 0xFA);
+const QColor kTargetBandBlue(0xE3, 0xEF, 0xFB);
+const QColor kTargetBracketBlue(0x35, 0x9B, 0xFF);
+const QColor kInk(0x1d, 0x3b, 0x57);
+
+// Below the plot area: the meal and year pictures, and the scale caption.
+constexpr double kPictureTop = 20;
+constexpr double kCaptionTop = 35;
+
+enum class NavGlyph { Trend, Pie, Dots, List, Patients, Save };
+
+// The navigation buttons carry small drawn glyphs; the texts go to the tooltips.
+QIcon navIcon(NavGlyph glyph)
+{
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(kInk, 2));
+    switch (glyph) {
+    case NavGlyph::Trend: {
+        p.drawLine(4, 28, 28, 28);
+        p.drawLine(4, 4, 4, 28);
+        QPainterPath path(QPointF(6, 22));
+        path.lineTo(12, 14);
+        path.lineTo(18, 19);
+        path.lineTo(27, 7);
+        p.drawPath(path);
+        break;
+    }
+    case NavGlyph::Pie:
+        p.setBrush(QColor(0x11, 0x8D, 0xF6));
+        p.drawEllipse(QRect(4, 4, 24, 24));
+        p.setBrush(QColor(0xFF, 0xD2, 0x1D));
+        p.drawPie(QRect(4, 4, 24, 24), 90 * 16, -110 * 16);
+        p.setBrush(QColor(0xD3, 0x0B, 0x0B));
+        p.drawPie(QRect(4, 4, 24, 24), -20 * 16, -50 * 16);
+        break;
+    case NavGlyph::Dots:
+        p.drawLine(4, 28, 28, 28);
+        p.drawLine(4, 4, 4, 28);
+        p.setBrush(kInk);
+        for (const QPoint &dot : {QPoint(9, 20), QPoint(14, 12), QPoint(19, 17), QPoint(24, 8), QPoint(22, 22)})
+            p.drawEllipse(dot, 2, 2);
+        break;
+    case NavGlyph::List:
+        for (int y = 7; y <= 25; y += 6) {
+            p.drawLine(5, y, 8, y);
+            p.drawLine(12, y, 27, y);
+        }
+        break;
+    case NavGlyph::Patients:
+        p.drawEllipse(QRect(11, 4, 10, 10));
+        p.drawArc(QRect(6, 16, 20, 20), 0, 180 * 16);
+        break;
+    case NavGlyph::Save:
+        p.drawRoundedRect(QRect(5, 5, 22, 22), 2, 2);
+        p.drawRect(QRect(10, 5, 12, 7));
+        p.drawRect(QRect(9, 17, 14, 10));
+        break;
+    }
+    return QIcon(QPixmap::fromImage(image));
+}
+
+QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QDateTime toQDateTime(DateTime value)
+{
+    const DateTimeParts p = dt::decode(value);
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
+}
+
+DateTime fromQDateTime(const QDateTime &value)
+{
+    const QDate d = value.date();
+    const QTime t = value.time();
+    return dt::encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()).value_or(0.0);
+}
+
+// The period axis labels: the date format without its year.
+QString periodLabelPattern(QString pattern)
+{
+    pattern.remove(QStringLiteral("yyyy-"), Qt::CaseInsensitive);
+    pattern.remove(QStringLiteral("-yyyy"), Qt::CaseInsensitive);
+    return pattern;
+}
+
+QFont referenceFont()
+{
+    QFont font(QStringLiteral("Arial Unicode MS"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+QFont captionFont(bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    font.setBold(bold);
+    return font;
+}
+
+// Text whose top-left corner is at `topLeft`.
+void drawTextAt(QPainter &painter, const QPointF &topLeft, const QString &text)
+{
+    painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(painter.font()).ascent()), text);
+}
+
+// A rectangle with the white outline every backdrop area has.
+void fillBand(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(colour);
+    painter.drawRect(rect);
+}
+
+} // namespace
+
+QString ChartScreen::scaleText(int line) const
+{
+    // The 24 hour caption has no built-in text; a language file may lack it.
+    const QString text = m_ctx.texts().text(line).trimmed();
+    if (text.isEmpty() && line == kLineScale24Hour)
+        return QStringLiteral("24 Hour");
+    return text;
+}
+
+ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScreen notes, int titleLine,
+                         const QString &saveButtonName)
+    : ScreenForm(ctx, pictureName), m_notesScreen(notes)
+{
+    const TextTable &texts = ctx.texts();
+    tntlTitle = createTitle();
+    tntlTitle->setObjectName(QStringLiteral("tntl_Title"));
+    tntlTitle->setText(texts.text(titleLine));
+
+    btnDataSave = makeButton(this, QStringLiteral("btnDataSave"), QRect(278, 38, 60, 45));
+    btnDataSave->hide();
+    struct Nav
+    {
+        QToolButton *&button;
+        const char *name;
+        int left;
+        NavGlyph glyph;
+        int line;
+        void (TMainDM::*action)();
+    };
+    const Nav navs[] = {
+        {NxGlyphButton6, "NxGlyphButton6", 507, NavGlyph::Patients, kLineBack, &TMainDM::actDataViewShow},
+        {btnDevGraph, "btnDevGraph", 587, NavGlyph::Trend, kLineTrend, &TMainDM::actGraphDevShow},
+        {btnPieGraph, "btnPieGraph", 648, NavGlyph::Pie, kLinePie, &TMainDM::actGraphPieShow},
+        {btnAvgGraph, "btnAvgGraph", 709, NavGlyph::Dots, kLineDot, &TMainDM::actGraphAvgShow},
+        {btnDataListView, "btnDataListView", 770, NavGlyph::List, kLineLogbook, &TMainDM::actDataListView},
+    };
+    for (const Nav &nav : navs) {
+        nav.button = makeButton(this, QString::fromLatin1(nav.name), QRect(nav.left, 38, 60, 45));
+        nav.button->setIcon(navIcon(nav.glyph));
+        nav.button->setIconSize(QSize(32, 32));
+        nav.button->setToolTip(texts.text(nav.line));
+        const auto action = nav.action;
+        connect(nav.button, &QToolButton::clicked, this, [this, action, button = nav.button] {
+            // The button shows the screen it leads to, not a toggle of its own.
+            button->setChecked(button == ownNavButton());
+            (m_ctx.mainDM->*action)();
+        });
+    }
+    NxGlyphButton6->setCheckable(false);
+
+    // Time scales, with the report's clock and calendar badges.
+    struct Scale
+    {
+        QToolButton *&button;
+        QLabel *&label;
+        const char *name;
+        int left;
+        const char *badge;
+        void (ChartScreen::*click)();
+    };
+    const Scale scales[] = {
+        {btn24Hour, l24Hour, "btn24Hour", 560, "BADGE1", &ChartScreen::btn24HourClick},
+        {btnWeek, lWeek, "btnWeek", 650, "BADGE2", &ChartScreen::btnWeekClick},
+        {btnPeriod, lPeriod, "btnPeriod", 740, "BADGE3", &ChartScreen::btnPeriodClick},
+    };
+    for (const Scale &scale : scales) {
+        scale.button = makeButton(this, QString::fromLatin1(scale.name), QRect(scale.left, 114, 28, 28));
+        scale.button->setAutoRaise(false);
+        const QImage badge = ctx.pictures().load(QString::fromLatin1(scale.badge));
+        if (!badge.isNull())
+            scale.button->setIcon(QIcon(QPixmap::fromImage(badge)));
+        scale.button->setIconSize(QSize(24, 18));
+        scale.label = makeLabel(this, QStringLiteral("l") + QString::fromLatin1(scale.name).mid(3),
+                                QRect(scale.left + 32, 114, 56, 28));
+        const auto click = scale.click;
+        connect(scale.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+    }
+    btn24Hour->setChecked(true);
+
+    gbtnSelectInterval = new QRadioButton(this);
+    gbtnSelectInterval->setObjectName(QStringLiteral("gbtnSelectInterval"));
+    gbtnSelectInterval->setGeometry(30, 128, 16, 16);
+    gbtnSelectInterval->setAutoExclusive(false);
+    gbtnSelectRange = new QRadioButton(this);
+    gbtnSelectRange->setObjectName(QStringLiteral("gbtnSelectRange"));
+    gbtnSelectRange->setGeometry(30, 158, 16, 16);
+    gbtnSelectRange->setAutoExclusive(false);
+    gbtnSelectRange->setChecked(true);
+    for (QRadioButton *button : {gbtnSelectInterval, gbtnSelectRange})
+        connect(button, &QRadioButton::clicked, this, [this, button] { gbtnSelectIntervalClick(button); });
+    tntl_DateInterval = makeLabel(this, QStringLiteral("tntl_DateInterval"), QRect(31, 124, 200, 21));
+    tntl_PeriodRange = makeLabel(this, QStringLiteral("tntl_PeriodRange"), QRect(31, 154, 200, 21));
+    for (QLabel *label : {tntl_DateInterval, tntl_PeriodRange}) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
+    gbtnSelectInterval->raise();
+    gbtnSelectRange->raise();
+
+    cbDataInterval = new QComboBox(this);
+    cbDataInterval->setObjectName(QStringLiteral("cbDataInterval"));
+    cbDataInterval->setGeometry(373, 124, 210, 24);
+    cbDataInterval->installEventFilter(this);
+    connect(cbDataInterval, &QComboBox::activated, this, [this] { cbDataIntervalChange(); });
+
+    dtpFirstDate = new QDateTimeEdit(this);
+    dtpFirstDate->setObjectName(QStringLiteral("dtpFirstDate"));
+    dtpLastDate = new QDateTimeEdit(this);
+    dtpLastDate->setObjectName(QStringLiteral("dtpLastDate"));
+    const QDateTime now = toQDateTime(dt::now());
+    for (QDateTimeEdit *picker : {dtpFirstDate, dtpLastDate}) {
+        picker->setCalendarPopup(true);
+        picker->setDateTime(now);
+        picker->installEventFilter(this);
+    }
+    connect(dtpFirstDate, &QDateTimeEdit::dateTimeChanged, this, [this] { dtpFirstDateChange(); });
+    connect(dtpLastDate, &QDateTimeEdit::dateTimeChanged, this, [this] { dtpLastDateChange(); });
+    lBetween = makeLabel(this, QStringLiteral("lBetween"), QRect());
+    lBetween->setText(QStringLiteral("~"));
+    lBetween->setAlignment(Qt::AlignCenter);
+
+    cht1 = new ChartFrame(this);
+    cht1->setObjectName(QStringLiteral("cht1"));
+    cht1->setGeometry(2, 186, 830, 420);
+    cht1->leftAxis.label = [this](double value) {
+        const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? 18.01 : 1.0;
+        return QString::asprintf("%3.0f", value / divisor);
+    };
+    cht1->beforeDrawAxes = [this](QPainter &p, const ChartGeometry &g) { drawBackdrop(p, g); };
+    cht1->beforeDrawSeries = [this](QPainter &p, const ChartGeometry &g) { drawReferenceLines(p, g); };
+    cht1->afterDraw = [this](QPainter &p, const ChartGeometry &g) {
+        drawMarks(p, g);
+        if (m_timeScale == TimeScale::Week)
+            drawDayCaptions(p, g);
+    };
+    cht1->onZoom = [this] { cht1Zoom(); };
+    cht1->onUndoZoom = [this] { cht1UndoZoom(); };
+    cht1->onDoubleClick = [this] { cht1DblClick(); };
+    setBottomAxis(TimeScale::Hour24);
+
+    lNote = makeLabel(this, QStringLiteral("lNote"), QRect(30, 618, 70, 24));
+    mm1 = new QPlainTextEdit(this);
+    mm1->setObjectName(QStringLiteral("mm1"));
+    mm1->setGeometry(109, 612, 651, 58);
+    mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    saveButton = makeButton(this, saveButtonName, QRect(770, 612, 54, 58));
+    saveButton->setCheckable(false);
+    saveButton->setAutoRaise(false);
+    saveButton->setIcon(navIcon(NavGlyph::Save));
+    saveButton->setIconSize(QSize(32, 32));
+    connect(saveButton, &QToolButton::clicked, this, [this] { saveNotes(); });
+
+    m_imgBreakfast = ctx.pictures().load(QStringLiteral("MEAL63"));
+    m_imgLunch = ctx.pictures().load(QStringLiteral("MEAL43"));
+    m_imgDinner = m_imgLunch;
+    m_imgYear = ctx.pictures().load(QStringLiteral("YEAR33"));
+
+    InitStrResource();
+    updateNotesControls();
+}
+
+void ChartScreen::InitStrResource()
+{
+    const TextTable &texts = m_ctx.texts();
+    tntl_DateInterval->setText(QStringLiteral("      ") + texts.text(kLineDataInterval));
+    tntl_PeriodRange->setText(QStringLiteral("      ") + texts.text(kLinePeriodRange));
+    tntl_DateInterval->adjustSize();
+    tntl_PeriodRange->adjustSize();
+    const int right = std::max(tntl_DateInterval->geometry().right(), tntl_PeriodRange->geometry().right()) + 1;
+    cbDataInterval->move(right + 30, cbDataInterval->y());
+    dtpFirstDate->setGeometry(right + 30, 154, 112, 24);
+    dtpLastDate->setGeometry(dtpFirstDate->x() + 132, 154, 112, 24);
+    lBetween->setGeometry(dtpFirstDate->geometry().right() + 1, 154, dtpLastDate->x() - dtpFirstDate->geometry().right() - 1, 24);
+
+    l24Hour->setText(scaleText(kLineScale24Hour));
+    lWeek->setText(scaleText(kLineWeek));
+    lPeriod->setText(scaleText(kLinePeriod));
+    btn24Hour->setToolTip(l24Hour->text());
+    btnWeek->setToolTip(lWeek->text());
+    btnPeriod->setToolTip(lPeriod->text());
+    lNote->setText(texts.text(kLineNote));
+    saveButton->setToolTip(texts.text(kLineSave));
+
+    const QSignalBlocker block(cbDataInterval);
+    cbDataInterval->clear();
+    for (int line : kDataIntervalTextLines)
+        cbDataInterval->addItem(texts.text(line).trimmed());
+    cbDataInterval->setCurrentIndex(int(kDefaultDataInterval));
+    cht1->update();
+}
+
+const UserRecord &ChartScreen::patient() const
+{
+    return m_ctx.frmNewUser->record();
+}
+
+void ChartScreen::recomputeThresholds()
+{
+    m_thresholds = chartThresholds(patient(), m_ctx.mainDM->settings.displayUnit != 0);
+}
+
+ChartWindow ChartScreen::window() const
+{
+    return ChartWindow{firstDate(), lastDate()};
+}
+
+DateTime ChartScreen::firstDate() const
+{
+    return fromQDateTime(dtpFirstDate->dateTime());
+}
+
+DateTime ChartScreen::lastDate() const
+{
+    return fromQDateTime(dtpLastDate->dateTime());
+}
+
+void ChartScreen::setFirstDate(DateTime value)
+{
+    const QSignalBlocker block(dtpFirstDate);
+    dtpFirstDate->setDateTime(toQDateTime(value));
+}
+
+void ChartScreen::setLastDate(DateTime value)
+{
+    const QSignalBlocker block(dtpLastDate);
+    dtpLastDate->setDateTime(toQDateTime(value));
+}
+
+void ChartScreen::showEvent(QShowEvent *event)
+{
+    ScreenForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void ChartScreen::FormShow()
+{
+    for (QToolButton *nav : {btnDevGraph, btnPieGraph, btnAvgGraph, btnDataListView})
+        nav->setChecked(nav == ownNavButton());
+    m_zoomMark = false;
+    recomputeThresholds();
+    initializeChart();
+    const QString pattern = m_ctx.mainDM->currentDateFormat;
+    dtpFirstDate->setDisplayFormat(pattern);
+    dtpLastDate->setDisplayFormat(pattern);
+    cht1->leftAxis.title = m_ctx.mainDM->settings.displayUnit != 0 ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
+    cht1->update();
+    if (btn24Hour->isChecked())
+        btn24HourClick();
+    else if (btnWeek->isChecked())
+        btnWeekClick();
+    else
+        btnPeriodClick();
+    cbDataIntervalChange();
+}
+
+void ChartScreen::btn24HourClick()
+{
+    switchScale(TimeScale::Hour24);
+}
+
+void ChartScreen::btnWeekClick()
+{
+    switchScale(TimeScale::Week);
+}
+
+void ChartScreen::btnPeriodClick()
+{
+    switchScale(TimeScale::Period);
+}
+
+void ChartScreen::actSelectTimeScale(QToolButton *sender)
+{
+    for (QToolButton *button : {btn24Hour, btnWeek, btnPeriod})
+        button->setChecked(button->objectName() == sender->objectName());
+}
+
+void ChartScreen::switchScale(TimeScale scale)
+{
+    // A new scale starts unzoomed: the remembered ranges belong to the old one.
+    if (cht1->isZoomed())
+        cht1->undoZoom();
+    initializeChart();
+    actSelectTimeScale(scale == TimeScale::Hour24 ? btn24Hour : scale == TimeScale::Week ? btnWeek : btnPeriod);
+    if (enoughRowsToCompute(m_ctx.frmDataList->grdDataList->rowCount()))
+        calculate(scale);
+    setBottomAxis(scale);
+    cht1->update();
+    m_timeScale = scale;
+    loadNotes();
+}
+
+void ChartScreen::setBottomAxis(TimeScale scale)
+{
+    ChartAxis &axis = cht1->bottomAxis;
+    axis.increment = 1;
+    switch (scale) {
+    case TimeScale::Hour24:
+        axis.minimum = 0;
+        axis.maximum = 24;
+        axis.labelsVisible = true;
+        axis.label = nullptr;
+        break;
+    case TimeScale::Week:
+        axis.minimum = 1;
+        axis.maximum = 8;
+        axis.labelsVisible = false;
+        axis.label = nullptr;
+        break;
+    case TimeScale::Period: {
+        // Whole days, so the last day's readings have room right of its midnight,
+        // and half a day before the first, so its marker is not cut at the edge.
+        axis.minimum = dt::wholeDays(firstDate()) - 0.5;
+        axis.maximum = dt::wholeDays(lastDate()) + 1;
+        axis.labelsVisible = true;
+        const QString pattern = periodLabelPattern(m_ctx.mainDM->currentDateFormat);
+        axis.label = [pattern](double value) { return dt::format(value, pattern); };
+        break;
+    }
+    }
+}
+
+void ChartScreen::cbDataIntervalChange()
+{
+    const PickerDates dates = applyDataInterval(cbDataInterval->currentIndex(), {firstDate(), lastDate()},
+                                                dt::now(), *m_ctx.mainDM->readingSet);
+    setLastDate(dates.last);
+    setFirstDate(dates.first);
+    switchScale(m_timeScale);
+    if (ChartScreen *other = otherScreen()) {
+        const QSignalBlocker block(other->cbDataInterval);
+        other->cbDataInterval->setCurrentIndex(cbDataInterval->currentIndex());
+    }
+}
+
+void ChartScreen::cbDataIntervalEnter()
+{
+    gbtnSelectIntervalClick(gbtnSelectInterval);
+}
+
+void ChartScreen::dtpFirstDateEnter()
+{
+    gbtnSelectIntervalClick(gbtnSelectRange);
+}
+
+void ChartScreen::dtpFirstDateChange()
+{
+    if (pickerChangeApplies())
+        switchScale(m_timeScale);
+}
+
+void ChartScreen::dtpLastDateChange()
+{
+    if (pickerChangeApplies())
+        switchScale(m_timeScale);
+}
+
+void ChartScreen::gbtnSelectIntervalClick(QRadioButton *sender)
+{
+    // Focusing the control below runs its enter handler, which lands here again.
+    if (m_entering)
+        return;
+    m_entering = true;
+    gbtnSelectInterval->setChecked(sender == gbtnSelectInterval);
+    gbtnSelectRange->setChecked(sender != gbtnSelectInterval);
+    if (sender == gbtnSelectInterval) {
+        cbDataInterval->setFocus(Qt::OtherFocusReason);
+        cbDataIntervalChange();
+    } else {
+        dtpFirstDate->setFocus(Qt::OtherFocusReason);
+        dtpLastDateChange();
+    }
+    m_entering = false;
+}
+
+void ChartScreen::tntl_DateIntervalClick()
+{
+    gbtnSelectInterval->setChecked(true);
+    gbtnSelectRange->setChecked(false);
+    cbDataIntervalEnter();
+}
+
+void ChartScreen::tntl_PeriodRangeClick()
+{
+    gbtnSelectInterval->setChecked(false);
+    gbtnSelectRange->setChecked(true);
+    dtpFirstDateEnter();
+}
+
+bool ChartScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        // Only the user entering a control changes the window mode.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const bool byUser = reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason
+                            || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+        if (byUser && watched == cbDataInterval)
+            cbDataIntervalEnter();
+        else if (byUser && (watched == dtpFirstDate || watched == dtpLastDate))
+            dtpFirstDateEnter();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == tntl_DateInterval)
+            tntl_DateIntervalClick();
+        else if (watched == tntl_PeriodRange)
+            tntl_PeriodRangeClick();
+    }
+    return ScreenForm::eventFilter(watched, event);
+}
+
+void ChartScreen::cht1DblClick()
+{
+    m_ctx.mainDM->actDataListView();
+}
+
+void ChartScreen::cht1Zoom()
+{
+    ChartAxis &bottom = cht1->bottomAxis;
+    ChartAxis &left = cht1->leftAxis;
+    if (!m_zoomMark) {
+        m_zoomRanges = zoomLimits(m_timeScale, {bottom.minimum, bottom.maximum, left.minimum, left.maximum});
+        m_zoomMark = true;
+    }
+    bottom.minimum = m_zoomRanges.bottomMinimum;
+    bottom.maximum = m_zoomRanges.bottomMaximum;
+    left.minimum = m_zoomRanges.leftMinimum;
+    left.maximum = m_zoomRanges.leftMaximum;
+}
+
+void ChartScreen::cht1UndoZoom()
+{
+    m_zoomMark = false;
+}
+
+QString ChartScreen::notesFileName() const
+{
+    return notesFilePath(m_ctx.mainDM->currentFileName, m_notesScreen, int(m_timeScale));
+}
+
+void ChartScreen::updateNotesControls()
+{
+    const bool named = m_ctx.mainDM && !m_ctx.mainDM->currentFileName.isEmpty();
+    mm1->setEnabled(named);
+    saveButton->setEnabled(named);
+}
+
+void ChartScreen::loadNotes()
+{
+    mm1->clear();
+    updateNotesControls();
+    const QString path = notesFileName();
+    if (!path.isEmpty())
+        mm1->setPlainText(readNotesFile(path));
+}
+
+void ChartScreen::saveNotes()
+{
+    const QString path = notesFileName();
+    if (!path.isEmpty())
+        writeNotesFile(path, mm1->toPlainText());
+}
+
+void ChartScreen::drawBackdrop(QPainter &painter, const ChartGeometry &g)
+{
+    if (btn24Hour->isChecked())
+        draw24HourBack(painter, g);
+    else if (btnWeek->isChecked())
+        drawWeekBack(painter, g);
+    else
+        drawPeriodBack(painter, g);
+}
+
+void ChartScreen::draw24HourBack(QPainter &painter, const ChartGeometry &g)
+{
+    const QRectF &plot = g.plot;
+    fillBand(painter, plot, kBaseGrey);
+    const MealMinutes meals = mealMinutes(patient().workingTimes);
+    const auto clampedX = [&](int minute) { return std::clamp(g.x(minute / 60.0), plot.left(), plot.right()); };
+    for (int band = 0; band < 5; ++band) {
+        const double left = clampedX(meals[size_t(band)]);
+        const double right = clampedX(meals[size_t(band) + 1]);
+        if (left < right)
+            fillBand(painter, QRectF(QPointF(left, plot.top()), QPointF(right, plot.bottom())),
+                     band % 2 == 0 ? kBeforeMealYellow : kAfterMealBlue);
+    }
+    const double top = plot.bottom() + kPictureTop;
+    const std::pair<const QImage *, int> pictures[] = {
+        {&m_imgBreakfast, 1}, {&m_imgLunch, 3}, {&m_imgDinner, 5}};
+    for (const auto &[image, slot] : pictures)
+        if (!image->isNull())
+            painter.drawImage(QPointF(clampedX(meals[size_t(slot)]) - image->width() / 2.0, top), *image);
+    drawScaleCaption(painter, g, kLineScale24Hour);
+}
+
+void ChartScreen::drawWeekBack(QPainter &painter, const ChartGeometry &g)
+{
+    const QRectF &plot = g.plot;
+    const auto clamped = [&](double x) { return std::clamp(x, plot.left(), plot.right()); };
+    for (int d = 1; d <= 7; ++d) {
+        if (g.x(d + 1) < plot.left() || g.x(d) > plot.right())
+            continue;
+        const double x0 = clamped(g.x(d));
+        const double xm = clamped(g.x(d + 0.5));
+        const double x1 = clamped(g.x(d + 1));
+        fillBand(painter, QRectF(QPointF(x0, plot.top()), QPointF(xm, plot.bottom())), kBeforeMealYellow);
+        fillBand(painter, QRectF(QPointF(xm, plot.top()), QPointF(x1, plot.bottom())), kAfterMealBlue);
+    }
+    drawScaleCaption(painter, g, kLineWeek);
+}
+
+void ChartScreen::drawPeriodBack(QPainter &painter, const ChartGeometry &g)
+{
+    const QRectF &plot = g.plot;
+    painter.save();
+    painter.setClipRect(plot);
+    const double upper = g.y(m_thresholds.upper);
+    const double lower = g.y(m_thresholds.lower);
+    fillBand(painter, QRectF(QPointF(plot.left(), upper), QPointF(plot.right(), lower)), kTargetBandBlue);
+    if (upper > plot.top())
+        fillBand(painter, QRectF(QPointF(plot.left(), plot.top()), QPointF(plot.right(), upper)), kBaseGrey);
+    if (lower > plot.top())
+        fillBand(painter, QRectF(QPointF(plot.left(), lower), QPointF(plot.right(), plot.bottom())), kBaseGrey);
+    painter.restore();
+
+    // The year marker only where the new year lies on the axis: elsewhere it
+    // would sit over the axis labels.
+    const DateTimeParts today = dt::decode(dt::now());
+    const double newYear = g.x(dt::encode(today.year, 1, 1).value_or(0.0));
+    if (!m_imgYear.isNull() && newYear >= plot.left() && newYear <= plot.right()) {
+        painter.drawImage(QPointF(newYear - m_imgYear.width() / 2.0, plot.bottom() + kPictureTop), m_imgYear);
+        painter.setPen(Qt::white);
+        painter.setFont(captionFont(false));
+        drawTextAt(painter, QPointF(newYear - m_imgYear.width() / 2.0 + 5, plot.bottom() + 23),
+                   QString::number(today.year));
+    }
+    drawScaleCaption(painter, g, kLinePeriod);
+}
+
+void ChartScreen::drawScaleCaption(QPainter &painter, const ChartGeometry &g, int line)
+{
+    painter.setPen(Qt::black);
+    painter.setFont(captionFont(true));
+    // Kept inside the chart when the bottom axis shows no labels (week).
+    const double top = std::min(g.plot.bottom() + kCaptionTop,
+                                g.chart.bottom() - QFontMetricsF(painter.font()).height() - 2);
+    drawTextAt(painter, QPointF(g.plot.right(), top), QStringLiteral("[") + scaleText(line) + QStringLiteral("]"));
+}
+
+void ChartScreen::drawReferenceLines(QPainter &painter, const ChartGeometry &g)
+{
+    const QRectF &plot = g.plot;
+    // Reaches into the right margin, but not above or below the plot, where a
+    // zoomed-out threshold would cross the axis labels.
+    painter.setClipRect(QRectF(g.chart.left(), plot.top() - 8, g.chart.width(), plot.height() + 16));
+    const bool hypo = hypoLineShown();
+    const bool target = targetLinesShown();
+    const double yHypo = g.y(m_thresholds.hypo);
+    const double yUpper = g.y(m_thresholds.upper);
+    const double yLower = g.y(m_thresholds.lower);
+    const auto across = [&](double y) {
+        if (y >= plot.top() && y <= plot.bottom())
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    };
+    if (hypo) {
+        painter.setPen(QPen(kHypoRed, 2));
+        across(yHypo);
+    }
+    const double right = plot.right();
+    if (target) {
+        painter.setPen(QPen(kTargetBracketBlue, 1));
+        const QPointF bracket[] = {{right + 10, yUpper}, {right + 30, yUpper}, {right + 30, yLower}, {right + 10, yLower}};
+        painter.drawPolyline(bracket, 4);
+        across(yUpper);
+        across(yLower);
+    }
+    painter.setFont(referenceFont());
+    if (hypo) {
+        painter.setPen(kHypoRed);
+        drawTextAt(painter, QPointF(right + 8, yHypo - 8), m_ctx.texts().text(kLineHypo));
+    }
+    if (target) {
+        painter.setPen(kTargetBracketBlue);
+        drawTextAt(painter, QPointF(right + 8, (yUpper + yLower) / 2 - 8), m_ctx.texts().text(kLineTarget));
+    }
+}
+
+void ChartScreen::drawDayCaptions(QPainter &painter, const ChartGeometry &g)
+{
+    const std::array<bool, 7> &working = patient().workingDays;
+    painter.setFont(captionFont(false));
+    for (int j = 0; j < 7; ++j) {
+        painter.setPen(working[size_t(j)] ? Qt::black : Qt::red);
+        drawTextAt(painter, QPointF(g.x(j + 1.5) - 10, g.plot.bottom() + 3), m_ctx.texts().text(kDayLines[j]));
+    }
+}
+
+} // namespace glucalog

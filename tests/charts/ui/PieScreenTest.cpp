@@ -1,0 +1,212 @@
+#include "../ChartFixtures.h"
+
+#include "charts/ui/TfrmGraphPie.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "store/DateTime.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+using glucalog::testing::at;
+using glucalog::testing::readingSet;
+
+namespace {
+
+class NoSecrets : public SecretBackend
+{
+public:
+    bool read(const QString &, const QString &, std::optional<QString> &out, QString &) override
+    {
+        out = std::nullopt;
+        return true;
+    }
+    bool write(const QString &, const QString &, const QString &, QString &) override { return true; }
+};
+
+// The default patient: hypo 60, target 100 to 400 mg/dL, Monday to Friday
+// working, default meal times. 2009-03-02 is a Monday, 2009-03-07 a Saturday.
+class PieScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"English.lng", "resKR.rcc"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
+        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+                                           std::make_unique<NoSecrets>(),
+                                           [this](const QString &text) { messages << text; });
+        ctx->frmMain->show();
+        ctx->frmMain->actBtnDataViewExecute();
+    }
+
+    void useReadings(std::initializer_list<glucalog::testing::Reading> readings)
+    {
+        *ctx->mainDM->readingSet = *readingSet(readings);
+    }
+
+    TfrmGraphPie &pie() { return *ctx->frmGraphPie; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppContext> ctx;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(PieScreen, DayButtonsSwitchTheSelectionTitleAndCounts)
+{
+    useReadings({
+        {"2009-03-02 07:30", 150}, // Monday, before breakfast, within
+        {"2009-03-02 12:00", 450}, // Monday, before lunch, above
+        {"2009-03-02 23:10", 50},  // Monday, night, hypo
+        {"2009-03-07 09:30", 80},  // Saturday, after breakfast, below
+        {"2009-03-07 18:00", 200, glucalog::testing::Control},
+        {"2009-03-08 15:00", 80},  // Sunday, after lunch, below
+    });
+    ctx->mainDM->settings.defaultDay = 0;
+    ctx->mainDM->actGraphPieShow();
+    TfrmGraphPie &p = pie();
+    ASSERT_TRUE(p.isVisible());
+    EXPECT_TRUE(p.btnPieGraph->isChecked());
+    EXPECT_TRUE(p.btnWork->isChecked());
+    EXPECT_EQ(p.tntlTitle->text(), ctx->texts().text(138));
+    EXPECT_EQ(p.lTotal->text(), "N =   3");
+    EXPECT_EQ(p.lAboveTarget->text(), "N =   1 (  33% )");
+    EXPECT_EQ(p.lBelowTarget->text(), "N =   0 (   0% )");
+    EXPECT_EQ(p.lWithinTarget->text(), "N =   1 (  33% )");
+    EXPECT_EQ(p.lHypoglycemic->text(), "N =   1 (  33% )");
+    EXPECT_EQ(p.chtBfBreakfast->data().slices, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
+    EXPECT_EQ(p.chtBfLunch->data().slices, (std::array<std::int32_t, 4>{1, 0, 0, 0}));
+    EXPECT_EQ(p.chtMidnight->data().slices, (std::array<std::int32_t, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(p.chtTotalResult->data().slices, (std::array<std::int32_t, 4>{1, 0, 1, 1}));
+
+    QTest::mouseClick(p.btnNotWork, Qt::LeftButton);
+    EXPECT_EQ(p.daySelection(), DaySelection::NonWorking);
+    EXPECT_TRUE(p.btnNotWork->isChecked());
+    EXPECT_FALSE(p.btnWork->isChecked());
+    EXPECT_FALSE(p.btnAllDay->isChecked());
+    EXPECT_EQ(p.tntlTitle->text(), ctx->texts().text(88));
+    EXPECT_EQ(p.lTotal->text(), "N =   2");
+    EXPECT_EQ(p.lBelowTarget->text(), "N =   2 ( 100% )");
+    EXPECT_EQ(p.chtAfBreakfast->data().slices, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(p.chtAfLunch->data().slices, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(p.chtBfBreakfast->data().total(), 0);
+
+    QTest::mouseClick(p.btnAllDay, Qt::LeftButton);
+    EXPECT_EQ(p.daySelection(), DaySelection::All);
+    EXPECT_TRUE(p.btnAllDay->isChecked());
+    EXPECT_FALSE(p.btnNotWork->isChecked());
+    EXPECT_EQ(p.tntlTitle->text(), ctx->texts().text(138) + " & " + ctx->texts().text(88));
+    EXPECT_EQ(p.lTotal->text(), "N =   5");
+    EXPECT_EQ(p.lBelowTarget->text(), "N =   2 (  40% )");
+
+    // Clicking the checked button again keeps it checked.
+    QTest::mouseClick(p.btnAllDay, Qt::LeftButton);
+    EXPECT_TRUE(p.btnAllDay->isChecked());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PieScreen, NoReadingOfTheSelectionShowsZeroLabelsButTheDatesOfAllReadings)
+{
+    useReadings({{"2009-03-03 08:00", 120}, {"2009-03-05 20:00", 130}, {"2009-03-04 10:00", 140}});
+    ctx->mainDM->currentDateFormat = QStringLiteral("dd-MM-yyyy");
+    ctx->mainDM->settings.defaultDay = 1;
+    ctx->mainDM->actGraphPieShow();
+    TfrmGraphPie &p = pie();
+    EXPECT_TRUE(p.btnNotWork->isChecked());
+    EXPECT_EQ(p.lTotal->text(), "N =   0");
+    for (QLabel *label : {p.lAboveTarget, p.lBelowTarget, p.lWithinTarget, p.lHypoglycemic})
+        EXPECT_EQ(label->text(), "0") << label->objectName().toStdString();
+    EXPECT_EQ(p.lFirstPeriod->text(), "03-03-2009");
+    EXPECT_EQ(p.lLastPeriod->text(), "05-03-2009");
+    EXPECT_EQ(p.chtTotalResult->data().total(), 0);
+}
+
+TEST_F(PieScreen, OneReadingComputesNothingAndKeepsTheLabels)
+{
+    useReadings({{"2009-03-02 08:00", 120}, {"2009-03-02 09:00", 130}});
+    ctx->mainDM->actGraphPieShow();
+    TfrmGraphPie &p = pie();
+    ASSERT_EQ(p.lTotal->text(), "N =   2");
+
+    useReadings({{"2009-03-02 08:00", 120}});
+    p.btnAllDayClick();
+    EXPECT_EQ(p.lTotal->text(), "N =   2");
+    EXPECT_EQ(p.chtTotalResult->data().total(), 0);
+    EXPECT_EQ(p.chtBfBreakfast->data().total(), 0);
+}
+
+TEST_F(PieScreen, EntryPressesTheDefaultDayButton)
+{
+    useReadings({{"2009-03-02 08:00", 120}, {"2009-03-07 09:00", 130}});
+    struct Case
+    {
+        int defaultDay;
+        DaySelection want;
+    };
+    // Start from non-working days each time; an unknown default runs no button,
+    // leaving the showing's own computation of the checked one.
+    for (const Case c : {Case{0, DaySelection::Working}, Case{1, DaySelection::NonWorking},
+                         Case{2, DaySelection::All}, Case{7, DaySelection::NonWorking}}) {
+        pie().btnNotWorkClick();
+        ctx->mainDM->actDataListView();
+        ctx->mainDM->settings.defaultDay = c.defaultDay;
+        ctx->mainDM->actGraphPieShow();
+        EXPECT_EQ(pie().daySelection(), c.want) << c.defaultDay;
+        EXPECT_EQ(pie().btnAllDay->isChecked(), c.want == DaySelection::All) << c.defaultDay;
+        EXPECT_EQ(pie().lTotal->text(), c.want == DaySelection::All ? "N =   2" : "N =   1") << c.defaultDay;
+    }
+}
+
+TEST_F(PieScreen, TheScreenPaintsTheSliceColours)
+{
+    useReadings({{"2009-03-02 08:00", 450}, {"2009-03-02 08:30", 450}, {"2009-03-02 12:00", 450}});
+    ctx->mainDM->settings.defaultDay = 2;
+    ctx->mainDM->actGraphPieShow();
+    // Everything above target: the large pie and the before-breakfast pie are yellow.
+    for (PieChartView *view : {pie().chtTotalResult, pie().chtBfBreakfast}) {
+        const QImage image = view->grab().toImage();
+        const QRect circle = pieCircleRect(QRect(QPoint(0, 0), view->size()), view->data());
+        EXPECT_EQ(image.pixelColor(circle.center() + QPoint(circle.width() / 4, 0)), QColor(0xFF, 0xD2, 0x1D))
+            << view->objectName().toStdString();
+    }
+    // The empty after-breakfast pie keeps its white cell, the after-lunch one its grey cell.
+    const QImage afBreakfast = pie().chtAfBreakfast->grab().toImage();
+    const QRect empty = pieCircleRect(afBreakfast.rect(), pie().chtAfBreakfast->data());
+    EXPECT_EQ(afBreakfast.pixelColor(empty.center() - QPoint(0, empty.height() / 4)), QColor(Qt::white));
+    const QImage afLunch = pie().chtAfLunch->grab().toImage();
+    EXPECT_EQ(afLunch.pixelColor(2, afLunch.height() - 3), QColor(0xEB, 0xEB, 0xEB));
+}
+
+TEST_F(PieScreen, NotesFollowTheDaySelectionBesideTheReadingFile)
+{
+    useReadings({{"2009-03-02 08:00", 120}, {"2009-03-07 09:00", 130}});
+    TfrmGraphPie &p = pie();
+    ctx->mainDM->currentFileName = QString();
+    ctx->mainDM->actGraphPieShow();
+    // Nothing to name the notes after.
+    EXPECT_FALSE(p.mm1->isEnabled());
+    EXPECT_FALSE(p.NxGlyphButton5->isEnabled());
+
+    ctx->mainDM->currentFileName = dir.filePath("20090101_20090315.CSV");
+    p.btnNotWorkClick();
+    ASSERT_TRUE(p.mm1->isEnabled());
+    EXPECT_TRUE(p.mm1->toPlainText().isEmpty());
+    p.mm1->setPlainText(QStringLiteral("weekend\nsnacks"));
+    QTest::mouseClick(p.NxGlyphButton5, Qt::LeftButton);
+    QFile saved(dir.filePath("20090101_20090315.PN"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("\xFF\xFE"));
+
+    p.btnAllDayClick();
+    EXPECT_TRUE(p.mm1->toPlainText().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath("20090101_20090315.PA")));
+    p.btnNotWorkClick();
+    EXPECT_EQ(p.mm1->toPlainText(), "weekend\nsnacks");
+}

@@ -1,0 +1,460 @@
+#include "views/PatientList.h"
+
+#include "store/Errors.h"
+#include "store/TextTable.h"
+#include "views/PatientListFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+using glucalog::test::PatientListFixture;
+
+namespace {
+
+const QString kAnna = QStringLiteral("1111-1111-1111-1111");
+const QString kBert = QStringLiteral("2222-2222-2222-2222");
+const QString kCarl = QStringLiteral("3333-3333-3333-3333");
+const QString kDora = QStringLiteral("4444-4444-4444-4444");
+
+QDate day(int y, int m, int d)
+{
+    return QDate(y, m, d);
+}
+
+// Four patients: Bert has the newest reading file, Anna three files, Carl none
+// (his patient file is newer than Dora's files), Dora two old files.
+class PatientListTest : public ::testing::Test, public PatientListFixture
+{
+protected:
+    void SetUp() override
+    {
+        addPatient(kAnna, QStringLiteral("Anna"), false);
+        annaMarch = addReadingFile(kAnna, QStringLiteral("Anna"), day(2009, 3, 1), day(2009, 3, 15), at(2009, 3, 20));
+        annaMay = addReadingFile(kAnna, QStringLiteral("Anna"), day(2009, 5, 1), day(2009, 5, 15), at(2009, 5, 20));
+        annaApril = addReadingFile(kAnna, QStringLiteral("Anna"), day(2009, 4, 1), day(2009, 4, 15), at(2009, 4, 20));
+        addPatient(kBert, QStringLiteral("Bert"), true);
+        bertFile = addReadingFile(kBert, QStringLiteral("Bert"), day(2009, 12, 1), day(2009, 12, 31), at(2010, 1, 10));
+        carlRecord = addPatient(kCarl, QStringLiteral("Carl"), true, at(2009, 4, 1));
+        addPatient(kDora, QStringLiteral("Dora"), false);
+        addReadingFile(kDora, QStringLiteral("Dora"), day(2008, 1, 1), day(2008, 1, 31), at(2008, 2, 1));
+        addReadingFile(kDora, QStringLiteral("Dora"), day(2008, 2, 1), day(2008, 2, 28), at(2008, 3, 1));
+        list.rebuild(saveFolder());
+    }
+
+    QStringList shownIds(const QString &search = QString())
+    {
+        QStringList ids;
+        for (const PatientListRow &row : list.rows(search, formats, texts))
+            ids << row.cells[PatientColumn::Id];
+        return ids;
+    }
+
+    // The row of the patient, in rows after no search.
+    RowRef refOf(const QString &id)
+    {
+        for (const PatientListRow &row : list.rows(QString(), formats, texts)) {
+            if (row.cells[PatientColumn::Id] == id)
+                return row.ref();
+        }
+        ADD_FAILURE() << "no row for " << id.toStdString();
+        return {};
+    }
+
+    TextTable texts;
+    PatientListFormats formats{QStringLiteral("yyyy-mm-dd"), QStringLiteral("HH:MM")};
+    PatientList list;
+    QString annaMarch, annaApril, annaMay, bertFile, carlRecord;
+};
+
+} // namespace
+
+TEST_F(PatientListTest, RebuildListsNewestActivityFirst)
+{
+    EXPECT_EQ(shownIds(), (QStringList{kBert, kAnna, kCarl, kDora}));
+
+    const PatientEntry &anna = list.patients()[1];
+    EXPECT_EQ(anna.fileCount, 3);
+    EXPECT_EQ(anna.readingFile, annaMay);
+    EXPECT_EQ(anna.firstDate, *dt::encode(2009, 5, 1));
+    EXPECT_EQ(anna.lastDate, *dt::encode(2009, 5, 15));
+    EXPECT_EQ(anna.recordFile, patientFilePath(saveFolder(), kAnna));
+
+    // Without reading files a patient sorts by its patient file.
+    const PatientEntry &carl = list.patients()[2];
+    EXPECT_EQ(carl.fileCount, 0);
+    EXPECT_TRUE(carl.readingFile.isEmpty());
+    EXPECT_EQ(carl.date, *dt::encode(2009, 4, 1, 12));
+    for (const PatientEntry &p : list.patients())
+        EXPECT_FALSE(p.unfolded);
+}
+
+TEST_F(PatientListTest, RowsCarryTheGridTextsAndHiddenColumns)
+{
+    const QList<PatientListRow> rows = list.rows(QString(), formats, texts);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].cells, (QStringList{"1", kBert, "Bert", "Male", "2010-01-10 12:00", "1", "0",
+                                          "2009-12-01 ~ 2009-12-31"}));
+    EXPECT_EQ(rows[1].cells[PatientColumn::Gender], "Female");
+    EXPECT_EQ(rows[1].cells[PatientColumn::Kind], "3");
+    EXPECT_EQ(rows[2].cells, (QStringList{"3", kCarl, "Carl", "Male", "2009-04-01 12:00", "0", "2",
+                                          "No data"}));
+}
+
+struct SearchCase
+{
+    const char *name;
+    const char *search;
+    QStringList ids;
+};
+
+class PatientSearch : public PatientListTest, public ::testing::WithParamInterface<SearchCase>
+{
+};
+
+TEST_P(PatientSearch, MatchesIdentifierOrNameWithCaseAndRenumbers)
+{
+    const SearchCase &c = GetParam();
+    const QList<PatientListRow> rows = list.rows(QString::fromUtf8(c.search), formats, texts);
+    QStringList ids;
+    for (int i = 0; i < rows.size(); ++i) {
+        ids << rows[i].cells[PatientColumn::Id];
+        EXPECT_EQ(rows[i].cells[PatientColumn::Number], QString::number(i + 1));
+    }
+    EXPECT_EQ(ids, c.ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatientSearch,
+    ::testing::Values(SearchCase{"Empty", "", {kBert, kAnna, kCarl, kDora}},
+                      SearchCase{"PartOfIdentifier", "33-3", {kCarl}},
+                      SearchCase{"Name", "Dora", {kDora}},
+                      SearchCase{"LowerCaseLetterInNames", "a", {kAnna, kCarl, kDora}},
+                      SearchCase{"LowerCaseDoesNotMatchUpperCase", "anna", {}},
+                      SearchCase{"UpperCaseDoesNotMatchLowerCase", "ANNA", {}},
+                      SearchCase{"DashInEveryIdentifier", "-", {kBert, kAnna, kCarl, kDora}}),
+    [](const ::testing::TestParamInfo<SearchCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PatientListTest, UnfoldingShowsOlderFilesNewestFirstAndFoldsTheOthers)
+{
+    ASSERT_TRUE(list.toggleFold(refOf(kAnna)));
+    QList<PatientListRow> rows = list.rows(QString(), formats, texts);
+    ASSERT_EQ(rows.size(), 6);
+    EXPECT_EQ(rows[1].cells[PatientColumn::Id], kAnna);
+    // The newest file is on the patient row; below it April, then March, unnumbered.
+    EXPECT_EQ(rows[2].cells, (QStringList{"", "", "", "", "2009-04-20 12:00", "-1", "1",
+                                          "2009-04-01 ~ 2009-04-15"}));
+    EXPECT_EQ(rows[3].cells[PatientColumn::Period], "2009-03-01 ~ 2009-03-15");
+    EXPECT_EQ(list.entry(rows[3].ref())->readingFile, annaMarch);
+    EXPECT_EQ(list.entry(rows[3].ref())->recordFile, patientFilePath(saveFolder(), kAnna));
+    EXPECT_EQ(rows[4].cells[PatientColumn::Number], "3");
+
+    // Dora unfolds, Anna folds.
+    ASSERT_TRUE(list.toggleFold(refOf(kDora)));
+    rows = list.rows(QString(), formats, texts);
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[3].cells[PatientColumn::Id], kDora);
+    EXPECT_EQ(rows[4].cells[PatientColumn::Kind], "-1");
+    EXPECT_FALSE(list.patients()[1].unfolded);
+
+    // One file: nothing to unfold. A second click folds again.
+    EXPECT_FALSE(list.toggleFold(refOf(kBert)));
+    EXPECT_FALSE(list.toggleFold(rows[4].ref()));
+    ASSERT_TRUE(list.toggleFold(refOf(kDora)));
+    EXPECT_EQ(list.rows(QString(), formats, texts).size(), 4);
+}
+
+TEST_F(PatientListTest, FileListingOrdersByModificationTimeAndIgnoresCase)
+{
+    const QString folder = patientFolderPath(saveFolder(), kAnna, QStringLiteral("Anna"));
+    // Written as on Windows, with a name that holds no dates, and not a reading file at all.
+    ASSERT_TRUE(QFile::rename(annaApril, folder + "/20090401_20090415.CSV"));
+    writeFile(folder + "/old readings.csv", "");
+    touch(folder + "/old readings.csv", at(2009, 4, 25));
+    writeFile(folder + "/notes.txt", "");
+    touch(annaMarch, at(2009, 6, 1)); // the oldest days, touched last
+
+    PatientEntry anna;
+    anna.id = kAnna;
+    const QList<PatientEntry> files = listReadingFiles(anna, folder);
+    QStringList names;
+    for (const PatientEntry &f : files) {
+        names << QFileInfo(f.readingFile).fileName();
+        EXPECT_FALSE(f.isPatient);
+        EXPECT_EQ(f.id, kAnna);
+    }
+    EXPECT_EQ(names, (QStringList{"20090301_20090315.csv", "20090501_20090515.csv", "old readings.csv",
+                                  "20090401_20090415.CSV"}));
+    EXPECT_EQ(files[2].firstDate, 0.0);
+    EXPECT_EQ(files[2].lastDate, 0.0);
+    EXPECT_TRUE(listReadingFiles(anna, QString()).isEmpty());
+    EXPECT_TRUE(listReadingFiles(anna, dir.filePath("missing")).isEmpty());
+
+    // Unfolded, the file without dates says so in its own words.
+    list.rebuild(saveFolder());
+    EXPECT_EQ(list.patients()[1].fileCount, 4);
+    ASSERT_TRUE(list.toggleFold(refOf(kAnna)));
+    const QList<PatientListRow> rows = list.rows(QString(), formats, texts);
+    EXPECT_EQ(rows[3].cells[PatientColumn::Period], "Non-Working Day");
+}
+
+TEST_F(PatientListTest, PatientFilesAreFoundWhateverTheCaseOfTheirExtension)
+{
+    ASSERT_TRUE(QFile::rename(carlRecord, saveFolder() + "/UserList/" + kCarl + ".INF"));
+    writeFile(saveFolder() + "/UserList/readme.txt", "ID=9");
+    list.rebuild(saveFolder());
+    EXPECT_EQ(shownIds(), (QStringList{kBert, kAnna, kCarl, kDora}));
+}
+
+TEST(PatientListEmpty, NoPatientFilesOrNoSaveFolderGiveNoRows)
+{
+    PatientListFixture fixture;
+    TextTable texts;
+    PatientList list;
+    list.rebuild(fixture.saveFolder());
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(list.rows(QString(), {}, texts).isEmpty());
+    list.rebuild(QString());
+    EXPECT_TRUE(list.isEmpty());
+}
+
+struct NameDatesCase
+{
+    const char *name;
+    const char *fileName;
+    double first;
+    double last;
+};
+
+class ReadingFileNameDates : public ::testing::TestWithParam<NameDatesCase>
+{
+};
+
+TEST_P(ReadingFileNameDates, ReadBothDaysOrZero)
+{
+    const NameDatesCase &c = GetParam();
+    const FileNameDates dates = readingFileNameDates(QString::fromUtf8(c.fileName));
+    EXPECT_EQ(dates.first, c.first);
+    EXPECT_EQ(dates.last, c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingFileNameDates,
+    ::testing::Values(NameDatesCase{"Both", "20090301_20090315.csv", *dt::encode(2009, 3, 1), *dt::encode(2009, 3, 15)},
+                      NameDatesCase{"UpperCaseExtension", "20090301_20090315.CSV", *dt::encode(2009, 3, 1), *dt::encode(2009, 3, 15)},
+                      NameDatesCase{"NoSuchFirstDay", "20090231_20090315.csv", 0.0, *dt::encode(2009, 3, 15)},
+                      NameDatesCase{"NoSuchLastMonth", "20090301_20091315.csv", *dt::encode(2009, 3, 1), 0.0},
+                      NameDatesCase{"EmptySetName", "20090320_18991230.csv", *dt::encode(2009, 3, 20), 0.0},
+                      NameDatesCase{"TooShort", "20090301.csv", *dt::encode(2009, 3, 1), 0.0},
+                      NameDatesCase{"Letters", "2009o301_x.csv", 0.0, 0.0}),
+    [](const ::testing::TestParamInfo<NameDatesCase> &info) { return std::string(info.param.name); });
+
+TEST(PatientRowRef, HiddenColumnsTellKindAndIndex)
+{
+    EXPECT_EQ(RowRef::fromCells("3", "2").kind, 3);
+    EXPECT_EQ(RowRef::fromCells("3", "2").index, 2);
+    EXPECT_TRUE(RowRef::fromCells("-1", "x").isFile());
+    EXPECT_EQ(RowRef::fromCells("-1", "x").index, 0);
+    EXPECT_TRUE(RowRef::fromCells("", "").isEmpty());
+    EXPECT_TRUE(RowRef::fromCells("abc", "1").isEmpty());
+}
+
+TEST_F(PatientListTest, RowsThatPointNowhereHaveNoEntry)
+{
+    EXPECT_FALSE(list.entry(RowRef{}).has_value());
+    EXPECT_FALSE(list.entry(RowRef{0, 4}).has_value());
+    EXPECT_FALSE(list.entry(RowRef{RowRef::File, 0}).has_value()); // nobody unfolded
+    EXPECT_FALSE(list.toggleFold(RowRef{3, 17}));
+    EXPECT_EQ(list.deleteRow(RowRef{}), DeleteOutcome::Nothing);
+}
+
+struct ColourCase
+{
+    const char *name;
+    bool isPatient;
+    bool unfolded;
+    bool selected;
+    Rgb background;
+    Rgb text;
+};
+
+class PatientCellColour : public ::testing::TestWithParam<ColourCase>
+{
+};
+
+TEST_P(PatientCellColour, ByRowKindAndSelection)
+{
+    const ColourCase &c = GetParam();
+    PatientEntry e;
+    e.isPatient = c.isPatient;
+    e.unfolded = c.unfolded;
+    const PatientCellColours colours = patientCellColours(e, c.selected);
+    EXPECT_EQ(colours.background, c.background);
+    EXPECT_EQ(colours.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatientCellColour,
+    ::testing::Values(ColourCase{"Patient", true, false, false, rgb(255, 255, 255), rgb(0, 0, 0)},
+                      ColourCase{"UnfoldedPatient", true, true, false, rgb(208, 230, 251), rgb(0, 0, 0)},
+                      ColourCase{"ReadingFile", false, false, false, rgb(208, 230, 251), rgb(0, 0, 0)},
+                      ColourCase{"SelectedPatient", true, false, true, rgb(101, 172, 238), rgb(255, 255, 255)},
+                      ColourCase{"SelectedUnfolded", true, true, true, rgb(101, 172, 238), rgb(255, 255, 255)},
+                      ColourCase{"SelectedFile", false, false, true, rgb(101, 172, 238), rgb(255, 255, 255)}),
+    [](const ::testing::TestParamInfo<ColourCase> &info) { return std::string(info.param.name); });
+
+// ---- Deleting ----
+
+TEST_F(PatientListTest, DeletingAPatientRowWithSeveralFilesRemovesOnlyTheNewest)
+{
+    const auto before = snapshot();
+    ASSERT_EQ(list.deleteRow(refOf(kAnna)), DeleteOutcome::Deleted);
+    auto expected = before;
+    expected.erase(key(annaMay));
+    EXPECT_EQ(snapshot(), expected);
+
+    list.rebuild(saveFolder());
+    EXPECT_EQ(list.patients()[1].id, kAnna);
+    EXPECT_EQ(list.patients()[1].fileCount, 2);
+    EXPECT_EQ(list.patients()[1].readingFile, annaApril);
+}
+
+TEST_F(PatientListTest, DeletingAFileRowRemovesThatFile)
+{
+    ASSERT_TRUE(list.toggleFold(refOf(kAnna)));
+    const QList<PatientListRow> rows = list.rows(QString(), formats, texts);
+    ASSERT_EQ(list.entry(rows[3].ref())->readingFile, annaMarch);
+    const auto before = snapshot();
+    ASSERT_EQ(list.deleteRow(rows[3].ref()), DeleteOutcome::Deleted);
+    auto expected = before;
+    expected.erase(key(annaMarch));
+    EXPECT_EQ(snapshot(), expected);
+}
+
+TEST_F(PatientListTest, DeletingAPatientWithOneFileOrNoneRemovesFolderAndPatientFileOnly)
+{
+    const QString bertFolder = patientFolderPath(saveFolder(), kBert, QStringLiteral("Bert"));
+    auto expected = snapshot();
+    for (auto it = expected.begin(); it != expected.end();) {
+        const QString path = dir.filePath(QString::fromStdString(it->first));
+        const bool goes = path.startsWith(bertFolder) || path == patientFilePath(saveFolder(), kBert)
+                          || path == carlRecord;
+        it = goes ? expected.erase(it) : std::next(it);
+    }
+    const DeleteTarget target = list.deleteTarget(refOf(kBert));
+    EXPECT_EQ(target.kind, DeleteTarget::Kind::PatientFolder);
+    EXPECT_EQ(target.path, bertFolder);
+    EXPECT_EQ(list.deleteRow(refOf(kBert)), DeleteOutcome::Deleted);
+    // Carl has no folder at all: his patient file goes.
+    EXPECT_EQ(list.deleteRow(refOf(kCarl)), DeleteOutcome::Deleted);
+    EXPECT_EQ(snapshot(), expected);
+}
+
+TEST_F(PatientListTest, AFolderThatCannotBeEmptiedKeepsThePatientFile)
+{
+    const QString bertFolder = patientFolderPath(saveFolder(), kBert, QStringLiteral("Bert"));
+    ASSERT_TRUE(QDir().mkdir(bertFolder + "/charts"));
+    EXPECT_EQ(list.deleteRow(refOf(kBert)), DeleteOutcome::Failed);
+    EXPECT_FALSE(QFile::exists(bertFile)); // removed before the failure, and stays removed
+    EXPECT_TRUE(QFileInfo(bertFolder).isDir());
+    EXPECT_TRUE(QFile::exists(patientFilePath(saveFolder(), kBert)));
+}
+
+TEST_F(PatientListTest, IdentifiersFromFilesNeverLeadTheDeletionOutOfTheSaveFolder)
+{
+    // A patient file whose identifier climbs out of the save folder, next to a
+    // folder of that very name outside it.
+    UserRecord evil;
+    evil.id = QStringLiteral("../victim");
+    evil.name = QStringLiteral("x");
+    const QString evilRecord = saveFolder() + "/UserList/evil.Inf";
+    ASSERT_TRUE(writePatient(evil, evilRecord, false));
+    touch(evilRecord, at(2011, 1, 1));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("victim_x")));
+    writeFile(dir.filePath("victim_x/20090301_20090315.csv"), "not the program's");
+
+    const auto before = snapshot();
+    list.rebuild(saveFolder());
+    ASSERT_EQ(list.patients()[0].id, evil.id);
+    EXPECT_EQ(list.patients()[0].fileCount, 0); // not even listed
+    EXPECT_THROW(list.deleteRow(RowRef{0, 0}), GlucalogError);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PatientListTest, ALinkedPatientFolderIsNotFollowed)
+{
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    writeFile(elsewhere + "/20090301_20090315.csv", "someone else's");
+    addPatient(QStringLiteral("5555-5555-5555-5555"), QStringLiteral("Link"), true, at(2011, 1, 1));
+    ASSERT_TRUE(QFile::link(elsewhere, patientFolderPath(saveFolder(), "5555-5555-5555-5555", "Link")));
+    list.rebuild(saveFolder());
+    ASSERT_EQ(list.patients()[0].fileCount, 1);
+    const auto before = snapshot();
+    EXPECT_THROW(list.deleteRow(RowRef{1, 0}), GlucalogError);
+    EXPECT_EQ(snapshot(), before);
+}
+
+enum class Keep { Nothing, HiddenFile, ReadOnlyFile, SubFolder };
+
+struct FolderCase
+{
+    const char *name;
+    Keep keep; // beside two plain files; must survive, and so must the folder
+};
+
+class DeleteAllFiles : public ::testing::TestWithParam<FolderCase>
+{
+};
+
+TEST_P(DeleteAllFiles, RemovesPlainFilesAndThenTheFolder)
+{
+    const FolderCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("0000-0000-0000-0001_Eve");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    PatientListFixture::writeFile(folder + "/20090301_20090315.csv", "x");
+    PatientListFixture::writeFile(folder + "/pat.Inf", "x");
+    QString kept;
+    switch (c.keep) {
+    case Keep::Nothing: break;
+    case Keep::HiddenFile:
+        kept = folder + "/.hidden";
+        PatientListFixture::writeFile(kept, "x");
+        break;
+    case Keep::ReadOnlyFile:
+        kept = folder + "/20090401_20090415.csv";
+        PatientListFixture::writeFile(kept, "x");
+        ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+        break;
+    case Keep::SubFolder:
+        kept = folder + "/charts";
+        ASSERT_TRUE(QDir().mkdir(kept));
+        break;
+    }
+    const bool stays = c.keep != Keep::Nothing;
+    EXPECT_EQ(deleteAllFileAndDirectory(folder), !stays);
+    EXPECT_FALSE(QFile::exists(folder + "/20090301_20090315.csv"));
+    EXPECT_FALSE(QFile::exists(folder + "/pat.Inf"));
+    EXPECT_EQ(QFileInfo(folder).isDir(), stays);
+    if (stays) {
+        EXPECT_TRUE(QFileInfo::exists(kept));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeleteAllFiles,
+    ::testing::Values(FolderCase{"PlainFilesOnly", Keep::Nothing},
+                      FolderCase{"HiddenFileStays", Keep::HiddenFile},
+                      FolderCase{"ReadOnlyFileStays", Keep::ReadOnlyFile},
+                      FolderCase{"SubFolderStays", Keep::SubFolder}),
+    [](const ::testing::TestParamInfo<FolderCase> &info) { return std::string(info.param.name); });
+
+TEST(DeleteAllFilesMissing, AFolderThatIsNotThereCountsAsDeleted)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(deleteAllFileAndDirectory(dir.filePath("gone")));
+    EXPECT_FALSE(deleteAllFileAndDirectory(QString()));
+}

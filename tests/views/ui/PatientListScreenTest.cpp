@@ -1,0 +1,402 @@
+#include "views/ui/TfrmDataView.h"
+
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "store/Errors.h"
+#include "views/PatientListFixture.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QFile>
+#include <QHash>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+class ListSecrets : public SecretBackend
+{
+public:
+    bool read(const QString &, const QString &, std::optional<QString> &out, QString &) override
+    {
+        out = std::nullopt;
+        return true;
+    }
+    bool write(const QString &, const QString &, const QString &, QString &) override { return true; }
+};
+
+const QString kAnna = QStringLiteral("1111-1111-1111-1111");
+const QString kBert = QStringLiteral("2222-2222-2222-2222");
+const QString kCarl = QStringLiteral("3333-3333-3333-3333");
+const QString kDora = QStringLiteral("4444-4444-4444-4444");
+
+// The program on a save folder of four patients: Bert (one file, the newest),
+// Anna (three files), Carl (none; his patient file spelt ".INF"), Dora (one
+// file spelt ".CSV"). Each reading file has its own first value.
+class PatientListScreen : public ::testing::Test, public test::PatientListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(programDir()));
+        for (const char *name : {"English.lng", "resKR.rcc"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, programDir() + "/" + name));
+        writeFile(programDir() + "/Orvex VEV.INI",
+                  "[System]\r\nSave Folder=" + saveFolder().toUtf8() + "\r\n[Default]\r\nGraph=3\r\n");
+    }
+
+    void addFourPatients()
+    {
+        addPatient(kAnna, "Anna", false);
+        annaMarch = addReadingFile(kAnna, "Anna", QDate(2009, 3, 1), QDate(2009, 3, 15), at(2009, 3, 20), 301);
+        annaMay = addReadingFile(kAnna, "Anna", QDate(2009, 5, 1), QDate(2009, 5, 15), at(2009, 5, 20), 501);
+        addReadingFile(kAnna, "Anna", QDate(2009, 4, 1), QDate(2009, 4, 15), at(2009, 4, 20), 401);
+        addPatient(kBert, "Bert");
+        bertFile = addReadingFile(kBert, "Bert", QDate(2009, 12, 1), QDate(2009, 12, 31), at(2010, 1, 10), 1201);
+        const QString carl = addPatient(kCarl, "Carl", true, at(2009, 4, 1));
+        ASSERT_TRUE(QFile::rename(carl, saveFolder() + "/UserList/" + kCarl + ".INF"));
+        addPatient(kDora, "Dora", false);
+        const QString dora = addReadingFile(kDora, "Dora", QDate(2008, 1, 1), QDate(2008, 1, 31), at(2008, 2, 1), 101);
+        doraFile = dora.left(dora.size() - 3) + "CSV";
+        ASSERT_TRUE(QFile::rename(dora, doraFile));
+    }
+
+    QString programDir() const { return dir.filePath("program"); }
+
+    // Started, the English texts loaded, the patient list shown by its main button.
+    TfrmDataView &showList()
+    {
+        ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
+                                           std::make_unique<ListSecrets>(),
+                                           [this](const QString &text) { messages << text; });
+        ctx->setQuestionSink([this](const QString &text) {
+            questions << text;
+            return answer;
+        });
+        ctx->texts().loadLanguage(ctx->paths(), 0);
+        ctx->frmMain->show();
+        ctx->frmMain->actBtnDataViewExecute();
+        EXPECT_TRUE(ctx->frmDataView->isVisible());
+        return *ctx->frmDataView;
+    }
+
+    QTableWidget &grid() { return *ctx->frmDataView->tntstrngrd1; }
+
+    QString cell(int row, int column)
+    {
+        const QTableWidgetItem *item = grid().item(row, column);
+        return item ? item->text() : QString();
+    }
+
+    QStringList column(int c)
+    {
+        QStringList texts;
+        for (int r = 0; r < grid().rowCount(); ++r)
+            texts << cell(r, c);
+        return texts;
+    }
+
+    int rowOf(const QString &id) { return static_cast<int>(column(PatientColumn::Id).indexOf(id)); }
+
+    // A click at x in the screen's coordinates, in the middle of the row.
+    void clickRow(int row, int x, bool twice = false)
+    {
+        QWidget *viewport = grid().viewport();
+        const QPoint at(viewport->mapFrom(ctx->frmDataView, QPoint(x, 0)).x(),
+                        grid().rowViewportPosition(row) + 15);
+        if (twice)
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    }
+    int markerX() const { return ctx->frmDataView->tntstrngrd1->x() + 10; }
+    int nameX() const { return ctx->frmDataView->tntstrngrd1->x() + 250; }
+
+    QColor pixel(const QImage &image, int row, int column)
+    {
+        int x = 0;
+        for (int c = 0; c < column; ++c)
+            x += grid().columnWidth(c);
+        return image.pixelColor(x + 4, grid().rowViewportPosition(row) + 3);
+    }
+
+    QString shownId() const { return ctx->frmMain->patientId(); }
+    QString shownName() const { return ctx->frmMain->patientName(); }
+
+    std::unique_ptr<AppContext> ctx;
+    QStringList messages;
+    QStringList questions;
+    bool answer = true;
+    QString annaMarch, annaMay, bertFile, doraFile;
+};
+
+} // namespace
+
+TEST_F(PatientListScreen, ShowingListsNewestFirstAndOpensTheTopPatient)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl, kDora}));
+    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "0", "1"}));
+    EXPECT_EQ(column(PatientColumn::Period),
+              (QStringList{"2009-12-01 ~ 2009-12-31", "2009-05-01 ~ 2009-05-15", "No data",
+                           "2008-01-01 ~ 2008-01-31"}));
+    EXPECT_TRUE(grid().isColumnHidden(PatientColumn::Kind));
+    EXPECT_TRUE(grid().isColumnHidden(PatientColumn::Index));
+    EXPECT_EQ(grid().columnWidth(PatientColumn::Date), 159);
+    EXPECT_EQ(list.tntlDDate->text(), "Download Date");
+    EXPECT_EQ(list.tntlDataPeriod->text(), "Data Period");
+
+    // The top row is opened and selected: Bert is the current patient.
+    EXPECT_EQ(list.currentRow(), 0);
+    const TMainDM &dm = *ctx->mainDM;
+    EXPECT_EQ(dm.currentFileName, bertFile);
+    EXPECT_EQ(dm.currentUserFileName, patientFilePath(saveFolder(), kBert));
+    EXPECT_EQ(dt::format(dm.dataTimeStamp, "yyyymmddhhnnss"), "20100110120000");
+    EXPECT_EQ(shownId(), kBert);
+    EXPECT_EQ(shownName(), "Bert");
+    EXPECT_EQ(dm.readingSet->count, 2);
+    EXPECT_EQ(dm.readingSet->records[0].value, 1201);
+    EXPECT_EQ(ctx->frmNewUser->record().upperTarget, 180);
+    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PatientListScreen, SearchNarrowsWithCaseAndRenumbers)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    QTest::keyClicks(list.ebSearchInput, "a");
+    QTest::keyClick(list.ebSearchInput, Qt::Key_Return);
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kAnna, kCarl, kDora}));
+    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "3"}));
+    // Kept whole and selected, ready to be typed over.
+    EXPECT_EQ(list.ebSearchInput->selectedText(), "a");
+
+    QTest::keyClicks(list.ebSearchInput, "4-4444");
+    list.NxGlyphButton6->click();
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kDora}));
+
+    list.ebSearchInput->setText("anna");
+    list.btn3->click();
+    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_FALSE(list.btnDeleteUser->isEnabled());
+    EXPECT_FALSE(list.btnGraphShow->isEnabled());
+
+    // The main window's DATA VIEW button lists everyone again.
+    list.listAllPatients();
+    EXPECT_TRUE(list.ebSearchInput->text().isEmpty());
+    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_TRUE(list.btnDeleteUser->isEnabled());
+}
+
+TEST_F(PatientListScreen, TheFoldMarkerUnfoldsOnePatientAtATime)
+{
+    addFourPatients();
+    addReadingFile(kDora, "Dora", QDate(2007, 1, 1), QDate(2007, 1, 31), at(2007, 2, 1), 71);
+    TfrmDataView &list = showList();
+
+    clickRow(rowOf(kAnna), markerX());
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "-1", "-1", "0", "2"}));
+    EXPECT_EQ(column(PatientColumn::Period)[2], "2009-04-01 ~ 2009-04-15");
+    EXPECT_EQ(column(PatientColumn::Period)[3], "2009-03-01 ~ 2009-03-15");
+    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "", "", "3", "4"}));
+    // The click also made Anna current, with her newest file.
+    EXPECT_EQ(shownId(), kAnna);
+    EXPECT_EQ(ctx->mainDM->currentFileName, annaMay);
+
+    // An older file's row makes that file current; the patient stays Anna.
+    clickRow(3, nameX());
+    EXPECT_EQ(ctx->mainDM->currentFileName, annaMarch);
+    EXPECT_EQ(dt::format(ctx->mainDM->dataTimeStamp, "yyyymmddhhnnss"), "20090320120000");
+    EXPECT_EQ(shownId(), kAnna);
+
+    // Unfolding Dora folds Anna.
+    clickRow(rowOf(kDora), markerX());
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "0", "2", "-1"}));
+    EXPECT_EQ(shownName(), "Dora");
+
+    // A click beside the marker selects without folding; one on the marker folds.
+    clickRow(rowOf(kDora), nameX());
+    EXPECT_EQ(grid().rowCount(), 5);
+    clickRow(rowOf(kDora), markerX());
+    EXPECT_EQ(grid().rowCount(), 4);
+    // Bert has one file: nothing to unfold.
+    clickRow(rowOf(kBert), markerX());
+    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(shownId(), kBert);
+    EXPECT_EQ(list.currentRow(), 0);
+}
+
+TEST_F(PatientListScreen, PainterColoursRowsAndDrawsMarkersOnlyWhereThereIsSomethingToUnfold)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    clickRow(rowOf(kAnna), markerX());
+    clickRow(rowOf(kCarl), nameX()); // Carl selected, Anna still unfolded
+    ASSERT_EQ(grid().rowCount(), 6);
+    const QImage image = grid().viewport()->grab().toImage();
+    EXPECT_EQ(pixel(image, 0, PatientColumn::Name), QColor(Qt::white));            // Bert
+    EXPECT_EQ(pixel(image, 1, PatientColumn::Name), QColor(208, 230, 251));        // Anna, unfolded
+    EXPECT_EQ(pixel(image, 2, PatientColumn::Date), QColor(208, 230, 251));        // her older file
+    EXPECT_EQ(pixel(image, 4, PatientColumn::Name), QColor(101, 172, 238));        // Carl, selected
+    EXPECT_EQ(pixel(image, 5, PatientColumn::Name), QColor(Qt::white));            // Dora
+
+    const auto markerArea = [&](int row) {
+        return image.copy(2, grid().rowViewportPosition(row) + (30 - 16) / 2, 16, 16)
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(markerArea(1), list.il1[1].convertToFormat(QImage::Format_RGB32)); // unfolded marker
+    QImage plain(16, 16, QImage::Format_RGB32);
+    plain.fill(Qt::white);
+    EXPECT_EQ(markerArea(0), plain); // one file: no marker
+}
+
+TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    clickRow(rowOf(kAnna), markerX());
+    clickRow(3, nameX(), true); // Anna's March file
+    TMainDM &dm = *ctx->mainDM;
+    EXPECT_TRUE(ctx->frmDataList->isVisible()); // default graph 3: the logbook
+    EXPECT_EQ(dm.readingSet->records[0].value, 301);
+    EXPECT_EQ(dm.currentFileName, annaMarch);
+    EXPECT_EQ(shownName(), "Anna");
+    EXPECT_EQ(ctx->frmDataList->grdDataList->item(0, 3)->text().trimmed(), "301");
+
+    // Dora's file is found although written ".CSV".
+    ctx->frmMain->actBtnDataViewExecute();
+    list.tntstrngrd1->setCurrentCell(rowOf(kDora), PatientColumn::Name);
+    list.btnGraphShow->click();
+    EXPECT_EQ(dm.readingSet->records[0].value, 101);
+    EXPECT_EQ(dm.currentFileName, doraFile);
+
+    // Carl has no readings: nothing opens, the view stays.
+    ctx->frmMain->actBtnDataViewExecute();
+    list.tntstrngrd1->setCurrentCell(rowOf(kCarl), PatientColumn::Name);
+    list.tntstrngrd1DblClick();
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(dm.readingSet->records[0].value, 1201); // Bert's, opened by the showing
+}
+
+TEST_F(PatientListScreen, DeleteNeedsAYesAndRemovesTheSelectedRowsPatientNotTheShownOne)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    ASSERT_EQ(shownId(), kBert);
+    // Dora's row is selected by the keyboard; the main window still shows Bert.
+    list.tntstrngrd1->setFocus();
+    list.tntstrngrd1->setCurrentCell(rowOf(kCarl), PatientColumn::Name);
+    QTest::keyClick(list.tntstrngrd1, Qt::Key_Down);
+    ASSERT_EQ(list.currentRow(), rowOf(kDora));
+    ASSERT_EQ(shownId(), kBert);
+
+    const auto before = snapshot();
+    answer = false;
+    list.btnDeleteUser->click();
+    EXPECT_EQ(questions, QStringList{"Delete current user data?"});
+    EXPECT_EQ(snapshot(), before);
+
+    answer = true;
+    list.btnDeleteUser->click();
+    auto expected = before;
+    const QString doraFolder = patientFolderPath(saveFolder(), kDora, "Dora");
+    for (const QString &gone : {doraFile, doraFolder + "/", patientFilePath(saveFolder(), kDora)})
+        ASSERT_EQ(expected.erase(key(gone) + (gone.endsWith('/') ? "/" : "")), 1u) << gone.toStdString();
+    EXPECT_EQ(snapshot(), expected);
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PatientListScreen, DeletingOnARowWithSeveralFilesTakesTheNewestAndAFileRowItsFile)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    list.tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    list.btnDeleteUser->click();
+    EXPECT_FALSE(QFile::exists(annaMay));
+    EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Period), "2009-04-01 ~ 2009-04-15");
+    EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "2");
+
+    clickRow(rowOf(kAnna), markerX());
+    ASSERT_EQ(cell(rowOf(kAnna) + 1, PatientColumn::Kind), "-1");
+    list.tntstrngrd1->setCurrentCell(rowOf(kAnna) + 1, PatientColumn::Date);
+    list.btnDeleteUser->click();
+    EXPECT_FALSE(QFile::exists(annaMarch));
+    EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "1");
+    EXPECT_TRUE(QFile::exists(patientFilePath(saveFolder(), kAnna)));
+}
+
+TEST_F(PatientListScreen, AFolderThatCannotBeEmptiedIsReportedAndThePatientStays)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    ASSERT_TRUE(QDir().mkdir(patientFolderPath(saveFolder(), kBert, "Bert") + "/charts"));
+    list.btnDeleteUser->click();
+    EXPECT_EQ(messages, QStringList{"The data could not be deleted completely."});
+    EXPECT_FALSE(QFile::exists(bertFile));
+    EXPECT_TRUE(QFile::exists(patientFilePath(saveFolder(), kBert)));
+    EXPECT_EQ(rowOf(kBert), 3); // listed again, now without files: by its old patient file
+    EXPECT_FALSE(list.DeleteAllFileAndDirectory(patientFolderPath(saveFolder(), kBert, "Bert")));
+    EXPECT_EQ(messages.size(), 2);
+}
+
+TEST_F(PatientListScreen, DeletingTheOnlyPatientLeavesOneEmptyRowAndNoCurrentPatient)
+{
+    addPatient(kBert, "Bert");
+    bertFile = addReadingFile(kBert, "Bert", QDate(2009, 12, 1), QDate(2009, 12, 31), at(2010, 1, 10));
+    TfrmDataView &list = showList();
+    ASSERT_EQ(shownId(), kBert);
+    ASSERT_EQ(ctx->mainDM->readingSet->count, 2);
+    list.btnDeleteUser->click();
+    EXPECT_FALSE(QFileInfo::exists(patientFolderPath(saveFolder(), kBert, "Bert")));
+    EXPECT_FALSE(QFileInfo::exists(patientFilePath(saveFolder(), kBert)));
+    EXPECT_EQ(grid().rowCount(), 1);
+    EXPECT_TRUE(cell(0, PatientColumn::Id).isEmpty());
+    EXPECT_TRUE(shownId().isEmpty());
+    EXPECT_TRUE(shownName().isEmpty());
+    EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
+    EXPECT_FALSE(list.btnDeleteUser->isEnabled());
+    // The empty row deletes nothing and does not fail.
+    list.btnDeleteUserClick();
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PatientListScreen, AnUnsafeIdentifierInAPatientFileIsRefusedWithoutTouchingAnything)
+{
+    addFourPatients();
+    UserRecord evil;
+    evil.id = QStringLiteral("../victim");
+    evil.name = QStringLiteral("x");
+    const QString evilRecord = saveFolder() + "/UserList/evil.Inf";
+    ASSERT_TRUE(writePatient(evil, evilRecord, false));
+    touch(evilRecord, at(2011, 1, 1));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("victim_x")));
+    writeFile(dir.filePath("victim_x/pat.Inf"), "not the program's");
+
+    TfrmDataView &list = showList();
+    ASSERT_EQ(cell(0, PatientColumn::Id), evil.id);
+    list.tntstrngrd1->setCurrentCell(0, PatientColumn::Name);
+    const auto before = snapshot();
+    EXPECT_THROW(list.btnDeleteUserClick(), GlucalogError);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(PatientListScreen, DataViewShowSelectsTheCurrentRowFirst)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    list.tntstrngrd1->setCurrentCell(rowOf(kDora), PatientColumn::Name);
+    ASSERT_EQ(shownId(), kBert);
+    ctx->mainDM->actDataViewShow();
+    EXPECT_EQ(shownId(), kDora);
+    EXPECT_EQ(ctx->mainDM->currentFileName, doraFile);
+    EXPECT_TRUE(list.isVisible());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <set>
+
+namespace glucalog::metersim {
+
+// Frames that --bad-check can name besides readings 1, 2, ...
+enum NamedFrame : int {
+    kHelloFrame = -4,
+    kHeaderFrame = -3,
+    kUpdateDoneFrame = -2,
+    kEndFrame = -1,
+};
+
+struct SimOptions
+{
+    QString readingsFile;           // empty: generate
+    int generate = 10;
+    QByteArray identifyCode;        // empty: unset (0xAA fill)
+    QByteArray meterIdField;        // digits only; empty: unset
+    bool mmol = false;
+    std::optional<int> announce;    // else the real count
+    std::set<int> badCheck;         // NamedFrame values and reading numbers
+    int splitBytes = 0;             // 0: whole frames
+    int splitPauseMs = 5;
+    bool garbage = false;
+    std::map<int, double> pauseAfter; // reading number (0: the header) -> seconds
+    std::optional<int> hangupAfter;   // reading number (0: the header)
+    bool pace = false;
+    QString logFile;
+    bool repeat = false;
+    int silenceMs = 1000;
+    bool verbose = false;
+    bool help = false;
+};
+
+// Throws std::invalid_argument with a message for the user.
+SimOptions parseOptions(const QStringList &args);
+
+const char *usageText();
+
+} // namespace glucalog::metersim

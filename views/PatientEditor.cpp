@@ -1,0 +1,307 @@
+#include "views/PatientEditor.h"
+
+#include "store/Paths.h"
+#include "store/Settings.h"
+#include "store/TextTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cmath>
+#include <vector>
+
+namespace glucalog {
+
+namespace {
+
+constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
+const QString kUserList = QStringLiteral("UserList");
+
+int integerOr(const QString &text, int fallback)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+DateTime timeOfDay(const QString &text)
+{
+    const std::optional<DateTime> t = dt::parseTime(text);
+    if (!t)
+        throw GlucalogError(QStringLiteral("\"%1\" is not a valid time.").arg(text));
+    return *t;
+}
+
+bool isUsableName(const QString &name)
+{
+    return name.isEmpty() || isSafePathComponent(name);
+}
+
+// Changes made on the way to a save, undone unless the save gets through.
+class DiskChanges
+{
+public:
+    DiskChanges() = default;
+    DiskChanges(const DiskChanges &) = delete;
+    DiskChanges &operator=(const DiskChanges &) = delete;
+
+    ~DiskChanges()
+    {
+        if (m_kept)
+            return;
+        for (const auto &[file, content] : m_overwritten) {
+            QSaveFile restore(file);
+            if (restore.open(QIODevice::WriteOnly) && restore.write(content) == content.size())
+                restore.commit();
+        }
+        for (const QString &file : m_newFiles)
+            QFile::remove(file);
+        if (m_renamed)
+            QDir().rename(m_renamed->second, m_renamed->first);
+        for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
+            QDir().rmdir(*it);
+    }
+
+    void makeFolder(const QString &path, const QString &message)
+    {
+        if (QFileInfo(path).isDir())
+            return;
+        if (!QDir().mkdir(path))
+            throw GlucalogError(message);
+        m_madeFolders.push_back(path);
+    }
+
+    void renameFolder(const QString &from, const QString &to)
+    {
+        if (!QDir().rename(from, to))
+            throw GlucalogError(QStringLiteral("The folder \"%1\" could not be renamed to \"%2\".")
+                                    .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to)));
+        m_renamed = std::pair(from, to);
+    }
+
+    // Writes a patient file; undo removes a new one and puts back an old one's content.
+    void writeFile(const UserRecord &record, const QString &path, bool fromMmol)
+    {
+        if (QFileInfo(path).isFile()) {
+            QFile old(path);
+            if (!old.open(QIODevice::ReadOnly))
+                throw GlucalogError(QStringLiteral("Could not read \"%1\".").arg(QDir::toNativeSeparators(path)));
+            m_overwritten.emplace_back(path, old.readAll());
+        } else {
+            m_newFiles.push_back(path);
+        }
+        writePatient(record, path, fromMmol);
+    }
+
+    void keep() { m_kept = true; }
+
+private:
+    std::vector<QString> m_madeFolders;
+    std::vector<QString> m_newFiles;
+    std::vector<std::pair<QString, QByteArray>> m_overwritten;
+    std::optional<std::pair<QString, QString>> m_renamed;
+    bool m_kept = false;
+};
+
+} // namespace
+
+PatientPlaces patientPlaces(const SettingManager &settings, const AppPaths &paths,
+                            const TextTable &texts)
+{
+    PatientPlaces places;
+    places.saveFolder = settings.saveFolder;
+    places.defaultPatientFile = paths.defaultPatientFile();
+    places.displayMmol = settings.displayUnit != 0;
+    places.loadedMmol = settings.loadedUnit != 0;
+    places.errors.saveFolderEmpty = texts.text(TextLine::SaveFolderEmpty);
+    places.errors.folderNotCreated = texts.text(TextLine::FolderNotFoundOrCreated);
+    return places;
+}
+
+QString joinIdGroups(const IdGroups &groups)
+{
+    return QStringList(groups.begin(), groups.end()).join(QLatin1Char('-'));
+}
+
+IdGroups splitIdGroups(const QString &id)
+{
+    return {id.mid(0, 4), id.mid(5, 4), id.mid(10, 4), id.mid(15, 4)};
+}
+
+BirthFields birthFields(DateTime birth)
+{
+    if (birth == 0.0)
+        return {QStringLiteral("Year"), 1, 1};
+    const DateTimeParts p = dt::decode(birth);
+    return {QString::number(p.year), p.month, p.day};
+}
+
+DateTime birthFromFields(const QString &year, const QString &month, const QString &day)
+{
+    const int m = integerOr(month, 1);
+    const int d = integerOr(day, 1);
+    const int y = integerOr(year, 1990);
+    const std::optional<DateTime> birth = dt::encode(y, m, d);
+    if (!birth)
+        throw GlucalogError(QStringLiteral("The birth date %1-%2-%3 does not exist.").arg(y).arg(m).arg(d));
+    return *birth;
+}
+
+QString correctedPickerTime(const QString &text)
+{
+    QString t = text.left(8);
+    const auto zero = [&t](int at, const char *wrapped) {
+        if (t.size() >= at + 2 && t.mid(at, 2) == QLatin1String(wrapped))
+            t.replace(at, 2, QStringLiteral("00"));
+    };
+    zero(0, "24");
+    zero(3, "60");
+    zero(6, "60");
+    return t;
+}
+
+QString pickerTimeText(const QString &timeText)
+{
+    return dt::format(timeOfDay(timeText), QStringLiteral("hh:nn:ss"));
+}
+
+QString mealTimeText(const QString &pickerText)
+{
+    return dt::format(timeOfDay(pickerText), QStringLiteral("hh:nn:ss"));
+}
+
+QString commentFromMemo(const QString &memoText)
+{
+    if (memoText.isEmpty())
+        return QString();
+    QString text = memoText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QString lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        lines += line + QLatin1String("\r\n");
+    return encodeComment(lines);
+}
+
+QString memoTextOfComment(const QString &decodedComment)
+{
+    QString text = decodedComment;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+UserRecord defaultPatientRecord(bool toMmol)
+{
+    UserRecord record;
+    if (toMmol) {
+        for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
+            *limit = static_cast<float>(*limit * kMmolPerMg);
+    }
+    return record;
+}
+
+void loadDefaultPatient(UserRecord &record, const PatientPlaces &places)
+{
+    if (!readPatient(record, places.defaultPatientFile, places.displayMmol))
+        record = defaultPatientRecord(places.displayMmol);
+}
+
+EditorLoad loadEditorPatient(UserRecord &record, const QString &editorId, const QString &shownId,
+                             const QString &shownName, const PatientPlaces &places)
+{
+    if (loadPatientByIdentifier(record, editorId, shownId, places.saveFolder, places.defaultPatientFile,
+                                places.displayMmol, places.errors))
+        return EditorLoad::Show;
+    if (!QFileInfo(findFileIgnoringCase(places.defaultPatientFile)).isFile()) {
+        // Without a default file the record would still hold the previous patient.
+        const QString id = record.id;
+        record = defaultPatientRecord(places.displayMmol);
+        record.id = id;
+    }
+    if (shownName.isEmpty())
+        return EditorLoad::Hold;
+    if (record.id != unknownPatientId()) {
+        record.name = firstMetPatientName();
+        return EditorLoad::ShowAndSave;
+    }
+    record.name = unknownPatientName();
+    return EditorLoad::Show;
+}
+
+bool userIdExists(const QString &saveFolder, const QString &id)
+{
+    if (saveFolder.isEmpty() || !isSafePathComponent(id))
+        return false;
+    return QFileInfo(findFileIgnoringCase(patientFilePath(saveFolder, id))).isFile();
+}
+
+IdentifierCheck checkNewIdentifier(const QString &newId, const QString &shownId,
+                                   const QString &saveFolder)
+{
+    if (newId == shownId)
+        return IdentifierCheck::Unchanged;
+    return userIdExists(saveFolder, newId) ? IdentifierCheck::Taken : IdentifierCheck::Changed;
+}
+
+void checkPatientIdentity(const QString &id, const QString &name)
+{
+    const QString rule = QStringLiteral(
+        "it must not contain \"/\" or \"\\\", be \".\" or \"..\", or hold control characters.");
+    if (!isSafePathComponent(id))
+        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used: it names the "
+                                           "patient's files, so %2").arg(id, rule));
+    if (!isUsableName(name))
+        throw GlucalogError(QStringLiteral("The patient name \"%1\" cannot be used: it names the "
+                                           "patient's folder, so %2").arg(name, rule));
+}
+
+void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
+                      const std::optional<PatientIdentity> &previous)
+{
+    // Everything that can be known to fail is checked before the first change.
+    const QString &save = places.saveFolder;
+    if (save.isEmpty())
+        throw GlucalogError(places.errors.saveFolderEmpty);
+    checkPatientIdentity(record.id, record.name);
+
+    const QString userList = joinPath(save, kUserList);
+    const QString folder = patientFolderPath(save, record.id, record.name);
+    const QString file = findFileIgnoringCase(patientFilePath(save, record.id));
+
+    // A previous identity that could not name files has none to move.
+    QString oldFolder;
+    QString oldFile;
+    if (previous && isSafePathComponent(previous->id) && isUsableName(previous->name)) {
+        const QString candidate = patientFolderPath(save, previous->id, previous->name);
+        if (candidate != folder && QFileInfo(candidate).isDir())
+            oldFolder = candidate;
+        const QString candidateFile = findFileIgnoringCase(patientFilePath(save, previous->id));
+        if (candidateFile != file && QFileInfo(candidateFile).isFile())
+            oldFile = candidateFile;
+    }
+    if (!oldFolder.isEmpty() && QFileInfo::exists(folder)) {
+        // Moving the patient file without the readings would part them.
+        throw PatientFolderClash(
+            QStringLiteral("The folder \"%1\" exists already, so the readings of %2 cannot move there. "
+                           "The patient keeps the identifier %3 and the name \"%2\".")
+                .arg(QDir::toNativeSeparators(folder), previous->name, previous->id));
+    }
+
+    DiskChanges changes;
+    changes.makeFolder(userList, places.errors.folderNotCreated);
+    if (oldFolder.isEmpty())
+        changes.makeFolder(folder, places.errors.folderNotCreated);
+    else
+        changes.renameFolder(oldFolder, folder);
+    changes.writeFile(record, findFileIgnoringCase(patientCopyPath(folder)), places.loadedMmol);
+    changes.writeFile(record, file, places.loadedMmol);
+    changes.keep();
+
+    if (!oldFile.isEmpty())
+        QFile::remove(oldFile); // a file left behind only lists the patient twice
+}
+
+} // namespace glucalog

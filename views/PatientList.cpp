@@ -1,0 +1,325 @@
+#include "views/PatientList.h"
+
+#include "store/Errors.h"
+#include "store/Patient.h"
+#include "store/Paths.h"
+#include "store/TextTable.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace glucalog {
+
+namespace {
+
+constexpr int kLineFemale = 47;
+constexpr int kLineMale = 73;
+constexpr int kLineNoData = 86;
+constexpr int kLineNoFileDates = 88;
+
+const QString kUserList = QStringLiteral("UserList");
+
+DateTime toDateTime(const QDateTime &stamp)
+{
+    const QDateTime local = stamp.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    return dt::encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec())
+        .value_or(0.0);
+}
+
+DateTime modificationTime(const QFileInfo &info)
+{
+    return toDateTime(info.lastModified());
+}
+
+// Eight digits "yyyymmdd" at from (0-based), or 0.
+DateTime dateAt(const QString &name, int from)
+{
+    if (name.size() < from + 8)
+        return 0.0;
+    const QString digits = name.mid(from, 8);
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0.0;
+    }
+    return dt::encode(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt())
+        .value_or(0.0);
+}
+
+void sortNewestFirst(QList<PatientEntry> &entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const PatientEntry &a, const PatientEntry &b) { return a.date > b.date; });
+}
+
+QString dateCell(DateTime value, const PatientListFormats &formats)
+{
+    return dt::format(value, formats.datePattern) + QLatin1Char(' ')
+           + dt::format(value, formats.timePattern);
+}
+
+QString periodCell(const PatientEntry &e, const PatientListFormats &formats, const TextTable &texts)
+{
+    if (e.firstDate == 0.0 && e.lastDate == 0.0)
+        return texts.text(e.isPatient ? kLineNoData : kLineNoFileDates);
+    return dt::format(e.firstDate, formats.datePattern) + QStringLiteral(" ~ ")
+           + dt::format(e.lastDate, formats.datePattern);
+}
+
+// The same folder, whatever trailing separator either spelling has.
+bool sameFolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(a)) == QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
+
+bool isPlainFile(const QFileInfo &info)
+{
+    return info.isFile() && !info.isSymLink() && !info.isHidden()
+           && info.permissions().testFlag(QFileDevice::WriteOwner);
+}
+
+} // namespace
+
+FileNameDates readingFileNameDates(const QString &fileName)
+{
+    return FileNameDates{dateAt(fileName, 0), dateAt(fileName, 9)};
+}
+
+QList<PatientEntry> listReadingFiles(const PatientEntry &patient, const QString &folder)
+{
+    QList<PatientEntry> files;
+    if (folder.isEmpty())
+        return files; // QDir would take the working folder
+    const QFileInfoList infos =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &info : infos) {
+        if (!info.fileName().endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+            continue;
+        PatientEntry file;
+        file.id = patient.id;
+        file.name = patient.name;
+        file.male = patient.male;
+        file.date = modificationTime(info);
+        file.recordFile = patient.recordFile;
+        file.readingFile = joinPath(folder, info.fileName());
+        file.isPatient = false;
+        const FileNameDates dates = readingFileNameDates(info.fileName());
+        file.firstDate = dates.first;
+        file.lastDate = dates.last;
+        files.append(file);
+    }
+    sortNewestFirst(files);
+    return files;
+}
+
+RowRef RowRef::fromCells(const QString &kindCell, const QString &indexCell)
+{
+    RowRef ref;
+    bool ok = false;
+    const int kind = kindCell.trimmed().toInt(&ok);
+    ref.kind = ok ? kind : Empty;
+    const int index = indexCell.trimmed().toInt(&ok);
+    ref.index = ok ? index : 0;
+    return ref;
+}
+
+bool deleteAllFileAndDirectory(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false; // QDir would take the working folder
+    const QFileInfoList infos = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &info : infos) {
+        if (isPlainFile(info) && !QFile::remove(info.filePath()))
+            return false;
+    }
+    const QFileInfo self(folder);
+    if (self.exists() || self.isSymLink()) {
+        if (self.isSymLink() || !QDir().rmdir(folder))
+            return false;
+    }
+    return true;
+}
+
+PatientCellColours patientCellColours(const PatientEntry &entry, bool selected)
+{
+    if (selected)
+        return {rgb(101, 172, 238), rgb(255, 255, 255)};
+    if (entry.unfolded || !entry.isPatient)
+        return {rgb(208, 230, 251), rgb(0, 0, 0)};
+    return {rgb(255, 255, 255), rgb(0, 0, 0)};
+}
+
+void PatientList::rebuild(const QString &saveFolder)
+{
+    m_saveFolder = saveFolder;
+    m_patients.clear();
+    m_files.clear();
+    if (saveFolder.isEmpty())
+        return;
+
+    const QString userList = joinPath(saveFolder, kUserList);
+    const QFileInfoList records =
+        QDir(userList).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &info : records) {
+        if (!info.fileName().endsWith(QLatin1String(".inf"), Qt::CaseInsensitive))
+            continue;
+        PatientEntry patient;
+        patient.recordFile = joinPath(userList, info.fileName());
+        UserRecord record;
+        try {
+            readPatient(record, patient.recordFile, false);
+        } catch (const GlucalogError &) {
+            // An unreadable file still lists its patient, with the defaults.
+        }
+        patient.id = record.id;
+        patient.name = record.name;
+        patient.male = record.gender;
+        patient.date = modificationTime(info);
+
+        const QList<PatientEntry> files = listReadingFiles(patient, safePatientFolder(patient));
+        patient.fileCount = static_cast<int>(files.size());
+        if (!files.isEmpty()) {
+            const PatientEntry &newest = files.first();
+            patient.date = newest.date;
+            patient.readingFile = newest.readingFile;
+            patient.firstDate = newest.firstDate;
+            patient.lastDate = newest.lastDate;
+        }
+        m_patients.append(patient);
+    }
+    sortNewestFirst(m_patients);
+}
+
+QString PatientList::patientFolder(const PatientEntry &entry) const
+{
+    return patientFolderPath(m_saveFolder, entry.id, entry.name);
+}
+
+QString PatientList::safePatientFolder(const PatientEntry &entry) const
+{
+    return isSafePathComponent(entry.id + QLatin1Char('_') + entry.name) ? patientFolder(entry) : QString();
+}
+
+PatientListRow PatientList::patientRow(int index, int number, const PatientListFormats &formats,
+                                       const TextTable &texts) const
+{
+    const PatientEntry &p = m_patients[index];
+    PatientListRow row;
+    row.cells[PatientColumn::Number] = QString::number(number);
+    row.cells[PatientColumn::Id] = p.id;
+    row.cells[PatientColumn::Name] = p.name;
+    row.cells[PatientColumn::Gender] = texts.text(p.male ? kLineMale : kLineFemale);
+    row.cells[PatientColumn::Date] = dateCell(p.date, formats);
+    row.cells[PatientColumn::Kind] = QString::number(p.fileCount);
+    row.cells[PatientColumn::Index] = QString::number(index);
+    row.cells[PatientColumn::Period] = periodCell(p, formats, texts);
+    return row;
+}
+
+QList<PatientListRow> PatientList::rows(const QString &search, const PatientListFormats &formats,
+                                        const TextTable &texts)
+{
+    QList<PatientListRow> rows;
+    int shown = 0;
+    for (int i = 0; i < m_patients.size(); ++i) {
+        const PatientEntry &p = m_patients[i];
+        if (!search.isEmpty() && !p.id.contains(search, Qt::CaseSensitive)
+            && !p.name.contains(search, Qt::CaseSensitive))
+            continue;
+        rows.append(patientRow(i, ++shown, formats, texts));
+        if (!p.unfolded)
+            continue;
+        // Listed again: files may have come or gone since the rebuild.
+        m_files = listReadingFiles(p, safePatientFolder(p));
+        for (int f = 1; f < m_files.size(); ++f) {
+            const PatientEntry &file = m_files[f];
+            PatientListRow row;
+            row.cells[PatientColumn::Date] = dateCell(file.date, formats);
+            row.cells[PatientColumn::Kind] = QString::number(RowRef::File);
+            row.cells[PatientColumn::Index] = QString::number(f);
+            row.cells[PatientColumn::Period] = periodCell(file, formats, texts);
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+std::optional<PatientEntry> PatientList::entry(RowRef ref) const
+{
+    if (ref.isEmpty() || ref.index < 0)
+        return std::nullopt;
+    const QList<PatientEntry> &list = ref.isFile() ? m_files : m_patients;
+    if (ref.index >= list.size())
+        return std::nullopt;
+    return list[ref.index];
+}
+
+bool PatientList::toggleFold(RowRef ref)
+{
+    if (ref.isEmpty() || ref.isFile() || ref.index < 0 || ref.index >= m_patients.size())
+        return false;
+    PatientEntry &p = m_patients[ref.index];
+    if (p.fileCount <= 1)
+        return false;
+    p.unfolded = !p.unfolded;
+    if (p.unfolded) {
+        for (int i = 0; i < m_patients.size(); ++i) {
+            if (i != ref.index)
+                m_patients[i].unfolded = false;
+        }
+    }
+    return true;
+}
+
+DeleteTarget PatientList::deleteTarget(RowRef ref) const
+{
+    const std::optional<PatientEntry> e = entry(ref);
+    if (!e)
+        return {};
+    if (!e->isPatient || e->fileCount > 1)
+        return {DeleteTarget::Kind::ReadingFile, e->readingFile, QString()};
+    return {DeleteTarget::Kind::PatientFolder, patientFolder(*e), e->recordFile};
+}
+
+DeleteOutcome PatientList::deleteRow(RowRef ref) const
+{
+    const std::optional<PatientEntry> e = entry(ref);
+    const DeleteTarget target = deleteTarget(ref);
+    if (!e || target.kind == DeleteTarget::Kind::Nothing)
+        return DeleteOutcome::Nothing;
+
+    // The identifier and name come from a file anyone may have edited: never let
+    // them point the deletion out of the save folder.
+    const QString folderName = e->id + QLatin1Char('_') + e->name;
+    const QString folder = patientFolder(*e);
+    const auto refuse = [&] {
+        throw GlucalogError(QStringLiteral("The data of patient \"%1\" cannot be deleted: \"%2\" is not a "
+                                           "folder of the save folder.")
+                                .arg(e->name, folder));
+    };
+    if (m_saveFolder.isEmpty() || !isSafePathComponent(folderName) || QFileInfo(folder).isSymLink())
+        refuse();
+
+    if (target.kind == DeleteTarget::Kind::ReadingFile) {
+        if (target.path.isEmpty() || !sameFolder(folderOfPath(target.path), folder))
+            refuse();
+        return QFile::remove(target.path) ? DeleteOutcome::Deleted : DeleteOutcome::Failed;
+    }
+
+    if (!target.recordFile.isEmpty()
+        && !sameFolder(folderOfPath(target.recordFile), joinPath(m_saveFolder, kUserList)))
+        refuse();
+    if (!deleteAllFileAndDirectory(folder))
+        return DeleteOutcome::Failed;
+    if (QFileInfo::exists(target.recordFile) && !QFile::remove(target.recordFile))
+        return DeleteOutcome::Failed;
+    return DeleteOutcome::Deleted;
+}
+
+} // namespace glucalog
