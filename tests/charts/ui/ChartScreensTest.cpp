@@ -1,3 +1,4 @@
+#include "support/MemorySecrets.h"
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/TfrmGraphAvg.h"
@@ -21,22 +22,6 @@ using namespace glucalog;
 
 namespace {
 
-class MemorySecrets : public SecretBackend
-{
-public:
-    bool read(const QString &service, const QString &key, std::optional<QString> &out, QString &) override
-    {
-        const auto it = store.constFind(service + key);
-        out = it == store.constEnd() ? std::nullopt : std::optional<QString>(*it);
-        return true;
-    }
-    bool write(const QString &service, const QString &key, const QString &value, QString &) override
-    {
-        store.insert(service + key, value);
-        return true;
-    }
-    QHash<QString, QString> store;
-};
 
 constexpr QRgb kHypoRed = 0xFF0000;
 constexpr QRgb kOrange = 0xFFA530;

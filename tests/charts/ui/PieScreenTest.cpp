@@ -1,3 +1,4 @@
+#include "support/MemorySecrets.h"
 #include "../ChartFixtures.h"
 
 #include "charts/ui/TfrmGraphPie.h"
@@ -18,16 +19,7 @@ using glucalog::testing::readingSet;
 
 namespace {
 
-class NoSecrets : public SecretBackend
-{
-public:
-    bool read(const QString &, const QString &, std::optional<QString> &out, QString &) override
-    {
-        out = std::nullopt;
-        return true;
-    }
-    bool write(const QString &, const QString &, const QString &, QString &) override { return true; }
-};
+using NoSecrets = MemorySecrets;
 
 // The default patient: hypo 60, target 100 to 400 mg/dL, Monday to Friday
 // working, default meal times. 2009-03-02 is a Monday, 2009-03-07 a Saturday.

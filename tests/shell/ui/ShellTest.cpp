@@ -1,3 +1,4 @@
+#include "support/MemorySecrets.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
@@ -20,22 +21,6 @@ using namespace glucalog;
 
 namespace {
 
-class MemorySecrets : public SecretBackend
-{
-public:
-    bool read(const QString &service, const QString &key, std::optional<QString> &out, QString &) override
-    {
-        const auto it = store.constFind(service + key);
-        out = it == store.constEnd() ? std::nullopt : std::optional<QString>(*it);
-        return true;
-    }
-    bool write(const QString &service, const QString &key, const QString &value, QString &) override
-    {
-        store.insert(service + key, value);
-        return true;
-    }
-    QHash<QString, QString> store;
-};
 
 // A program folder of its own with the pictures and two language files.
 class Shell : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "support/MemorySecrets.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
@@ -14,16 +15,7 @@ using namespace glucalog;
 
 namespace {
 
-class NoSecrets : public SecretBackend
-{
-public:
-    bool read(const QString &, const QString &, std::optional<QString> &out, QString &) override
-    {
-        out.reset();
-        return true;
-    }
-    bool write(const QString &, const QString &, const QString &, QString &) override { return true; }
-};
+using NoSecrets = MemorySecrets;
 
 class Logbook : public ::testing::TestWithParam<int>
 {
