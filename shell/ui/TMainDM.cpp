@@ -15,6 +15,8 @@ namespace glucalog {
 
 TMainDM::TMainDM(AppContext &ctx) : m_ctx(ctx)
 {
+    // The screens reach the settings through the context while this one starts.
+    ctx.mainDM = this;
     tmrSearchCOMM.setInterval(500);
     tmrCloseCOMM.setInterval(500);
     tmrAutoPrint.setInterval(1000);

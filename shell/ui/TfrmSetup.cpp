@@ -495,7 +495,7 @@ void TfrmSetup::actSaveSetting()
 
 void TfrmSetup::actUpdateAllUnit()
 {
-    const SettingManager &s = m_ctx.mainDM ? m_ctx.mainDM->settings : SettingManager();
+    const SettingManager &s = m_ctx.mainDM->settings;
     const QString unit = unitText(s.displayUnit);
     for (QLabel *label : {lUnit01, lUnit02, lUnit03, m_ctx.frmNewUser->lUnit01,
                           m_ctx.frmNewUser->lUnit02, m_ctx.frmNewUser->lUnit03})

@@ -324,9 +324,10 @@ bool TfrmDataView::openCurrentRow()
     if (!entry || entry->readingFile.isEmpty())
         return false;
     TMainDM &dm = *m_ctx.mainDM;
+    // The readings first: a damaged file then leaves the current patient as it was.
+    const ReadingFileLoad load = readReadingFile(*dm.readingSet, entry->readingFile);
     loadPatientIntoEditor(*entry);
     m_ctx.frmNewUser->ShowUserInfo();
-    const ReadingFileLoad load = readReadingFile(*dm.readingSet, entry->readingFile);
     dm.currentFileName = entry->readingFile;
     dm.currentUserFileName = entry->recordFile;
     m_ctx.frmDataList->UpdateDataList();

@@ -1,15 +1,16 @@
 #include "views/ui/TfrmDataView.h"
 
 #include "shell/ui/AppContext.h"
+#include "shell/ui/GlucalogApplication.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
+#include "support/MemorySecrets.h"
 #include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QFile>
-#include <QHash>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,17 +18,6 @@
 using namespace glucalog;
 
 namespace {
-
-class ListSecrets : public SecretBackend
-{
-public:
-    bool read(const QString &, const QString &, std::optional<QString> &out, QString &) override
-    {
-        out = std::nullopt;
-        return true;
-    }
-    bool write(const QString &, const QString &, const QString &, QString &) override { return true; }
-};
 
 const QString kAnna = QStringLiteral("1111-1111-1111-1111");
 const QString kBert = QStringLiteral("2222-2222-2222-2222");
@@ -47,7 +37,18 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, programDir() + "/" + name));
         writeFile(programDir() + "/Orvex VEV.INI",
                   "[System]\r\nSave Folder=" + saveFolder().toUtf8() + "\r\n[Default]\r\nGraph=3\r\n");
+        // A failure escaping an event would open a modal box: collect it instead.
+        previousFailure = app()->showFailure;
+        app()->showFailure = [this](const QString &message) { failures << message; };
     }
+
+    void TearDown() override
+    {
+        ctx.reset();
+        app()->showFailure = previousFailure;
+    }
+
+    static GlucalogApplication *app() { return static_cast<GlucalogApplication *>(QCoreApplication::instance()); }
 
     void addFourPatients()
     {
@@ -71,7 +72,7 @@ protected:
     TfrmDataView &showList()
     {
         ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
-                                           std::make_unique<ListSecrets>(),
+                                           std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->setQuestionSink([this](const QString &text) {
             questions << text;
@@ -130,6 +131,8 @@ protected:
     std::unique_ptr<AppContext> ctx;
     QStringList messages;
     QStringList questions;
+    QStringList failures;
+    std::function<void(const QString &)> previousFailure;
     bool answer = true;
     QString annaMarch, annaMay, bertFile, doraFile;
 };
@@ -165,6 +168,25 @@ TEST_F(PatientListScreen, ShowingListsNewestFirstAndOpensTheTopPatient)
     EXPECT_EQ(ctx->frmNewUser->record().upperTarget, 180);
     EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+TEST_F(PatientListScreen, ADamagedNewestFileIsReportedAndTheListStillShowsEveryone)
+{
+    addFourPatients();
+    writeFile(bertFile, "2009-12-01 08:00,   abc,  AFTER,                   \r\n");
+    showList();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains("20091201_20091231.csv")) << failures[0].toStdString();
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl, kDora}));
+    EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
+    EXPECT_TRUE(shownId().isEmpty()); // nothing opened, nobody became current
+
+    // The other patients still open.
+    ctx->frmDataView->tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    ctx->frmDataView->tntstrngrd1DblClick();
+    EXPECT_EQ(ctx->mainDM->readingSet->records[0].value, 501);
+    EXPECT_EQ(shownName(), "Anna");
 }
 
 TEST_F(PatientListScreen, SearchNarrowsWithCaseAndRenumbers)
