@@ -9,14 +9,14 @@ namespace glucalog {
 // The pictures of the image library resKR.rcc, each stored as "<name>.jpg" under
 // the prefix "/resKR" (":/resKR/MAIN.jpg"). The art generator draws exactly this
 // list, and the build packs it beside the programs.
-struct PictureSpec
+struct PictureEntry
 {
     const char *name;
     int width;
     int height;
 };
 
-inline constexpr PictureSpec kPictureCatalogue[] = {
+inline constexpr PictureEntry kPictureCatalogue[] = {
     // Main window, 1024 x 768: left button column (190 px), patient panel strip
     // (80 px) on top. MAIN is the start picture, MAINBACK once a button was used.
     {"MAIN", 1024, 768},

@@ -55,8 +55,8 @@ int main(int argc, char **argv)
     const QString outDir = args.takeFirst();
 
     QStringList catalogue;
-    for (const glucalog::PictureSpec &spec : glucalog::kPictureCatalogue)
-        catalogue << QString::fromLatin1(spec.name);
+    for (const glucalog::PictureEntry &picture : glucalog::kPictureCatalogue)
+        catalogue << QString::fromLatin1(picture.name);
     if (!args.isEmpty()) {
         const QSet<QString> expected(args.cbegin(), args.cend());
         const QSet<QString> known(catalogue.cbegin(), catalogue.cend());
@@ -72,9 +72,9 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("cannot create %1").arg(outDir));
 
     QStringList files;
-    for (const glucalog::PictureSpec &spec : glucalog::kPictureCatalogue) {
-        const QString name = QString::fromLatin1(spec.name);
-        const QSize size(spec.width, spec.height);
+    for (const glucalog::PictureEntry &picture : glucalog::kPictureCatalogue) {
+        const QString name = QString::fromLatin1(picture.name);
+        const QSize size(picture.width, picture.height);
         const QImage image = artgen::drawPicture(name, size);
         if (image.isNull())
             return fail(QStringLiteral("no drawing for %1").arg(name));
@@ -84,7 +84,7 @@ int main(int argc, char **argv)
                             .arg(size.width()).arg(size.height()));
         // Backgrounds are soft gradients; markers, badges and the header bar carry
         // fine edges and text, which JPEG smears at the lower quality.
-        const int quality = spec.height >= 600 ? 90 : 95;
+        const int quality = picture.height >= 600 ? 90 : 95;
         const QString file = name + QStringLiteral(".jpg");
         if (!writeFile(QDir(outDir).filePath(file), glucalog::encodeJpeg(image, quality)))
             return fail(QStringLiteral("cannot write %1").arg(file));

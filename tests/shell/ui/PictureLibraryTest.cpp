@@ -29,11 +29,11 @@ TEST(PictureLibrary, EveryCataloguePictureLoadsFromTheBuiltLibrary)
 {
     Reports reports;
     PictureLibrary library(kDistDir, reports.reporter());
-    for (const PictureSpec &spec : kPictureCatalogue) {
-        SCOPED_TRACE(spec.name);
-        const QImage image = library.load(QString::fromLatin1(spec.name));
+    for (const PictureEntry &picture : kPictureCatalogue) {
+        SCOPED_TRACE(picture.name);
+        const QImage image = library.load(QString::fromLatin1(picture.name));
         ASSERT_FALSE(image.isNull());
-        EXPECT_EQ(image.size(), QSize(spec.width, spec.height));
+        EXPECT_EQ(image.size(), QSize(picture.width, picture.height));
     }
     EXPECT_TRUE(library.isLoaded());
     EXPECT_TRUE(reports.messages.isEmpty());

@@ -1,3 +1,4 @@
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include "shell/ui/AppContext.h"
@@ -22,22 +23,6 @@ using namespace glucalog::test;
 
 namespace {
 
-class MemorySecrets : public SecretBackend
-{
-public:
-    bool read(const QString &service, const QString &key, std::optional<QString> &out, QString &) override
-    {
-        const auto it = store.constFind(service + key);
-        out = it == store.constEnd() ? std::nullopt : std::optional<QString>(*it);
-        return true;
-    }
-    bool write(const QString &service, const QString &key, const QString &value, QString &) override
-    {
-        store.insert(service + key, value);
-        return true;
-    }
-    QHash<QString, QString> store;
-};
 
 const QString kAnnId = QStringLiteral("1111-2222-3333-4444");
 const QString kBenId = QStringLiteral("2222-3333-4444-5555");
