@@ -1,0 +1,62 @@
+#include "cli/CliSupport.h"
+
+#include "store/Errors.h"
+
+#include <cstdio>
+
+namespace glucalog::cli {
+
+const char *const kUsage =
+    "Usage: glucalog-cli [--home DIR] COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands:\n"
+    "  readings FILE [--json]   print the readings of a reading file as the logbook\n"
+    "                           shows them (current date, time and unit settings)\n"
+    "  settings [--json]        print the settings as the program reads them\n"
+    "                           (the FTP password is never printed)\n"
+    "  trend FILE --scale 24h|week|period [--first yyyy-mm-dd] [--last yyyy-mm-dd]\n"
+    "        [--patient ID] [--json]\n"
+    "                           print the trend chart's statistics, one line per\n"
+    "                           slot; the window defaults to the file's first to\n"
+    "                           last day\n"
+    "  pie FILE --days working|nonworking|all [--patient ID] [--json]\n"
+    "                           print the target-range pie's counts, one line per\n"
+    "                           meal window, then the totals\n"
+    "\n"
+    "Options:\n"
+    "  --home DIR   use DIR as the program's folder: settings, default.Ini,\n"
+    "               language files and the default data folders\n"
+    "  --patient ID take the limits, meal times and working days from that\n"
+    "               patient's file in the save folder (default: default.Ini)\n"
+    "  --json       machine-readable output\n"
+    "  --help       show this text\n";
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+void loadSettingsAndTexts(Context &ctx)
+{
+    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    try {
+        ctx.texts.loadLanguage(ctx.paths, ctx.settings.language);
+    } catch (const GlucalogError &e) {
+        err() << "warning: " << e.message() << Qt::endl;
+    }
+}
+
+int usageError(const char *command, const QString &error)
+{
+    err() << command << ": " << error << "\n\n" << kUsage;
+    return 2;
+}
+
+} // namespace glucalog::cli
