@@ -13,7 +13,6 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -32,11 +31,6 @@ constexpr int kLineHypo = 62;
 constexpr int kLineTarget = 119;
 constexpr int kLineNote = 89;
 constexpr int kLineSave = 105;
-constexpr int kLineTrend = 37;
-constexpr int kLinePie = 121;
-constexpr int kLineDot = 41;
-constexpr int kLineLogbook = 70;
-constexpr int kLineBack = 14;
 // Sunday first.
 constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
 
@@ -142,37 +136,14 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     tntlTitle->setObjectName(QStringLiteral("tntl_Title"));
     tntlTitle->setText(texts.text(titleLine));
 
-    btnDataSave = makeButton(this, QStringLiteral("btnDataSave"), QRect(278, 38, 60, 45));
-    btnDataSave->hide();
-    struct Nav
-    {
-        QToolButton *&button;
-        const char *name;
-        int left;
-        NavGlyph glyph;
-        int line;
-        void (TMainDM::*action)();
-    };
-    const Nav navs[] = {
-        {NxGlyphButton6, "NxGlyphButton6", 507, NavGlyph::Patients, kLineBack, &TMainDM::actDataViewShow},
-        {btnDevGraph, "btnDevGraph", 587, NavGlyph::Trend, kLineTrend, &TMainDM::actGraphDevShow},
-        {btnPieGraph, "btnPieGraph", 648, NavGlyph::Pie, kLinePie, &TMainDM::actGraphPieShow},
-        {btnAvgGraph, "btnAvgGraph", 709, NavGlyph::Dots, kLineDot, &TMainDM::actGraphAvgShow},
-        {btnDataListView, "btnDataListView", 770, NavGlyph::List, kLineLogbook, &TMainDM::actDataListView},
-    };
-    for (const Nav &nav : navs) {
-        nav.button = makeButton(this, QString::fromLatin1(nav.name), QRect(nav.left, 38, 60, 45));
-        nav.button->setIcon(navIcon(nav.glyph));
-        nav.button->setIconSize(QSize(32, 32));
-        nav.button->setToolTip(texts.text(nav.line));
-        const auto action = nav.action;
-        connect(nav.button, &QToolButton::clicked, this, [this, action, button = nav.button] {
-            // The button shows the screen it leads to, not a toggle of its own.
-            button->setChecked(button == ownNavButton());
-            (m_ctx.mainDM->*action)();
-        });
-    }
-    NxGlyphButton6->setCheckable(false);
+    m_navRow = makeNavRow(this, ctx, QStringLiteral("NxGlyphButton6"),
+                          notes == NotesScreen::Trend ? NavGlyph::Trend : NavGlyph::Dots);
+    btnDataSave = m_navRow.dataSave;
+    NxGlyphButton6 = m_navRow.dataView;
+    btnDevGraph = m_navRow.devGraph;
+    btnPieGraph = m_navRow.pieGraph;
+    btnAvgGraph = m_navRow.avgGraph;
+    btnDataListView = m_navRow.dataListView;
 
     // Time scales, with the report's clock and calendar badges.
     struct Scale
@@ -196,8 +167,14 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
         if (!badge.isNull())
             scale.button->setIcon(QIcon(QPixmap::fromImage(badge)));
         scale.button->setIconSize(QSize(24, 18));
+        // The chosen scale must read at a glance.
+        scale.button->setStyleSheet(QStringLiteral(
+            "QToolButton { background: white; border: 1px solid #b8c4d0; border-radius: 4px; }"
+            "QToolButton:checked { background: #d6e8fa; border: 2px solid #2a6fb0; }"));
         scale.label = makeLabel(this, QStringLiteral("l") + QString::fromLatin1(scale.name).mid(3),
                                 QRect(scale.left + 32, 114, 56, 28));
+        scale.label->setCursor(Qt::PointingHandCursor);
+        scale.label->installEventFilter(this);
         const auto click = scale.click;
         connect(scale.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
     }
@@ -304,8 +281,10 @@ void ChartScreen::InitStrResource()
     btn24Hour->setToolTip(l24Hour->text());
     btnWeek->setToolTip(lWeek->text());
     btnPeriod->setToolTip(lPeriod->text());
+    layoutScaleRow();
     lNote->setText(texts.text(kLineNote));
     saveButton->setToolTip(texts.text(kLineSave));
+    captionNavRow(m_navRow, texts);
 
     const QSignalBlocker block(cbDataInterval);
     cbDataInterval->clear();
@@ -313,6 +292,23 @@ void ChartScreen::InitStrResource()
         cbDataInterval->addItem(texts.text(line).trimmed());
     cbDataInterval->setCurrentIndex(int(kDefaultDataInterval));
     cht1->update();
+}
+
+void ChartScreen::layoutScaleRow()
+{
+    // From the panel's right edge leftwards, each label as wide as its text, so
+    // a longer translation is never cut or run into the next button.
+    constexpr int kRight = 812;
+    constexpr int kTop = 114;
+    constexpr int kButton = 28;
+    int right = kRight;
+    for (const auto &[button, label] : {std::pair{btnPeriod, lPeriod}, std::pair{btnWeek, lWeek},
+                                        std::pair{btn24Hour, l24Hour}}) {
+        const int width = label->sizeHint().width();
+        label->setGeometry(right - width, kTop, width, kButton);
+        button->move(label->x() - 4 - kButton, kTop);
+        right = button->x() - 14;
+    }
 }
 
 const UserRecord &ChartScreen::patient() const
@@ -529,6 +525,13 @@ bool ChartScreen::eventFilter(QObject *watched, QEvent *event)
             tntl_DateIntervalClick();
         else if (watched == tntl_PeriodRange)
             tntl_PeriodRangeClick();
+        // A scale's caption is part of its button.
+        else if (watched == l24Hour)
+            btn24HourClick();
+        else if (watched == lWeek)
+            btnWeekClick();
+        else if (watched == lPeriod)
+            btnPeriodClick();
     }
     return ScreenForm::eventFilter(watched, event);
 }
@@ -704,8 +707,13 @@ void ChartScreen::drawReferenceLines(QPainter &painter, const ChartGeometry &g)
         drawTextAt(painter, QPointF(right + 8, yHypo - 8), m_ctx.texts().text(kLineHypo));
     }
     if (target) {
+        const QString text = m_ctx.texts().text(kLineTarget);
+        const QPointF at(right + 8, (yUpper + yLower) / 2 - 8);
+        const QFontMetricsF metrics(painter.font());
+        // The bracket's upright would otherwise run through the word.
+        painter.fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(text), metrics.height())), Qt::white);
         painter.setPen(kTargetBracketBlue);
-        drawTextAt(painter, QPointF(right + 8, (yUpper + yLower) / 2 - 8), m_ctx.texts().text(kLineTarget));
+        drawTextAt(painter, at, text);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "charts/Thresholds.h"
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
+#include "charts/ui/NavIcons.h"
 #include "shell/ui/ScreenForm.h"
 
 #include <QComboBox>
@@ -115,6 +116,7 @@ protected:
 private:
     void switchScale(TimeScale scale);
     void setBottomAxis(TimeScale scale);
+    void layoutScaleRow();
     void loadNotes();
     void updateNotesControls();
     void drawBackdrop(QPainter &painter, const ChartGeometry &g);
@@ -126,6 +128,7 @@ private:
     void drawReferenceLines(QPainter &painter, const ChartGeometry &g);
     void drawDayCaptions(QPainter &painter, const ChartGeometry &g);
 
+    NavRow m_navRow;
     NotesScreen m_notesScreen;
     TimeScale m_timeScale = TimeScale::Hour24;
     bool m_zoomMark = false;

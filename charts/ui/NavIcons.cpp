@@ -1,14 +1,45 @@
 #include "charts/ui/NavIcons.h"
 
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QToolButton>
 
 namespace glucalog {
 
 namespace {
+
 const QColor kInk(0x1d, 0x3b, 0x57);
+
+constexpr int kRowTop = 38;
+constexpr QSize kButtonSize(60, 45);
+// Tooltip lines.
+constexpr int kLineBack = 14;
+constexpr int kLineTrend = 37;
+constexpr int kLinePie = 121;
+constexpr int kLineDot = 41;
+constexpr int kLineLogbook = 70;
+
+QToolButton *makeNavButton(QWidget *screen, const QString &name, int left)
+{
+    auto *button = new QToolButton(screen);
+    button->setObjectName(name);
+    button->setGeometry(QRect(QPoint(left, kRowTop), kButtonSize));
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    // The row stands on the panel's top edge: the highlight stays below it.
+    button->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; border-radius: 6px; margin-top: 9px; background: transparent; }"
+        "QToolButton:hover { background: #eaf1f8; }"
+        "QToolButton:checked { background: #d6e8fa; border: 1px solid #2a6fb0; }"));
+    return button;
+}
+
 } // namespace
 
 QIcon navIcon(NavGlyph glyph)
@@ -61,6 +92,52 @@ QIcon navIcon(NavGlyph glyph)
         break;
     }
     return QIcon(QPixmap::fromImage(image));
+}
+
+NavRow makeNavRow(QWidget *screen, AppContext &ctx, const QString &dataViewName, NavGlyph own)
+{
+    NavRow row;
+    row.dataSave = makeNavButton(screen, QStringLiteral("btnDataSave"), 278);
+    row.dataSave->hide();
+    struct Nav
+    {
+        QToolButton *&button;
+        QString name;
+        int left;
+        NavGlyph glyph;
+        void (TMainDM::*action)();
+    };
+    const Nav navs[] = {
+        {row.dataView, dataViewName, 507, NavGlyph::Patients, &TMainDM::actDataViewShow},
+        {row.devGraph, QStringLiteral("btnDevGraph"), 587, NavGlyph::Trend, &TMainDM::actGraphDevShow},
+        {row.pieGraph, QStringLiteral("btnPieGraph"), 648, NavGlyph::Pie, &TMainDM::actGraphPieShow},
+        {row.avgGraph, QStringLiteral("btnAvgGraph"), 709, NavGlyph::Dots, &TMainDM::actGraphAvgShow},
+        {row.dataListView, QStringLiteral("btnDataListView"), 770, NavGlyph::List, &TMainDM::actDataListView},
+    };
+    for (const Nav &nav : navs) {
+        nav.button = makeNavButton(screen, nav.name, nav.left);
+        nav.button->setIcon(navIcon(nav.glyph));
+        nav.button->setIconSize(QSize(32, 32));
+        const auto action = nav.action;
+        const bool isOwn = nav.glyph == own;
+        // The data module is made after the screens: reach it at click time.
+        QObject::connect(nav.button, &QToolButton::clicked, screen, [&ctx, action, isOwn, button = nav.button] {
+            button->setChecked(isOwn);
+            (ctx.mainDM->*action)();
+        });
+    }
+    row.dataView->setCheckable(false);
+    captionNavRow(row, ctx.texts());
+    return row;
+}
+
+void captionNavRow(const NavRow &row, const TextTable &texts)
+{
+    row.dataView->setToolTip(texts.text(kLineBack));
+    row.devGraph->setToolTip(texts.text(kLineTrend));
+    row.pieGraph->setToolTip(texts.text(kLinePie));
+    row.avgGraph->setToolTip(texts.text(kLineDot));
+    row.dataListView->setToolTip(texts.text(kLineLogbook));
 }
 
 } // namespace glucalog

@@ -12,8 +12,6 @@
 #include "views/ui/TfrmNewUser.h"
 
 #include <QFontDatabase>
-#include <QPainter>
-#include <QPainterPath>
 #include <QShowEvent>
 
 namespace glucalog {
@@ -27,10 +25,6 @@ constexpr int kLineNoData = 86;
 constexpr int kLineDataPeriod = 26;
 constexpr int kLineNote = 89;
 constexpr int kLineSave = 105;
-constexpr int kLineDeviation = 37;
-constexpr int kLineDot = 41;
-constexpr int kLineLogbook = 70;
-constexpr int kLineBack = 14;
 
 // Meal window captions, in window order.
 constexpr std::array<int, kMealWindowCount> kMealWindowLines = {15, 9, 17, 11, 16, 10, 84};
@@ -67,36 +61,13 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     tntlTitle->setGeometry(24, 92, 540, 30);
     tntlTitle->setText(texts.text(kLineTargetRange));
 
-    // Navigation along the top; bound to the data module's show actions.
-    struct Nav
-    {
-        QToolButton *&button;
-        const char *name;
-        int left;
-        NavGlyph glyph;
-        int line;
-        void (TMainDM::*action)();
-    };
-    const Nav navs[] = {
-        {NxGlyphButton2, "NxGlyphButton2", 507, NavGlyph::Patients, kLineBack, &TMainDM::actDataViewShow},
-        {btnDevGraph, "btnDevGraph", 587, NavGlyph::Trend, kLineDeviation, &TMainDM::actGraphDevShow},
-        {btnPieGraph, "btnPieGraph", 648, NavGlyph::Pie, kLineTargetRange, &TMainDM::actGraphPieShow},
-        {btnAvgGraph, "btnAvgGraph", 709, NavGlyph::Dots, kLineDot, &TMainDM::actGraphAvgShow},
-        {btnDataListView, "btnDataListView", 770, NavGlyph::List, kLineLogbook, &TMainDM::actDataListView},
-    };
-    for (const Nav &nav : navs) {
-        nav.button = makeButton(this, QString::fromLatin1(nav.name), QRect(nav.left, 38, 60, 45));
-        nav.button->setIcon(navIcon(nav.glyph));
-        nav.button->setIconSize(QSize(32, 32));
-        nav.button->setToolTip(texts.text(nav.line));
-        const auto action = nav.action;
-        connect(nav.button, &QToolButton::clicked, this, [this, action, button = nav.button] {
-            // The button shows the screen it leads to, not a toggle of its own.
-            button->setChecked(button == btnPieGraph);
-            (m_ctx.mainDM->*action)();
-        });
-    }
-    NxGlyphButton2->setCheckable(false);
+    m_navRow = makeNavRow(this, ctx, QStringLiteral("NxGlyphButton2"), NavGlyph::Pie);
+    btnDataSave = m_navRow.dataSave;
+    NxGlyphButton2 = m_navRow.dataView;
+    btnDevGraph = m_navRow.devGraph;
+    btnPieGraph = m_navRow.pieGraph;
+    btnAvgGraph = m_navRow.avgGraph;
+    btnDataListView = m_navRow.dataListView;
 
     // Day selection, with the report's badges: office, house, both.
     struct Day
@@ -124,9 +95,6 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
         const auto click = day.click;
         connect(day.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
     }
-    btnWork->setToolTip(texts.text(kLineWorkingDay));
-    btnNotWork->setToolTip(texts.text(kLineNonWorkingDay));
-    btnAllDay->setToolTip(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
     btnWork->setChecked(true);
 
     // The large pie with its captions, counts and dates on the left.
@@ -134,8 +102,10 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     chtTotalResult->setObjectName(QStringLiteral("chtTotalResult"));
     chtTotalResult->setGeometry(30, 152, 250, 244);
 
+    // Fixed width keeps the counts in columns; small enough that "N = 500 ( 100% )"
+    // stays clear of the meal window pies.
     QFont countFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    countFont.setPixelSize(14);
+    countFont.setPixelSize(13);
     QFont captionFont = font();
     captionFont.setPixelSize(13);
     captionFont.setBold(true);
@@ -178,7 +148,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
         top += 27;
     }
 
-    lPeriodCaption = makeLabel(this, QStringLiteral("lPeriodCaption"), texts.text(kLineDataPeriod),
+    lPeriodCaption = makeLabel(this, QStringLiteral("lPeriodCaption"), QString(),
                                QRect(30, 542, 250, 22));
     lPeriodCaption->setFont(captionFont);
     lFirstPeriod = makeLabel(this, QStringLiteral("lFirstPeriod"), QStringLiteral("0000-00-00"), QRect(30, 564, 110, 24));
@@ -223,10 +193,9 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
         cell.pie->setData(data);
         m_mealPies[size_t(w)] = cell.pie;
     }
-    captionPies();
 
     // Notes of the day selection.
-    lNote = makeLabel(this, QStringLiteral("lNote"), texts.text(kLineNote), QRect(30, 618, 70, 24));
+    lNote = makeLabel(this, QStringLiteral("lNote"), QString(), QRect(30, 618, 70, 24));
     lNote->setFont(captionFont);
     mm1 = new QPlainTextEdit(this);
     mm1->setObjectName(QStringLiteral("mm1"));
@@ -237,8 +206,8 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     NxGlyphButton5->setAutoRaise(false);
     NxGlyphButton5->setIcon(navIcon(NavGlyph::Save));
     NxGlyphButton5->setIconSize(QSize(32, 32));
-    NxGlyphButton5->setToolTip(texts.text(kLineSave));
     connect(NxGlyphButton5, &QToolButton::clicked, this, &TfrmGraphPie::NxGlyphButton5Click);
+    captionTexts();
 }
 
 void TfrmGraphPie::showEvent(QShowEvent *event)
@@ -289,7 +258,8 @@ void TfrmGraphPie::dayClick(DaySelection days, QToolButton *button)
         tntlTitle->setText(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
         break;
     }
-    captionPies();
+    // The screen has no handler of its own for a changed text table.
+    captionTexts();
     if (enoughRowsToCompute(m_ctx.mainDM->readingSet->count)) {
         switch (days) {
         case DaySelection::Working: actCulWorkingDays(); break;
@@ -363,14 +333,22 @@ void TfrmGraphPie::UpdatePie()
     lWithinTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Within), n));
     lHypoglycemic->setText(pieCountLabelText(m_counts.total(RangeCategory::Hypo), n));
 
-    const QString &pattern = m_ctx.mainDM->currentDateFormat;
+    // Year first whatever the display format, like the labels' design texts.
+    const QString pattern = QStringLiteral("yyyy-mm-dd");
     lFirstPeriod->setText(dt::format(m_counts.first, pattern));
     lLastPeriod->setText(dt::format(m_counts.last, pattern));
 }
 
-void TfrmGraphPie::captionPies()
+void TfrmGraphPie::captionTexts()
 {
     const TextTable &texts = m_ctx.texts();
+    btnWork->setToolTip(texts.text(kLineWorkingDay));
+    btnNotWork->setToolTip(texts.text(kLineNonWorkingDay));
+    btnAllDay->setToolTip(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
+    lPeriodCaption->setText(texts.text(kLineDataPeriod));
+    lNote->setText(texts.text(kLineNote));
+    NxGlyphButton5->setToolTip(texts.text(kLineSave));
+    captionNavRow(m_navRow, texts);
     const QString noData = texts.text(kLineNoData);
     for (int w = 0; w < kMealWindowCount; ++w) {
         PieChartData data = m_mealPies[size_t(w)]->data();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/PieCounts.h"
+#include "charts/ui/NavIcons.h"
 #include "charts/ui/PieChartView.h"
 #include "shell/ui/ScreenForm.h"
 
@@ -49,6 +50,7 @@ public:
     const std::array<PieChartView *, kMealWindowCount> &mealPies() const { return m_mealPies; }
 
     QLabel *tntlTitle;
+    QToolButton *btnDataSave;
     QToolButton *btnDevGraph;
     QToolButton *btnPieGraph;
     QToolButton *btnAvgGraph;
@@ -95,9 +97,11 @@ protected:
 private:
     void dayClick(DaySelection days, QToolButton *button);
     void count(DaySelection days);
-    void captionPies();
+    // Every text of the screen from the text table.
+    void captionTexts();
     void loadNotes();
 
+    NavRow m_navRow;
     std::array<PieChartView *, kMealWindowCount> m_mealPies{};
     DaySelection m_daySelection = DaySelection::Working;
     PieCounts m_counts;

@@ -3,11 +3,13 @@
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
 #include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QFile>
@@ -317,6 +319,84 @@ TEST_F(ChartScreens, LeftAxisLabelsInEitherUnit)
     EXPECT_EQ(axis.labelText(50), QStringLiteral("  3"));
     EXPECT_EQ(axis.labelText(350), QStringLiteral(" 19"));
     EXPECT_EQ(axis.labelText(650), QStringLiteral(" 36"));
+}
+
+// The three screens share one navigation row: the same five targets, and only
+// the screen's own button stays checked after a click.
+TEST_F(ChartScreens, NavigationRowLeadsToTheSameScreensFromEveryChart)
+{
+    const std::array<QWidget *, 5> targets = {ctx->frmDataView, ctx->frmGraphDev, ctx->frmGraphPie,
+                                              ctx->frmGraphAvg, ctx->frmDataList};
+    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphPie &pie = *ctx->frmGraphPie;
+    TfrmGraphAvg &avg = *ctx->frmGraphAvg;
+    const struct
+    {
+        QWidget *screen;
+        void (TMainDM::*show)();
+        std::array<QToolButton *, 5> row;
+        QToolButton *own;
+    } screens[] = {
+        {&dev, &TMainDM::actGraphDevShow,
+         {dev.NxGlyphButton6, dev.btnDevGraph, dev.btnPieGraph, dev.btnAvgGraph, dev.btnDataListView}, dev.btnDevGraph},
+        {&pie, &TMainDM::actGraphPieShow,
+         {pie.NxGlyphButton2, pie.btnDevGraph, pie.btnPieGraph, pie.btnAvgGraph, pie.btnDataListView}, pie.btnPieGraph},
+        {&avg, &TMainDM::actGraphAvgShow,
+         {avg.NxGlyphButton6, avg.btnDevGraph, avg.btnPieGraph, avg.btnAvgGraph, avg.btnDataListView}, avg.btnAvgGraph},
+    };
+    for (const auto &s : screens) {
+        const std::string name = s.screen->metaObject()->className();
+        EXPECT_FALSE(s.row[0]->isCheckable()) << name;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            (ctx->mainDM->*s.show)();
+            ASSERT_TRUE(s.screen->isVisible()) << name;
+            s.row[i]->click();
+            EXPECT_TRUE(targets[i]->isVisible()) << name << " button " << i;
+            if (s.row[i] != s.row[0]) {
+                EXPECT_EQ(s.row[i]->isChecked(), s.row[i] == s.own) << name << " button " << i;
+            }
+        }
+    }
+
+    // A double click on either chart opens the logbook.
+    for (ChartScreen *screen : {static_cast<ChartScreen *>(&dev), static_cast<ChartScreen *>(&avg)}) {
+        ctx->frmMain->actShowWindowExecute(screen);
+        QTest::mouseDClick(screen->cht1, Qt::LeftButton, {}, QPoint(200, 200));
+        EXPECT_TRUE(ctx->frmDataList->isVisible()) << screen->metaObject()->className();
+    }
+}
+
+// A longer translation of a scale caption moves its button instead of being cut.
+TEST_F(ChartScreens, ScaleCaptionsMakeRoomForTheirTexts)
+{
+    QFile english(dir.filePath("English.lng"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(english.readAll()).split(QStringLiteral("\r\n"));
+    english.close();
+    ASSERT_GT(lines.size(), 149);
+    lines[137] = QStringLiteral("Settimana");
+    lines[96] = QStringLiteral("Zeitraum");
+    lines[149] = QStringLiteral("24 Stunden");
+    QFile longer(dir.filePath("Longer.lng"));
+    ASSERT_TRUE(longer.open(QIODevice::WriteOnly));
+    longer.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+    longer.close();
+    ctx->texts().loadFile(longer.fileName());
+
+    for (ChartScreen *screen : {static_cast<ChartScreen *>(ctx->frmGraphDev), static_cast<ChartScreen *>(ctx->frmGraphAvg)}) {
+        const std::string name = screen->metaObject()->className();
+        ASSERT_EQ(screen->lWeek->text(), QStringLiteral("Settimana")) << name;
+        const std::pair<QToolButton *, QLabel *> row[] = {
+            {screen->btn24Hour, screen->l24Hour}, {screen->btnWeek, screen->lWeek}, {screen->btnPeriod, screen->lPeriod}};
+        int left = screen->cbDataInterval->geometry().right();
+        for (const auto &[button, label] : row) {
+            EXPECT_GT(button->x(), left) << name;
+            EXPECT_GE(label->x(), button->geometry().right()) << name;
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+            left = label->geometry().right();
+        }
+        EXPECT_LE(left, screen->width()) << name;
+    }
 }
 
 TEST(ChartZoomLimits, PerScale)

@@ -115,9 +115,17 @@ TEST_F(PieScreen, NoReadingOfTheSelectionShowsZeroLabelsButTheDatesOfAllReadings
     EXPECT_EQ(p.lTotal->text(), "N =   0");
     for (QLabel *label : {p.lAboveTarget, p.lBelowTarget, p.lWithinTarget, p.lHypoglycemic})
         EXPECT_EQ(label->text(), "0") << label->objectName().toStdString();
-    EXPECT_EQ(p.lFirstPeriod->text(), "03-03-2009");
-    EXPECT_EQ(p.lLastPeriod->text(), "05-03-2009");
+    // Year first, whatever the display format.
+    EXPECT_EQ(p.lFirstPeriod->text(), "2009-03-03");
+    EXPECT_EQ(p.lLastPeriod->text(), "2009-03-05");
     EXPECT_EQ(p.chtTotalResult->data().total(), 0);
+
+    // Nothing qualifies: the first date stays today, the last the day of date-time 0.
+    useReadings({{"2009-03-03 08:00", 120, glucalog::testing::Control}, {"2009-03-04 08:00", 130, glucalog::testing::Control}});
+    p.btnAllDayClick();
+    EXPECT_EQ(p.lTotal->text(), "N =   0");
+    EXPECT_EQ(p.lFirstPeriod->text(), dt::format(dt::now(), "yyyy-mm-dd"));
+    EXPECT_EQ(p.lLastPeriod->text(), "1899-12-30");
 }
 
 TEST_F(PieScreen, OneReadingComputesNothingAndKeepsTheLabels)
