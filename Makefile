@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 DIST_DIR := $(BUILD_DIR)/dist
 
-.PHONY: deps configure build run check clean
+.PHONY: deps configure build run demo check clean
 
 deps:
 	./scripts/install-deps.sh
@@ -22,6 +22,14 @@ run: build
 		exit 1; \
 	fi
 	"$(DIST_DIR)/Orvex VEV"
+
+demo: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+		echo "No display: start 'make demo' from a desktop session (or 'ssh -X')."; \
+		echo "To try it on a virtual screen: xvfb-run -a -s '-screen 0 1280x1024x24' make demo"; \
+		exit 1; \
+	fi
+	./scripts/demo.sh "$(DIST_DIR)"
 
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure

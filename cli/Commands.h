@@ -8,5 +8,11 @@ namespace glucalog::cli {
 
 // Commands kept in their own files. Each gets the arguments after its name and
 // returns the exit code.
+int runDownload(Context &ctx, const QStringList &args);
+int runSendId(Context &ctx, const QStringList &args);
+int runSendClock(Context &ctx, const QStringList &args);
+
+// The patient list as its screen shows it: patients folded, newest first.
+int runPatients(Context &ctx, const QStringList &args);
 
 } // namespace glucalog::cli

@@ -485,6 +485,14 @@ int main(int argc, char **argv)
             return runTrend(ctx, args);
         if (command == QLatin1String("pie"))
             return runPie(ctx, args);
+        if (command == QLatin1String("download"))
+            return runDownload(ctx, args);
+        if (command == QLatin1String("send-id"))
+            return runSendId(ctx, args);
+        if (command == QLatin1String("send-clock"))
+            return runSendClock(ctx, args);
+        if (command == QLatin1String("patients"))
+            return runPatients(ctx, args);
     } catch (const GlucalogError &e) {
         err() << e.message() << Qt::endl;
         return 1;

@@ -21,19 +21,20 @@ IniFile::IniFile(const QString &path) : m_path(path)
     m_lines = splitLines(decodeText(bytes));
 }
 
-QString IniFile::sectionName(const QString &line, bool *isSection)
+QStringView IniFile::sectionName(QStringView line, bool *isSection)
 {
-    const QString t = line.trimmed();
-    *isSection = t.startsWith(QLatin1Char('[')) && t.indexOf(QLatin1Char(']')) > 0;
-    return *isSection ? t.mid(1, t.indexOf(QLatin1Char(']')) - 1).trimmed() : QString();
+    const QStringView t = line.trimmed();
+    const qsizetype close = t.startsWith(QLatin1Char('[')) ? t.indexOf(QLatin1Char(']')) : -1;
+    *isSection = close > 0;
+    return *isSection ? t.mid(1, close - 1).trimmed() : QStringView();
 }
 
-QString IniFile::keyName(const QString &line, bool *isKey)
+QStringView IniFile::keyName(QStringView line, bool *isKey)
 {
-    const QString t = line.trimmed();
-    const int eq = t.indexOf(QLatin1Char('='));
+    const QStringView t = line.trimmed();
+    const qsizetype eq = t.indexOf(QLatin1Char('='));
     *isKey = eq > 0 && !t.startsWith(QLatin1Char(';'));
-    return *isKey ? t.left(eq).trimmed() : QString();
+    return *isKey ? t.left(eq).trimmed() : QStringView();
 }
 
 IniFile::Location IniFile::locate(const QString &section, const QString &key) const
@@ -41,7 +42,7 @@ IniFile::Location IniFile::locate(const QString &section, const QString &key) co
     Location loc;
     for (int i = 0; i < m_lines.size(); ++i) {
         bool isSection = false;
-        const QString name = sectionName(m_lines.at(i), &isSection);
+        const QStringView name = sectionName(m_lines.at(i), &isSection);
         if (!isSection)
             continue;
         if (loc.sectionLine >= 0)
@@ -58,10 +59,10 @@ IniFile::Location IniFile::locate(const QString &section, const QString &key) co
         sectionName(m_lines.at(i), &isSection);
         if (isSection)
             break;
-        if (!m_lines.at(i).trimmed().isEmpty())
+        if (!QStringView(m_lines.at(i)).trimmed().isEmpty())
             loc.sectionEnd = i + 1;
         bool isKey = false;
-        const QString name = keyName(m_lines.at(i), &isKey);
+        const QStringView name = keyName(m_lines.at(i), &isKey);
         if (isKey && loc.keyLine < 0 && name.compare(key, Qt::CaseInsensitive) == 0)
             loc.keyLine = i;
     }

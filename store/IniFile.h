@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace glucalog {
 
@@ -43,8 +44,9 @@ private:
         int keyLine = -1;     // line of the key, -1 when missing
     };
     Location locate(const QString &section, const QString &key) const;
-    static QString sectionName(const QString &line, bool *isSection);
-    static QString keyName(const QString &line, bool *isKey);
+    // Views into the line: looking a key up copies nothing.
+    static QStringView sectionName(QStringView line, bool *isSection);
+    static QStringView keyName(QStringView line, bool *isKey);
 
     QString m_path;
     QStringList m_lines;

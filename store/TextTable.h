@@ -16,6 +16,7 @@ constexpr int IdUpdateComplete = 64;
 constexpr int Ready = 102;
 constexpr int Searching = 110;
 constexpr int FolderNotFoundOrCreated = 166;
+constexpr int IdentifierTaken = 171;
 constexpr int SaveFolderEmpty = 175;
 constexpr int UnitMismatch = 177;
 constexpr int IdentifyCodeMismatch = 178;

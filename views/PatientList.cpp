@@ -1,6 +1,7 @@
 #include "views/PatientList.h"
 
 #include "store/Errors.h"
+#include "store/IniFile.h"
 #include "store/Patient.h"
 #include "store/Paths.h"
 #include "store/TextTable.h"
@@ -10,7 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
 
 namespace glucalog {
 
@@ -23,18 +28,50 @@ constexpr int kLineNoFileDates = 88;
 
 const QString kUserList = QStringLiteral("UserList");
 
-DateTime toDateTime(const QDateTime &stamp)
+// A file of a folder with its modification time in local time (0 when it
+// cannot be had).
+struct FolderFile
 {
-    const QDateTime local = stamp.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
-    return dt::encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec())
-        .value_or(0.0);
-}
+    QString name;
+    DateTime modified = 0.0;
+};
 
-DateTime modificationTime(const QFileInfo &info)
+// The files of a folder whose names end in suffix (any case), in directory
+// order, with what QDir's Files | Hidden | System would list: everything but
+// folders and links to folders. Read with readdir and fstatat on the open
+// folder, and converted with localtime_r: a rebuild does this for thousands of
+// folders, and QFileInfo's path walk per file plus its local time (which
+// re-reads the time zone file every time) took most of the rebuild.
+// Callers run tzset() once before a batch.
+QList<FolderFile> filesIn(const QString &folder, QLatin1String suffix)
 {
-    return toDateTime(info.lastModified());
+    QList<FolderFile> files;
+    if (folder.isEmpty())
+        return files; // "" would be the working folder
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return files;
+    const int fd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        FolderFile file{name};
+        struct stat status;
+        if (fstatat(fd, entry->d_name, &status, 0) == 0) {
+            if (S_ISDIR(status.st_mode))
+                continue;
+            struct tm local;
+            if (localtime_r(&status.st_mtim.tv_sec, &local))
+                file.modified = dt::encode(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                           local.tm_min, std::min(local.tm_sec, 59),
+                                           static_cast<int>(status.st_mtim.tv_nsec / 1000000))
+                                    .value_or(0.0);
+        }
+        files.append(file);
+    }
+    closedir(dir);
+    return files;
 }
 
 // Eight digits "yyyymmdd" at from (0-based), or 0.
@@ -49,6 +86,20 @@ DateTime dateAt(const QString &name, int from)
     }
     return dt::encode(digits.left(4).toInt(), digits.mid(4, 2).toInt(), digits.mid(6, 2).toInt())
         .value_or(0.0);
+}
+
+// What the list shows of a patient file: identifier, name and gender, each
+// as the patient loader reads it (its defaults for a key that is missing, and
+// for a file that cannot be read). Only these three: the whole record takes
+// ten times the lookups, and a rebuild reads every patient file there is.
+void readListedFields(PatientEntry &patient, const QString &recordFile)
+{
+    const IniFile ini(recordFile);
+    const UserRecord defaults;
+    const QString section = QStringLiteral("Patient Info");
+    patient.id = ini.readString(section, QStringLiteral("ID"), defaults.id);
+    patient.name = ini.readString(section, QStringLiteral("Name"), defaults.name);
+    patient.male = ini.readBool(section, QStringLiteral("SEX"), defaults.gender);
 }
 
 void sortNewestFirst(QList<PatientEntry> &entries)
@@ -90,31 +141,35 @@ FileNameDates readingFileNameDates(const QString &fileName)
     return FileNameDates{dateAt(fileName, 0), dateAt(fileName, 9)};
 }
 
-QList<PatientEntry> listReadingFiles(const PatientEntry &patient, const QString &folder)
+namespace {
+
+QList<PatientEntry> readingFilesOf(const PatientEntry &patient, const QString &folder)
 {
     QList<PatientEntry> files;
-    if (folder.isEmpty())
-        return files; // QDir would take the working folder
-    const QFileInfoList infos =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo &info : infos) {
-        if (!info.fileName().endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
-            continue;
+    for (const FolderFile &found : filesIn(folder, QLatin1String(".csv"))) {
         PatientEntry file;
         file.id = patient.id;
         file.name = patient.name;
         file.male = patient.male;
-        file.date = modificationTime(info);
+        file.readingFile = joinPath(folder, found.name);
+        file.date = found.modified;
         file.recordFile = patient.recordFile;
-        file.readingFile = joinPath(folder, info.fileName());
         file.isPatient = false;
-        const FileNameDates dates = readingFileNameDates(info.fileName());
+        const FileNameDates dates = readingFileNameDates(found.name);
         file.firstDate = dates.first;
         file.lastDate = dates.last;
         files.append(file);
     }
     sortNewestFirst(files);
     return files;
+}
+
+} // namespace
+
+QList<PatientEntry> listReadingFiles(const PatientEntry &patient, const QString &folder)
+{
+    tzset();
+    return readingFilesOf(patient, folder);
 }
 
 RowRef RowRef::fromCells(const QString &kindCell, const QString &indexCell)
@@ -155,6 +210,17 @@ PatientCellColours patientCellColours(const PatientEntry &entry, bool selected)
     return {rgb(255, 255, 255), rgb(0, 0, 0)};
 }
 
+bool ReportedFiles::firstReport(const QString &path)
+{
+    const QFileInfo info(path);
+    const Stamp now{info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0, info.exists() ? info.size() : -1};
+    const auto it = m_reported.constFind(path);
+    if (it != m_reported.constEnd() && *it == now)
+        return false;
+    m_reported.insert(path, now);
+    return true;
+}
+
 void PatientList::rebuild(const QString &saveFolder)
 {
     m_saveFolder = saveFolder;
@@ -162,27 +228,16 @@ void PatientList::rebuild(const QString &saveFolder)
     m_files.clear();
     if (saveFolder.isEmpty())
         return;
+    tzset();
 
     const QString userList = joinPath(saveFolder, kUserList);
-    const QFileInfoList records =
-        QDir(userList).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo &info : records) {
-        if (!info.fileName().endsWith(QLatin1String(".inf"), Qt::CaseInsensitive))
-            continue;
+    for (const FolderFile &record : filesIn(userList, QLatin1String(".inf"))) {
         PatientEntry patient;
-        patient.recordFile = joinPath(userList, info.fileName());
-        UserRecord record;
-        try {
-            readPatient(record, patient.recordFile, false);
-        } catch (const GlucalogError &) {
-            // An unreadable file still lists its patient, with the defaults.
-        }
-        patient.id = record.id;
-        patient.name = record.name;
-        patient.male = record.gender;
-        patient.date = modificationTime(info);
+        patient.recordFile = joinPath(userList, record.name);
+        readListedFields(patient, patient.recordFile);
+        patient.date = record.modified;
 
-        const QList<PatientEntry> files = listReadingFiles(patient, safePatientFolder(patient));
+        const QList<PatientEntry> files = readingFilesOf(patient, safePatientFolder(patient));
         patient.fileCount = static_cast<int>(files.size());
         if (!files.isEmpty()) {
             const PatientEntry &newest = files.first();

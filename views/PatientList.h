@@ -3,6 +3,7 @@
 #include "store/DateTime.h"
 #include "views/LogbookRows.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -115,6 +116,25 @@ struct PatientCellColours
     Rgb text = 0;
 };
 PatientCellColours patientCellColours(const PatientEntry &entry, bool selected);
+
+// Files whose problem the user has been told about. Showing the list opens its
+// top row every time; a damaged file there is told once, and again only after
+// it has changed (size or modification time) or the program has restarted.
+class ReportedFiles
+{
+public:
+    // True when the file, as it is now, has not been reported yet; it then counts as reported.
+    bool firstReport(const QString &path);
+
+private:
+    struct Stamp
+    {
+        qint64 modified = 0;
+        qint64 size = -1;
+        bool operator==(const Stamp &) const = default;
+    };
+    QHash<QString, Stamp> m_reported;
+};
 
 // The patients under a save folder, newest activity first, and the reading
 // files of the one patient unfolded at a time. Everything is rebuilt from disk;

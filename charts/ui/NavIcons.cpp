@@ -24,6 +24,8 @@ constexpr int kLinePie = 121;
 constexpr int kLineDot = 41;
 constexpr int kLineLogbook = 70;
 
+} // namespace
+
 QToolButton *makeNavButton(QWidget *screen, const QString &name, int left)
 {
     auto *button = new QToolButton(screen);
@@ -39,8 +41,6 @@ QToolButton *makeNavButton(QWidget *screen, const QString &name, int left)
         "QToolButton:checked { background: #d6e8fa; border: 1px solid #2a6fb0; }"));
     return button;
 }
-
-} // namespace
 
 QIcon navIcon(NavGlyph glyph)
 {

@@ -17,7 +17,10 @@ enum class NavGlyph { Trend, Pie, Dots, List, Patients, Save };
 // The navigation buttons carry small drawn glyphs; the texts go to the tooltips.
 QIcon navIcon(NavGlyph glyph);
 
-// The navigation row along the top of the three chart screens.
+// One button of the row, checkable, at `left` on the row's line.
+QToolButton *makeNavButton(QWidget *screen, const QString &name, int left);
+
+// The navigation row along the top of the chart screens and the logbook.
 struct NavRow
 {
     QToolButton *dataSave = nullptr;     // btnDataSave, hidden

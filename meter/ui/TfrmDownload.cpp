@@ -1,6 +1,7 @@
 #include "meter/ui/TfrmDownload.h"
 
 #include "shell/ui/AppContext.h"
+#include "views/ui/TfrmDataList.h"
 
 #include <QPainter>
 
@@ -59,6 +60,13 @@ void TfrmDownload::actDownloadInit()
 {
     CGauge1->setMaximum(100);
     CGauge1->setValue(0);
+}
+
+void TfrmDownload::actDataListView()
+{
+    m_ctx.frmDataList->UpdateDataList();
+    m_ctx.frmDataList->show();
+    hide();
 }
 
 void TfrmDownload::showEvent(QShowEvent *event)

@@ -18,6 +18,9 @@ public:
 
     // Progress 0 of 100.
     void actDownloadInit();
+    // The logbook, filled from the reading set, takes this screen's place; the
+    // main window's buttons stay as they are and the port stays open.
+    void actDataListView();
     void setStatus(const QString &text) { tntlCOMM_Status->setText(text); }
     QString status() const { return tntlCOMM_Status->text(); }
 

@@ -3,6 +3,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/GlucalogApplication.h"
+#include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 
@@ -17,6 +18,14 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Glucalog"));
     QApplication::setApplicationDisplayName(QStringLiteral("Orvex VEV V1.3"));
 
+    // --port DEV names the meter's serial port (another cable, a simulator)
+    // in place of the search for the meter cable.
+    QString fixedPort;
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype portArg = args.indexOf(QStringLiteral("--port"));
+    if (portArg > 0 && portArg + 1 < args.size())
+        fixedPort = args.at(portArg + 1);
+
     SingleInstance instance;
     if (!instance.acquire())
         return 0; // another copy runs: end without a window
@@ -26,6 +35,7 @@ int main(int argc, char **argv)
         paths.programDir = QCoreApplication::applicationDirPath();
         paths.programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         AppContext ctx(paths);
+        ctx.mainDM->download.setFixedPort(fixedPort);
         ctx.frmMain->show();
         return app.exec();
     } catch (const GlucalogError &e) {

@@ -13,23 +13,20 @@
 
 namespace glucalog {
 
-TMainDM::TMainDM(AppContext &ctx) : m_ctx(ctx)
+TMainDM::TMainDM(AppContext &ctx)
+    : downloadHost(ctx),
+      download(*readingSet, settings, ctx.texts(), downloadHost, downloadHost),
+      m_ctx(ctx)
 {
     // The screens reach the settings through the context while this one starts.
     ctx.mainDM = this;
-    tmrSearchCOMM.setInterval(500);
-    tmrCloseCOMM.setInterval(500);
-    tmrAutoPrint.setInterval(1000);
-    tmrAutoPrint.setSingleShot(true);
     DataModuleCreate();
 }
 
 void TMainDM::DataModuleCreate()
 {
-    meterWriteMode = false;
+    download.writeRequest() = MeterWriteRequest();
     readSettings();
-    identifyCodeToSend.clear();
-    meterIdToSend.clear();
     currentDateFormat = settings.datePattern();
     currentTimeFormat = settings.timePattern();
     m_ctx.frmSetup->actUpdateAllUnit();
@@ -49,7 +46,7 @@ QString TMainDM::writeSettings()
 
 void TMainDM::closeSerialPort()
 {
-    // The serial port arrives with the download session; nothing is open before it.
+    download.closePort();
 }
 
 void TMainDM::actDataListView()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "meter/DownloadSession.h"
+#include "meter/ui/DownloadHost.h"
 #include "store/ReadingSet.h"
 #include "store/Settings.h"
 
@@ -25,7 +27,6 @@ public:
     SettingManager settings;
     // The one reading set of the program (about 12 kB: kept off the stack).
     std::unique_ptr<ReadingSet> readingSet = std::make_unique<ReadingSet>();
-    int downloadIndex = 0;
 
     QString currentDateFormat;
     QString currentTimeFormat;
@@ -34,15 +35,14 @@ public:
     QString currentPrinterName;  // chosen on the settings screen's print page
     DateTime dataTimeStamp = 0.0;
 
-    // Meter write commands armed from the patient editor.
-    bool meterWriteMode = false;
-    int meterWriteKind = 0;
-    QString identifyCodeToSend;
-    QString meterIdToSend;
-
-    QTimer tmrSearchCOMM;
-    QTimer tmrCloseCOMM;
-    QTimer tmrAutoPrint;
+    // The download: serial port, timers, download index, the meter write
+    // commands armed from the patient editor.
+    DownloadHost downloadHost;
+    DownloadSession download;
+    QSerialPort &CPort1 = download.CPort1;
+    QTimer &tmrSearchCOMM = download.tmrSearchCOMM;
+    QTimer &tmrCloseCOMM = download.tmrCloseCOMM;
+    QTimer &tmrAutoPrint = download.tmrAutoPrint;
 
     void readSettings();
     // Writes the record, then reads it again; returns the keyring warning, if any.

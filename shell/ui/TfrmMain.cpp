@@ -6,6 +6,7 @@
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
+#include "shell/ui/FitText.h"
 #include "shell/ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmSetup.h"
@@ -118,11 +119,14 @@ QToolButton *TfrmMain::makeButton(const QString &icon, int top)
 void TfrmMain::captionButtons()
 {
     const TextTable &t = m_ctx.texts();
-    btnDownload->setText(t.text(kLineDownload));
-    btnDataView->setText(t.text(kLineDataView));
-    btnReport->setText(t.text(kLineReport));
-    btnSetting->setText(t.text(kLineSetting));
-    btnExit->setText(t.text(kLineExit));
+    // Some languages need smaller type to fit the column ("AFFICHAGE DES DONNÉES").
+    QFont bold = pnl2->font();
+    bold.setBold(true);
+    setFittingText(btnDownload, bold, t.text(kLineDownload));
+    setFittingText(btnDataView, bold, t.text(kLineDataView));
+    setFittingText(btnReport, bold, t.text(kLineReport));
+    setFittingText(btnSetting, bold, t.text(kLineSetting));
+    setFittingText(btnExit, bold, t.text(kLineExit));
 }
 
 void TfrmMain::placeScreens()
@@ -183,8 +187,7 @@ void TfrmMain::actBtnDownloadExecute()
     m_ctx.frmDownload->actDownloadInit();
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
-    dm.meterWriteMode = false;
-    dm.tmrSearchCOMM.start();
+    dm.download.startSearch();
     imgHasID->hide();
     setPatient(QString(), QString());
 }

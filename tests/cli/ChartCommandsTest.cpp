@@ -1,3 +1,5 @@
+#include "cli/CliRunner.h"
+
 #include "store/DateTime.h"
 
 #include <QDir>
@@ -9,37 +11,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using glucalog::test::CliResult;
+using glucalog::test::runCli;
+using glucalog::test::writeFile;
+
 namespace {
-
-struct CliResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliResult runCli(const QString &home, QStringList args)
-{
-    args.prepend(home);
-    args.prepend(QStringLiteral("--home"));
-    QProcess process;
-    process.start(QStringLiteral(GLUCALOG_DIST_DIR "/glucalog-cli"), args);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
 
 QJsonObject json(const CliResult &r)
 {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // 2009-03-01 and 2009-03-15 are Sundays. The eating and the expired record never count.

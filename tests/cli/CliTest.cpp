@@ -1,3 +1,5 @@
+#include "cli/CliRunner.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,33 +8,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using glucalog::test::CliResult;
+using glucalog::test::runCli;
+using glucalog::test::writeFile;
+
 namespace {
-
-struct CliResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the built glucalog-cli with a program folder of the test's own.
-CliResult runCli(const QString &home, QStringList args)
-{
-    args.prepend(home);
-    args.prepend(QStringLiteral("--home"));
-    QProcess process;
-    process.start(QStringLiteral(GLUCALOG_DIST_DIR "/glucalog-cli"), args);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class Cli : public ::testing::Test
 {

@@ -30,21 +30,6 @@ using namespace glucalog::test;
 
 namespace {
 
-ReadingRecord recordAt(const char *when, int value)
-{
-    ReadingRecord r;
-    r.takenAt = *dt::parseDateTime(QString::fromLatin1(when));
-    r.value = static_cast<std::int16_t>(value);
-    return r;
-}
-
-template <class Change>
-ReadingRecord with(ReadingRecord r, Change change)
-{
-    change(r);
-    return r;
-}
-
 void expectSameReading(const ReadingRecord &got, const ReadingRecord &want)
 {
     EXPECT_EQ(dt::format(got.takenAt, "yyyy-mm-dd HH:MM").toStdString(),

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/DateTime.h"
+#include "store/ReadingSet.h"
+
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <string>
 
@@ -59,6 +63,23 @@ inline QByteArray headerFrame(int count, const QByteArray &code, const QByteArra
     QByteArray body;
     body.append(char(count >> 8)).append(char(count & 0xFF)).append(code).append(field);
     return meterFrame(0x30, body);
+}
+
+// A reading record taken at "yyyy-mm-dd HH:MM" with the given value.
+inline ReadingRecord recordAt(const char *when, int value)
+{
+    ReadingRecord r;
+    r.takenAt = *dt::parseDateTime(QString::fromLatin1(when));
+    r.value = static_cast<std::int16_t>(value);
+    return r;
+}
+
+// r after change(r), for tables of records that differ in one mark.
+template <class Change>
+ReadingRecord with(ReadingRecord r, Change change)
+{
+    change(r);
+    return r;
 }
 
 } // namespace glucalog::test

@@ -458,3 +458,110 @@ TEST(DeleteAllFilesMissing, AFolderThatIsNotThereCountsAsDeleted)
     EXPECT_TRUE(deleteAllFileAndDirectory(dir.filePath("gone")));
     EXPECT_FALSE(deleteAllFileAndDirectory(QString()));
 }
+
+TEST(ReportedFilesTest, AFileIsToldOnceUntilItChanges)
+{
+    PatientListFixture disk;
+    const QString damaged = disk.dir.filePath(QStringLiteral("a.csv"));
+    const QString other = disk.dir.filePath(QStringLiteral("b.csv"));
+    PatientListFixture::writeFile(damaged, "not a reading\r\n");
+    PatientListFixture::writeFile(other, "not a reading\r\n");
+    PatientListFixture::touch(damaged, PatientListFixture::at(2009, 1, 1));
+
+    ReportedFiles reported;
+    EXPECT_TRUE(reported.firstReport(damaged));
+    EXPECT_FALSE(reported.firstReport(damaged));
+    EXPECT_TRUE(reported.firstReport(other)); // each file on its own
+    EXPECT_FALSE(reported.firstReport(damaged));
+
+    // A new modification time, same content: changed.
+    PatientListFixture::touch(damaged, PatientListFixture::at(2009, 1, 2));
+    EXPECT_TRUE(reported.firstReport(damaged));
+    EXPECT_FALSE(reported.firstReport(damaged));
+
+    // Another content under the same time: changed too.
+    PatientListFixture::writeFile(damaged, "still not a reading\r\n");
+    PatientListFixture::touch(damaged, PatientListFixture::at(2009, 1, 2));
+    EXPECT_TRUE(reported.firstReport(damaged));
+
+    // Gone is a change as well, told once.
+    ASSERT_TRUE(QFile::remove(damaged));
+    EXPECT_TRUE(reported.firstReport(damaged));
+    EXPECT_FALSE(reported.firstReport(damaged));
+}
+
+struct RecordCase
+{
+    const char *name;
+    const char *content;
+};
+
+class ListedPatientFields : public ::testing::TestWithParam<RecordCase>
+{
+};
+
+// The list reads only identifier, name and gender; they must come out as the
+// patient loader reads them, defaults included.
+TEST_P(ListedPatientFields, AreThoseThePatientLoaderReads)
+{
+    PatientListFixture fixture;
+    const QString path = fixture.saveFolder() + QStringLiteral("/UserList/p.Inf");
+    PatientListFixture::writeFile(path, GetParam().content);
+    UserRecord loaded;
+    ASSERT_TRUE(readPatient(loaded, path, false));
+
+    PatientList list;
+    list.rebuild(fixture.saveFolder());
+    ASSERT_EQ(list.patients().size(), 1);
+    const PatientEntry &entry = list.patients().first();
+    EXPECT_EQ(entry.id, loaded.id);
+    EXPECT_EQ(entry.name, loaded.name);
+    EXPECT_EQ(entry.male, loaded.gender);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ListedPatientFields,
+    ::testing::Values(
+        RecordCase{"Empty", ""},
+        RecordCase{"SectionWithoutKeys", "[Patient Info]\r\n"},
+        RecordCase{"Complete", "[Patient Info]\r\nID=1234-5678-9012-3456\r\nName=Ann Lee\r\nSEX=0\r\n"},
+        RecordCase{"OtherCaseAndBlanks", "[patient info]\r\n  id = 1-2-3-4 \r\nNAME=Bo\r\nsex=1\r\n"},
+        RecordCase{"GenderNotANumber", "[Patient Info]\r\nName=Cy\r\nSEX=female\r\n"},
+        RecordCase{"KeysInAnotherSection", "[Working Time]\r\nID=9\r\nName=Di\r\nSEX=0\r\n"},
+        RecordCase{"QuotedAndRepeated", "[Patient Info]\r\nName=\"Ed\"\r\nName=Fy\r\nID=7\r\n"},
+        RecordCase{"UnixLineEnds", "[Patient Info]\nID=5\nName=Gu\nSEX=0\n"}),
+    [](const ::testing::TestParamInfo<RecordCase> &info) { return std::string(info.param.name); });
+
+// The folder listing reads the directory itself; it must list what QDir lists
+// (files, hidden ones, links to files, any case of the suffix; no folders) with
+// the times QFileInfo gives.
+TEST(PatientListFolders, ListLikeQDirWithTheModificationTimesOfQFileInfo)
+{
+    PatientListFixture fixture;
+    const QString folder = patientFolderPath(fixture.saveFolder(), kAnna, QStringLiteral("Anna"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/folder.csv"));
+    for (const char *name : {"a.csv", "B.CSV", ".hidden.csv", "notes.txt", "pat.Inf"})
+        PatientListFixture::writeFile(folder + "/" + name, "x");
+    PatientListFixture::touch(folder + "/a.csv", QDateTime(QDate(2009, 7, 1), QTime(23, 59, 58, 789)));
+    PatientListFixture::touch(folder + "/B.CSV", PatientListFixture::at(2009, 1, 15, 3)); // winter time
+    ASSERT_TRUE(QFile::link(folder + "/a.csv", folder + "/link.csv"));
+    ASSERT_TRUE(QFile::link(folder + "/folder.csv", folder + "/folderlink.csv"));
+
+    std::map<QString, DateTime> expected;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!info.fileName().endsWith(".csv", Qt::CaseInsensitive))
+            continue;
+        const QDateTime t = info.lastModified().toLocalTime();
+        expected[info.fileName()] = *dt::encode(t.date().year(), t.date().month(), t.date().day(),
+                                                t.time().hour(), t.time().minute(), t.time().second(),
+                                                t.time().msec());
+    }
+    ASSERT_EQ(expected.size(), 4u); // a, B, .hidden and the link to a
+
+    PatientEntry anna;
+    std::map<QString, DateTime> listed;
+    for (const PatientEntry &file : listReadingFiles(anna, folder))
+        listed[QFileInfo(file.readingFile).fileName()] = file.date;
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(dt::format(listed["a.csv"], "yyyy-mm-dd hh:nn:ss"), "2009-07-01 23:59:58");
+}

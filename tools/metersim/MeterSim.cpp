@@ -93,11 +93,12 @@ QList<HostFrameSplitter::Piece> HostFrameSplitter::feed(const QByteArray &bytes,
 }
 
 MeterSim::MeterSim(const SimOptions &options, std::vector<ReadingRecord> readings,
-                   PseudoTerminal &line, std::FILE *log)
+                   PseudoTerminal &line, std::FILE *log, std::FILE *timing)
     : m_options(options)
     , m_readings(std::move(readings))
     , m_line(line)
     , m_log(log)
+    , m_timing(timing)
     , m_identifyCode(options.identifyCode)
     , m_meterIdField(options.meterIdField)
 {
@@ -142,6 +143,7 @@ void MeterSim::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
                 received.append(buffer.constData(), n);
             }
             if (!received.isEmpty()) {
+                timeHostBytes(monotonicNs(), received.size());
                 if (m_options.pace) {
                     // The host's bytes take their wire time too before the meter has them.
                     m_receivedByNs = std::max(m_receivedByNs, monotonicNs())
@@ -195,6 +197,10 @@ void MeterSim::onReply(std::uint8_t code)
         m_options.badCheck.erase(kHelloFrame); // the host has seen one
         if (code == frame::kReplyStart) {
             trace("start reply");
+            m_time.downloading = true;
+            m_time.startNs = m_time.lastArrivalNs;
+            m_time.meterBytes = 0;
+            m_time.hostBytes = m_time.lastArrivalBytes;
             sendFrame(kHeaderFrame,
                       buildHeaderFrame(m_options.announce.value_or(int(m_readings.size())),
                                        m_identifyCode, m_meterIdField));
@@ -308,6 +314,16 @@ void MeterSim::sendFrame(int id, const QByteArray &frameBytes)
     }
     writeLine(out);
     m_deadline = nowMs() + m_options.silenceMs;
+
+    if (id == kEndFrame && m_time.downloading) {
+        m_time.downloading = false;
+        m_time.unansweredSinceNs = 0;
+        if (m_timing) {
+            std::fprintf(m_timing, "download %.6f %lld %lld\n", double(monotonicNs() - m_time.startNs) / 1e9,
+                         static_cast<long long>(m_time.meterBytes), static_cast<long long>(m_time.hostBytes));
+            std::fflush(m_timing);
+        }
+    }
 }
 
 void MeterSim::resendCurrent()
@@ -356,15 +372,31 @@ void MeterSim::hangUp()
 void MeterSim::writeLine(const QByteArray &frameBytes)
 {
     const QByteArray wire = m_options.garbage ? garbageBytes() + frameBytes : frameBytes;
+    m_time.meterBytes += wire.size();
     if (m_options.splitBytes <= 0) {
         writeBytes(wire);
+    } else {
+        for (int at = 0; at < wire.size(); at += m_options.splitBytes) {
+            if (at > 0)
+                sleepUntilNs(monotonicNs() + std::int64_t(m_options.splitPauseMs) * 1'000'000);
+            writeBytes(wire.mid(at, m_options.splitBytes));
+        }
+    }
+    m_time.unansweredSinceNs = monotonicNs();
+}
+
+void MeterSim::timeHostBytes(std::int64_t arrivedNs, qsizetype count)
+{
+    m_time.lastArrivalNs = arrivedNs;
+    m_time.lastArrivalBytes = count;
+    m_time.hostBytes += count;
+    if (m_time.unansweredSinceNs == 0)
         return;
+    if (m_time.downloading && m_timing) {
+        std::fprintf(m_timing, "reply %.1f\n", double(arrivedNs - m_time.unansweredSinceNs) / 1000.0);
+        std::fflush(m_timing);
     }
-    for (int at = 0; at < wire.size(); at += m_options.splitBytes) {
-        if (at > 0)
-            sleepUntilNs(monotonicNs() + std::int64_t(m_options.splitPauseMs) * 1'000'000);
-        writeBytes(wire.mid(at, m_options.splitBytes));
-    }
+    m_time.unansweredSinceNs = 0;
 }
 
 void MeterSim::writeBytes(const QByteArray &bytes)
@@ -385,11 +417,12 @@ void MeterSim::writeBytes(const QByteArray &bytes)
         put(bytes.constData(), int(bytes.size()));
         return;
     }
+    // A byte is the host's once its stop bit is through.
     std::int64_t next = monotonicNs();
     for (char b : bytes) {
-        put(&b, 1);
         next += kByteTimeNs;
         sleepUntilNs(next);
+        put(&b, 1);
     }
 }
 

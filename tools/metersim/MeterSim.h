@@ -38,7 +38,7 @@ class MeterSim
 {
 public:
     MeterSim(const SimOptions &options, std::vector<ReadingRecord> readings,
-             PseudoTerminal &line, std::FILE *log);
+             PseudoTerminal &line, std::FILE *log, std::FILE *timing = nullptr);
 
     // Plays until the session (or, with --repeat, the last one) is over, the
     // line is hung up on purpose, or stop becomes set. Signals are delivered
@@ -74,6 +74,7 @@ private:
     void writeBytes(const QByteArray &bytes);
     QByteArray garbageBytes();
     void logPiece(const HostFrameSplitter::Piece &piece);
+    void timeHostBytes(std::int64_t arrivedNs, qsizetype count);
     void trace(const char *format, ...) const __attribute__((format(printf, 2, 3)));
 
     std::int64_t nowMs() const;
@@ -82,6 +83,7 @@ private:
     std::vector<ReadingRecord> m_readings;
     PseudoTerminal &m_line;
     std::FILE *m_log;
+    std::FILE *m_timing;
     HostFrameSplitter m_splitter;
 
     QByteArray m_identifyCode;
@@ -95,6 +97,18 @@ private:
     std::int64_t m_startMs = 0;
     std::int64_t m_receivedByNs = 0; // --pace: when the host's last byte is through
     std::uint32_t m_garbageSeed = 0x5eed;
+
+    // --timing: the download from the start reply to the end frame.
+    struct Timing
+    {
+        bool downloading = false;
+        std::int64_t lastArrivalNs = 0; // the host's latest bytes
+        qsizetype lastArrivalBytes = 0;
+        std::int64_t startNs = 0;
+        std::int64_t unansweredSinceNs = 0; // last byte of a frame the host has not answered; 0: none
+        qsizetype meterBytes = 0;
+        qsizetype hostBytes = 0;
+    } m_time;
 };
 
 } // namespace glucalog::metersim

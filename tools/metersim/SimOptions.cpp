@@ -108,6 +108,8 @@ SimOptions parseOptions(const QStringList &args)
             o.pace = true;
         } else if (arg == QLatin1String("--log")) {
             o.logFile = value();
+        } else if (arg == QLatin1String("--timing")) {
+            o.timingFile = value();
         } else if (arg == QLatin1String("--once")) {
             o.repeat = false;
         } else if (arg == QLatin1String("--repeat")) {
@@ -156,8 +158,10 @@ const char *usageText()
            "  --garbage           a few stray bytes before every frame\n"
            "  --pause-after K:S   after reading K is acknowledged, keep quiet S seconds\n"
            "  --hangup-after K    after reading K is acknowledged, close the terminal\n"
-           "  --pace              bytes go out at the pace of 38400 baud (0.26 ms a byte),\n"
-           "                      and the host's bytes count as arriving at that pace\n"
+           "  --pace              bytes go out at the pace of 38400 baud (each one is\n"
+           "                      handed over 0.26 ms after the one before, when its stop\n"
+           "                      bit would be through), and the host's bytes count as\n"
+           "                      arriving at that pace\n"
            "\n"
            "Running:\n"
            "  --silence MS        wait this long for an answer before sending again, and\n"
@@ -166,6 +170,13 @@ const char *usageText()
            "  --repeat            after the end frame start over with hello frames\n"
            "  --log FILE          write every frame the host sent: seconds since start and\n"
            "                      the bytes in hex, one frame a line (\"junk\" for stray bytes)\n"
+           "  --timing FILE       write the line timing of each download: \"reply US\" for\n"
+           "                      every frame the host answered after the start reply\n"
+           "                      (microseconds from the frame's last byte to the host's\n"
+           "                      first byte), and at the end frame \"download S M H\":\n"
+           "                      seconds from the start reply's arrival to the last byte\n"
+           "                      of the end frame, and the bytes the meter (M) and the\n"
+           "                      host (H, the start reply's included) sent meanwhile\n"
            "  --verbose           tell on stderr what goes on\n";
 }
 

@@ -34,6 +34,7 @@ struct SimOptions
     std::optional<int> hangupAfter;   // reading number (0: the header)
     bool pace = false;
     QString logFile;
+    QString timingFile;
     bool repeat = false;
     int silenceMs = 1000;
     bool verbose = false;

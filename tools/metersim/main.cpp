@@ -69,6 +69,15 @@ int main(int argc, char **argv)
         }
     }
 
+    std::FILE *timing = nullptr;
+    if (!options.timingFile.isEmpty()) {
+        timing = std::fopen(options.timingFile.toLocal8Bit().constData(), "w");
+        if (!timing) {
+            std::perror(("metersim: " + options.timingFile.toStdString()).c_str());
+            return 1;
+        }
+    }
+
     // The signals stay blocked except while waiting for the line, so a stop
     // never cuts a frame in half and is never missed between check and wait.
     sigset_t stopSignals;
@@ -95,11 +104,13 @@ int main(int argc, char **argv)
     std::printf("%s\n", line.slavePath.c_str());
     std::fflush(stdout);
 
-    MeterSim sim(options, std::move(readings), line, log);
+    MeterSim sim(options, std::move(readings), line, log, timing);
     sim.run(g_stop, waitMask);
 
     line.close();
     if (log)
         std::fclose(log);
+    if (timing)
+        std::fclose(timing);
     return 0;
 }

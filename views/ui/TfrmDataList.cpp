@@ -1,19 +1,25 @@
 #include "views/ui/TfrmDataList.h"
 
+#include "charts/ui/NavIcons.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/ReadingFile.h"
+#include "store/TextTable.h"
 #include "views/LogbookRows.h"
+#include "shell/ui/FitText.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace glucalog {
 
 namespace {
+
+const QColor kRuleColour(0xd8, 0xe0, 0xe8);
 
 // grdDataListDrawCell: every cell of a row coloured by the row's stored value.
 class LogbookCellPainter : public QStyledItemDelegate
@@ -38,9 +44,13 @@ public:
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
         QFont font = option.font;
         font.setBold(true);
-        painter->setFont(font);
+        const QString text = index.data().toString();
+        painter->setFont(fittingFont(font, text, option.rect.width() - 4));
         painter->setPen(QColor(QRgb(colours.text)));
-        painter->drawText(option.rect, Qt::AlignCenter, index.data().toString());
+        painter->drawText(option.rect, Qt::AlignCenter, text);
+        // Horizontal lines only.
+        painter->setPen(kRuleColour);
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         painter->restore();
     }
 
@@ -50,8 +60,24 @@ private:
 
 constexpr int kColumnWidths[] = {119, 97, 112, 119, 174, 165};
 constexpr int kHeaderLines[] = {87, 28, 127, 58, 18, 89};
-constexpr int kGridLeft = 24;
-constexpr int kGridTop = 120;
+constexpr int kUnusedColumnWidth = 120;
+constexpr int kRowHeight = 30;
+constexpr int kGridTop = 126;
+constexpr int kGridRows = 18;
+constexpr int kLineNewUser = 83;
+
+// The patient glyph with a plus: a new patient rather than the patient list.
+QIcon newPatientIcon()
+{
+    QPixmap pixmap = navIcon(NavGlyph::Patients).pixmap(32, 32);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2e, 0x8b, 0x3e), 3));
+    p.drawLine(QPointF(25, 2), QPointF(25, 14));
+    p.drawLine(QPointF(19, 8), QPointF(31, 8));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DATALIST"))
@@ -61,46 +87,71 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     grdDataList->setColumnCount(8);
     grdDataList->horizontalHeader()->hide();
     grdDataList->verticalHeader()->hide();
-    grdDataList->verticalHeader()->setDefaultSectionSize(30);
+    grdDataList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdDataList->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grdDataList->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDataList->setSelectionMode(QAbstractItemView::SingleSelection);
     grdDataList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDataList->setShowGrid(false);
-    int x = kGridLeft;
+    grdDataList->setWordWrap(false);
+    grdDataList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grdDataList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    int visibleWidth = 0;
     for (int c = 0; c < 6; ++c) {
         grdDataList->setColumnWidth(c, kColumnWidths[c]);
+        visibleWidth += kColumnWidths[c];
+    }
+    // The two spare columns stay empty; hidden, the keys cannot scroll to them.
+    for (int c = 6; c < 8; ++c) {
+        grdDataList->setColumnWidth(c, kUnusedColumnWidth);
+        grdDataList->setColumnHidden(c, true);
+    }
+    const int scrollBar = grdDataList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int gridWidth = visibleWidth + scrollBar + 2;
+    const int left = (834 - gridWidth) / 2;
+    grdDataList->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
+    grdDataList->setItemDelegate(new LogbookCellPainter(ctx, grdDataList));
+    grdDataList->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #9db8d2; background: white; }"));
+
+    // Six centred labels above the grid, as on the patient list; the last also
+    // covers the scroll bar.
+    int x = left;
+    for (int c = 0; c < 6; ++c) {
         auto *header = new QLabel(this);
         header->setAlignment(Qt::AlignCenter);
-        header->setGeometry(x, kGridTop - 30, kColumnWidths[c], 28);
-        QFont font = header->font();
-        font.setBold(true);
-        header->setFont(font);
+        header->setStyleSheet(QStringLiteral(
+            "QLabel { background: #4a7fb0; color: white; border-right: 1px solid #6f9cc6; }"));
+        const int width = c == 5 ? gridWidth - (x - left) : kColumnWidths[c];
+        header->setGeometry(x, kGridTop - 28, width, 28);
         headers.append(header);
         x += kColumnWidths[c];
     }
-    grdDataList->setGeometry(kGridLeft, kGridTop, x - kGridLeft + 20, 500);
-    grdDataList->setItemDelegate(new LogbookCellPainter(ctx, grdDataList));
-    grdDataList->setStyleSheet(QStringLiteral("QTableWidget { background: white; gridline-color: #d8e0e8; }"));
 
-    const auto button = [this](int line, int left) {
-        auto *b = new QPushButton(m_ctx.texts().text(line), this);
-        b->setGeometry(left, 634, 128, 36);
-        return b;
-    };
-    btnNewPatient = button(83, kGridLeft);
-    btnUserList = button(109, kGridLeft);
-    btnDevGraph = button(37, 300);
-    btnPieGraph = button(97, 432);
-    btnAvgGraph = button(41, 564);
-    btnDataListView = button(70, 696);
-    for (QPushButton *b : {btnDevGraph, btnPieGraph, btnAvgGraph, btnDataListView})
-        b->setCheckable(true);
-    connect(btnNewPatient, &QPushButton::clicked, this, [this] { btnNewPatientClick(); });
-    connect(btnUserList, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actDataViewShow(); });
-    connect(btnDevGraph, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actGraphDevShow(); });
-    connect(btnPieGraph, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actGraphPieShow(); });
-    connect(btnAvgGraph, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actGraphAvgShow(); });
-    connect(btnDataListView, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actDataListView(); });
+    m_navRow = makeNavRow(this, ctx, QStringLiteral("btnUserList"), NavGlyph::List);
+    btnDataSave = m_navRow.dataSave;
+    btnUserList = m_navRow.dataView;
+    btnDevGraph = m_navRow.devGraph;
+    btnPieGraph = m_navRow.pieGraph;
+    btnAvgGraph = m_navRow.avgGraph;
+    btnDataListView = m_navRow.dataListView;
+    btnNewPatient = makeNavButton(this, QStringLiteral("btnNewPatient"), btnUserList->x());
+    btnNewPatient->setCheckable(false);
+    btnNewPatient->setIcon(newPatientIcon());
+    btnNewPatient->setIconSize(btnUserList->iconSize());
+    connect(btnNewPatient, &QToolButton::clicked, this, [this] { btnNewPatientClick(); });
+    setTexts();
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
+}
+
+void TfrmDataList::setTexts()
+{
+    const TextTable &t = m_ctx.texts();
+    btnNewPatient->setToolTip(t.text(kLineNewUser));
+    captionNavRow(m_navRow, t);
+    QFont bold = font();
+    bold.setBold(true);
+    for (int c = 0; c < 6; ++c)
+        setFittingText(headers[c], bold, t.text(kHeaderLines[c]));
 }
 
 void TfrmDataList::UpdateDataList()
@@ -133,14 +184,11 @@ void TfrmDataList::showEvent(QShowEvent *event)
     const bool afterDownload = m_ctx.frmMain->btnDownload->isChecked();
     btnNewPatient->setVisible(afterDownload);
     btnUserList->setVisible(!afterDownload);
-    btnNewPatient->setText(m_ctx.texts().text(83));
-    btnUserList->setText(m_ctx.texts().text(109));
     btnDevGraph->setChecked(false);
     btnPieGraph->setChecked(false);
     btnAvgGraph->setChecked(false);
     btnDataListView->setChecked(true);
-    for (int c = 0; c < 6; ++c)
-        headers[c]->setText(m_ctx.texts().text(kHeaderLines[c]));
+    setTexts();
     UpdateDataList();
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "charts/ui/NavIcons.h"
 #include "shell/ui/ScreenForm.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace glucalog {
 
@@ -26,15 +27,23 @@ public:
 
     QTableWidget *grdDataList;
     QList<QLabel *> headers;
-    QPushButton *btnNewPatient;
-    QPushButton *btnUserList;
-    QPushButton *btnDevGraph;
-    QPushButton *btnPieGraph;
-    QPushButton *btnAvgGraph;
-    QPushButton *btnDataListView;
+    // The navigation row, as on the chart screens; btnNewPatient and btnUserList
+    // share one place, btnDataSave is never shown here.
+    QToolButton *btnNewPatient;
+    QToolButton *btnUserList;
+    QToolButton *btnDevGraph;
+    QToolButton *btnPieGraph;
+    QToolButton *btnAvgGraph;
+    QToolButton *btnDataListView;
+    QToolButton *btnDataSave;
 
 protected:
     void showEvent(QShowEvent *event) override;
+
+private:
+    void setTexts();
+
+    NavRow m_navRow;
 };
 
 } // namespace glucalog

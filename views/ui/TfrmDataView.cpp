@@ -4,8 +4,11 @@
 #include "shell/ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
+#include "store/Errors.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
+#include "store/TextTable.h"
+#include "shell/ui/FitText.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -122,7 +125,7 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
         label->setObjectName(QLatin1String(name));
         label->setAlignment(Qt::AlignCenter);
         label->setStyleSheet(QStringLiteral(
-            "QLabel { background: #4a7fb0; color: white; font-weight: bold; border-right: 1px solid #6f9cc6; }"));
+            "QLabel { background: #4a7fb0; color: white; border-right: 1px solid #6f9cc6; }"));
         return label;
     };
     tntlNo = header("tntlNo");
@@ -160,9 +163,9 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btnGraphShow = new QPushButton(this);
     btnGraphShow->setObjectName(QStringLiteral("btnGraphShow"));
     btnGraphShow->setGeometry(left + gridWidth - 160, bottom, 160, 36);
-    QFont bold = btnGraphShow->font();
-    bold.setBold(true);
-    btnGraphShow->setFont(bold);
+    m_buttonFont = btnGraphShow->font();
+    m_headerFont = m_buttonFont;
+    m_headerFont.setBold(true);
     connect(btnNewPatient, &QPushButton::clicked, this, [this] { btnNewPatientClick(); });
     connect(btnNewPatientShow1, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actNewPatientShow(); });
     connect(btnDeleteUser, &QPushButton::clicked, this, [this] { btnDeleteUserClick(); });
@@ -171,26 +174,31 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     il1 = {ctx.pictures().load(QStringLiteral("FOLDCLOSED")), ctx.pictures().load(QStringLiteral("FOLDOPEN"))};
     setHeaderTexts();
     fillGrid({});
+    // Another language: the captions and the words in the rows follow at once.
+    connect(&ctx.texts(), &TextTable::changed, this, [this] {
+        setHeaderTexts();
+        btn3Click();
+    });
 }
 
 void TfrmDataView::setHeaderTexts()
 {
     const TextTable &t = m_ctx.texts();
-    tntlNo->setText(t.text(kLineNumber));
-    tntlID->setText(t.text(kLineId));
-    tntlName->setText(t.text(kLineName));
-    tntlGender->setText(t.text(kLineGender));
-    tntlDDate->setText(t.text(kLineDownloadDate));
-    tntlDataPeriod->setText(t.text(kLineDataPeriod));
-    NxGlyphButton6->setText(t.text(kLineSearch));
+    setFittingText(tntlNo, m_headerFont, t.text(kLineNumber));
+    setFittingText(tntlID, m_headerFont, t.text(kLineId));
+    setFittingText(tntlName, m_headerFont, t.text(kLineName));
+    setFittingText(tntlGender, m_headerFont, t.text(kLineGender));
+    setFittingText(tntlDDate, m_headerFont, t.text(kLineDownloadDate));
+    setFittingText(tntlDataPeriod, m_headerFont, t.text(kLineDataPeriod));
+    setFittingText(NxGlyphButton6, m_buttonFont, t.text(kLineSearch));
     btn3->setText(t.text(kLineSearch));
-    btnNewPatient->setText(t.text(kLineNewUser));
-    btnNewPatientShow1->setText(t.text(kLineUserInformation));
-    btnDeleteUser->setText(t.text(kLineDelete));
+    setFittingText(btnNewPatient, m_buttonFont, t.text(kLineNewUser));
+    setFittingText(btnNewPatientShow1, m_buttonFont, t.text(kLineUserInformation));
+    setFittingText(btnDeleteUser, m_buttonFont, t.text(kLineDelete));
     ebSearchInput->setPlaceholderText(t.text(kLineId) + QStringLiteral(" / ") + t.text(kLineName));
     // The button opens the default view: say which.
     const bool logbook = m_ctx.mainDM && m_ctx.mainDM->settings.defaultGraph == 3;
-    btnGraphShow->setText(t.text(logbook ? kLineLogbook : kLineGraph));
+    setFittingText(btnGraphShow, m_headerFont, t.text(logbook ? kLineLogbook : kLineGraph));
 }
 
 PatientListFormats TfrmDataView::formats() const
@@ -245,7 +253,7 @@ void TfrmDataView::actUpdatePatListExecute()
         m_ctx.frmMain->imgHasID->hide();
         m_ctx.frmMain->setPatient(QString(), QString());
         m_ctx.frmNewUser->eUserID->clear();
-        dm.readingSet->count = 0;
+        forgetReadings();
         return;
     }
     fillGrid(m_list.rows(QString(), formats(), m_ctx.texts()));
@@ -306,8 +314,25 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
     dm.currentUserFileName = entry->recordFile;
     dm.currentFileName = entry->readingFile;
     dm.dataTimeStamp = entry->date;
+    // The readings in memory belong to the patient before: a save or a chart
+    // must not take them for this one's.
+    if (entry->readingFile.isEmpty())
+        forgetReadings();
     loadPatientIntoEditor(*entry);
     m_ctx.frmNewUser->ShowUserInfo();
+}
+
+void TfrmDataView::forgetReadings()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    ReadingSet &set = *dm.readingSet;
+    set.records.fill(ReadingRecord{});
+    set.count = 0;
+    set.firstDateTime = 0.0;
+    set.lastDateTime = 0.0;
+    dm.currentFileName.clear();
+    // An empty set leaves the logbook's rows as they were; the charts count those rows.
+    m_ctx.frmDataList->grdDataList->setRowCount(0);
 }
 
 void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
@@ -315,7 +340,7 @@ void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
     readPatient(m_ctx.frmNewUser->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0);
 }
 
-bool TfrmDataView::openCurrentRow()
+bool TfrmDataView::openCurrentRow(ProblemReport report)
 {
     const std::optional<PatientEntry> entry = currentEntry();
     // A patient without readings is not opened: the editor keeps the patient it
@@ -323,14 +348,25 @@ bool TfrmDataView::openCurrentRow()
     if (!entry || entry->readingFile.isEmpty())
         return false;
     TMainDM &dm = *m_ctx.mainDM;
+    const auto tell = [&] {
+        const bool first = m_reportedFiles.firstReport(entry->readingFile);
+        return first || report == ProblemReport::Always;
+    };
     // The readings first: a damaged file then leaves the current patient as it was.
-    const ReadingFileLoad load = readReadingFile(*dm.readingSet, entry->readingFile);
+    ReadingFileLoad load;
+    try {
+        load = readReadingFile(*dm.readingSet, entry->readingFile);
+    } catch (const GlucalogError &) {
+        if (!tell())
+            return false;
+        throw;
+    }
     loadPatientIntoEditor(*entry);
     m_ctx.frmNewUser->ShowUserInfo();
     dm.currentFileName = entry->readingFile;
     dm.currentUserFileName = entry->recordFile;
     m_ctx.frmDataList->UpdateDataList();
-    if (const QString message = linesNotLoadedMessage(load); !message.isEmpty())
+    if (const QString message = linesNotLoadedMessage(load); !message.isEmpty() && tell())
         m_ctx.showMessage(message);
     return true;
 }
@@ -397,10 +433,11 @@ void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int
                       QStringLiteral("Arial")});
     font.setPixelSize(12);
     font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(colour(colours.text));
     const QTableWidgetItem *item = tntstrngrd1->item(row, column);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, item ? item->text() : QString());
+    const QString text = item ? item->text() : QString();
+    painter.setFont(fittingFont(font, text, rect.width() - 4));
+    painter.setPen(colour(colours.text));
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
     if (column == PatientColumn::Number && entry->fileCount > 1) {
         const QImage &marker = il1[entry->unfolded ? 1 : 0];
         painter.drawImage(rect.left() + 2, rect.top() + (rect.height() - marker.height()) / 2, marker);
@@ -413,7 +450,7 @@ void TfrmDataView::FormShow()
     setHeaderTexts();
     actUpdatePatList();
     selectRow(0);
-    if (openCurrentRow())
+    if (openCurrentRow(ProblemReport::OncePerFile))
         UserListClick();
 }
 

@@ -44,8 +44,11 @@ public:
     // Deletes a patient folder; shows the failure and returns false when not all of it went.
     bool DeleteAllFileAndDirectory(const QString &folder);
 
+    // How opening tells about a reading file it cannot read: the user's own
+    // opening always says why; the opening at every showing tells each problem once.
+    enum class ProblemReport { Always, OncePerFile };
     // The current row's patient or file is loaded; false when there is nothing to open.
-    bool openCurrentRow();
+    bool openCurrentRow(ProblemReport report = ProblemReport::Always);
     int currentRow() const { return m_currentRow; }
     const PatientList &patientList() const { return m_list; }
 
@@ -76,10 +79,15 @@ private:
     RowRef rowRef(int row) const;
     std::optional<PatientEntry> currentEntry() const;
     void loadPatientIntoEditor(const PatientEntry &entry);
+    // No readings are current: the set, its file name and the logbook's rows are emptied.
+    void forgetReadings();
     PatientListFormats formats() const;
     bool inFoldZone(QPoint pointer) const;
 
     PatientList m_list;
+    ReportedFiles m_reportedFiles;
+    QFont m_buttonFont;
+    QFont m_headerFont;
     int m_currentRow = -1;
     bool m_pressedOnGrid = false;
     bool m_skipRelease = false; // the release that ends a double-click is no click

@@ -5,8 +5,10 @@
 #include "shell/ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
+#include "shell/ui/FitText.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 
 #include <algorithm>
 
@@ -20,7 +22,6 @@ constexpr int kLineSaved = 107;
 constexpr int kLineSend = 113;
 constexpr int kLineUpdated = 125;
 constexpr int kLineTurnOn = 150;
-constexpr int kLineIdTaken = 171;
 // Sunday to Saturday.
 constexpr std::array<int, 7> kDayLines = {117, 80, 132, 136, 126, 51, 104};
 // The meal times in slot order.
@@ -154,8 +155,12 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
 
     // Writing the identifier or the clock into the meter.
     tntl_Identify = makeLabel(kMeterX, 96, 140, true);
-    lHCode = makeLabel(kMeterX, 126, 64);
+    lHCode = makeLabel(kMeterX, 124, 64);
     lHCode->setObjectName(QStringLiteral("lHCode"));
+    // A field, so that an installation without a code shows an empty one, not a gap.
+    lHCode->resize(64, 28);
+    lHCode->setAlignment(Qt::AlignCenter);
+    lHCode->setStyleSheet(QStringLiteral("QLabel { background: white; border: 1px solid #b8c4d0; border-radius: 3px; }"));
     QFont codeFont = lHCode->font();
     codeFont.setPointSize(13);
     codeFont.setBold(true);
@@ -171,10 +176,10 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     cbDatePicker->setCalendarPopup(true);
     cbDatePicker->setGeometry(kMeterX, 192, 140, 28);
     tpCurTimePicker = makeTimePicker(this, QStringLiteral("tpCurTimePicker"), kMeterX, 228);
-    tpCurTimePicker->resize(76, 28);
+    tpCurTimePicker->resize(72, 28);
     NxGlyphButton1 = new QPushButton(this);
     NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
-    NxGlyphButton1->setGeometry(kMeterX + 82, 228, 58, 28);
+    NxGlyphButton1->setGeometry(kMeterX + 76, 228, 64, 28);
     pnlTurnOn = new QLabel(this);
     pnlTurnOn->setObjectName(QStringLiteral("pnlTurnOn"));
     pnlTurnOn->setGeometry(kRight, 270, 810 - kRight, 56);
@@ -275,12 +280,21 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     btnPatientSave->setGeometry(810 - 130, 638, 130, 32);
     btnPatientSave->setDefault(true);
     connect(btnPatientSave, &QPushButton::clicked, this, [this] { btnPatientSaveClick(); });
+    connect(btnIdentifySend, &QPushButton::clicked, this, [this] { actSendIDExecute(); });
+    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSendDateExecute(); });
     for (QPushButton *button : {btnPatientSave, btnDataViewShow, btnIdentifySend, NxGlyphButton1}) {
         QFont font = button->font();
         font.setBold(true);
         button->setFont(font);
     }
 
+    // Captions of the patient fields take a second line where a language needs it.
+    for (QLabel *caption : {tntl_ID, tntl_NameBirth, tntl_Sex, tntl_Meter, tntl_Comment}) {
+        caption->setWordWrap(true);
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        caption->setContentsMargins(0, 5, 0, 0);
+        caption->setGeometry(kLeft, caption->y() - 2, kFieldX - kLeft - 4, 36);
+    }
     lUnit01->setObjectName(QStringLiteral("lUnit01"));
     lUnit02->setObjectName(QStringLiteral("lUnit02"));
     lUnit03->setObjectName(QStringLiteral("lUnit03"));
@@ -291,11 +305,12 @@ void TfrmNewUser::InitTexts()
 {
     const TextTable &t = m_ctx.texts();
     const auto set = [&t](auto *widget, int line) { widget->setText(t.text(line)); };
-    set(tntl_ID, 63);
-    set(tntl_NameBirth, 82);
-    tntl_Sex->setText(t.text(73) + QStringLiteral(" / ") + t.text(47));
-    set(tntl_Meter, 77);
-    set(tntl_Comment, 23);
+    const QFont plain = font();
+    setFittingWrappedText(tntl_ID, plain, t.text(63));
+    setFittingWrappedText(tntl_NameBirth, plain, t.text(82));
+    setFittingWrappedText(tntl_Sex, plain, t.text(73) + QStringLiteral(" / ") + t.text(47));
+    setFittingWrappedText(tntl_Meter, plain, t.text(77));
+    setFittingWrappedText(tntl_Comment, plain, t.text(23));
     set(rbMale, 73);
     set(rbFemale, 47);
     const std::array<QLabel *, TimeRecord::SlotCount> working = {tntl_BFBF, tntl_AFBF, tntl_BFLN, tntl_AFLN,
@@ -314,14 +329,23 @@ void TfrmNewUser::InitTexts()
     set(tntl_Identify, 65);
     set(tntl_TargetRange, 121);
     set(tntl_WarningLimits, 135);
-    set(tntl_Upper, 133);
-    set(tntl_Lower, 71);
-    set(tntl_Hypo, 62);
+    setFittingText(tntl_Upper, plain, t.text(133));
+    setFittingText(tntl_Lower, plain, t.text(71));
+    setFittingText(tntl_Hypo, plain, t.text(62));
     set(pnlTurnOn, kLineTurnOn);
-    set(btnPatientSave, kLineSave);
-    set(btnDataViewShow, kLineBack);
-    set(btnIdentifySend, kLineSend);
-    set(NxGlyphButton1, kLineSend);
+    QFont bold = font();
+    bold.setBold(true);
+    // The bottom row has room: its two buttons grow with their texts (save keeps its right edge).
+    const auto widthFor = [&bold](const QString &text) {
+        return std::clamp(QFontMetrics(bold).horizontalAdvance(text) + 28, 130, 300);
+    };
+    btnDataViewShow->resize(widthFor(t.text(kLineBack)), btnDataViewShow->height());
+    const int saveWidth = widthFor(t.text(kLineSave));
+    btnPatientSave->setGeometry(810 - saveWidth, btnPatientSave->y(), saveWidth, btnPatientSave->height());
+    setFittingText(btnPatientSave, bold, t.text(kLineSave));
+    setFittingText(btnDataViewShow, bold, t.text(kLineBack));
+    setFittingText(btnIdentifySend, bold, t.text(kLineSend));
+    setFittingText(NxGlyphButton1, bold, t.text(kLineSend));
 }
 
 void TfrmNewUser::showEvent(QShowEvent *event)
@@ -452,7 +476,7 @@ void TfrmNewUser::btnPatientSaveClick()
         break;
     case IdentifierCheck::Taken:
         refusedFlag = 1;
-        m_ctx.showMessage(m_ctx.texts().text(kLineIdTaken));
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::IdentifierTaken));
         return;
     }
     try {
@@ -505,6 +529,39 @@ void TfrmNewUser::tpBeforeBreakfastWChange(QLineEdit *picker)
     const int cursor = picker->cursorPosition();
     picker->setText(corrected);
     picker->setCursorPosition(cursor);
+}
+
+} // namespace glucalog
+
+namespace glucalog {
+
+void TfrmNewUser::armMeterCommand(
+    const std::function<MeterWriteRequest(const QString &code, const QString &id)> &request)
+{
+    btnPatientSaveClick();
+    if (refusedFlag != 0)
+        return;
+    eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
+    DownloadSession &download = m_ctx.mainDM->download;
+    download.writeRequest() = request(lHCode->text(), eUserID->text());
+    actNewUserSave();
+    pnlTurnOn->show();
+    download.switchSearchOn();
+}
+
+void TfrmNewUser::actSendIDExecute()
+{
+    armMeterCommand(identifierCommandRequest);
+}
+
+void TfrmNewUser::actSendDateExecute()
+{
+    const std::optional<DateTime> time = dt::parseTime(correctedPickerTime(tpCurTimePicker->text()));
+    if (!time)
+        throw GlucalogError(QStringLiteral("The time \"%1\" is not a time of day.").arg(tpCurTimePicker->text()));
+    const QDate date = cbDatePicker->date();
+    const QString clock = meterClockText(*dt::encode(date.year(), date.month(), date.day()), *time);
+    armMeterCommand([&clock](const QString &code, const QString &id) { return clockCommandRequest(code, id, clock); });
 }
 
 } // namespace glucalog

@@ -2,6 +2,7 @@
 
 #include "shell/ui/ScreenForm.h"
 #include "store/Patient.h"
+#include "meter/MeterSession.h"
 #include "views/PatientEditor.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace glucalog {
@@ -56,6 +58,10 @@ public:
     void actUserInformationLoadExecute();
     void actNewUserSaveExecute();
     void btnPatientSaveClick();
+
+    // Arm the meter write commands for the next meter that connects.
+    void actSendIDExecute();
+    void actSendDateExecute();
 
     void eUserIDChange();
     void cbisWorkClick(QCheckBox *box);
@@ -119,6 +125,8 @@ private:
     PatientPlaces places() const;
     // Writes the patient files; with a previous identity its folder and file follow.
     void savePatient(const std::optional<PatientIdentity> &previous);
+    // Saves, then arms what request() builds; a refused save arms nothing.
+    void armMeterCommand(const std::function<MeterWriteRequest(const QString &code, const QString &id)> &request);
     QLineEdit *makeTimePicker(QWidget *parent, const QString &name, int x, int y);
     QLabel *makeLabel(int x, int y, int width, bool heading = false);
 };

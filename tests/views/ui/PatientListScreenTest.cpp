@@ -422,3 +422,90 @@ TEST_F(PatientListScreen, DataViewShowSelectsTheCurrentRowFirst)
     EXPECT_EQ(ctx->mainDM->currentFileName, doraFile);
     EXPECT_TRUE(list.isVisible());
 }
+
+TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviousPatientsReadings)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    TMainDM &dm = *ctx->mainDM;
+    ASSERT_EQ(dm.readingSet->count, 2); // Bert's, opened by the showing
+    ASSERT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+
+    clickRow(rowOf(kCarl), nameX());
+    EXPECT_EQ(shownId(), kCarl);
+    EXPECT_EQ(dm.readingSet->count, 0);
+    EXPECT_EQ(dm.readingSet->records[0].value, 0);
+    EXPECT_TRUE(dm.currentFileName.isEmpty());
+    EXPECT_EQ(dm.currentUserFileName, list.patientList().patients()[rowOf(kCarl)].recordFile);
+    // The logbook and the charts, which count its rows, have nothing left to show.
+    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+    dm.actDataListView();
+    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+
+    // Filing what is in memory now cannot put Bert's readings into Carl's folder.
+    try {
+        ctx->frmDataList->actCurFileSaveExecute();
+    } catch (const GlucalogError &) {
+    }
+    QDirIterator carlFiles(patientFolderPath(saveFolder(), kCarl, "Carl"), QDir::Files);
+    while (carlFiles.hasNext()) {
+        QFile file(carlFiles.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("1201")) << file.fileName().toStdString();
+    }
+
+    // Selecting a patient with readings afterwards opens them as before.
+    ctx->frmMain->actBtnDataViewExecute();
+    list.tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    list.tntstrngrd1DblClick();
+    EXPECT_EQ(dm.readingSet->records[0].value, 501);
+    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+}
+
+TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges)
+{
+    addFourPatients();
+    writeFile(bertFile, "2009-12-01 08:00,   abc,  AFTER,                   \r\n");
+    touch(bertFile, at(2010, 1, 10));
+    TfrmDataView &list = showList();
+    ASSERT_EQ(failures.size(), 1);
+
+    // Other screens and back: the same damage is not told again, the list still shows.
+    for (int i = 0; i < 2; ++i) {
+        ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+        ctx->frmMain->actBtnDataViewExecute();
+    }
+    EXPECT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl, kDora}));
+
+    // Opening the file on purpose still says why nothing opens.
+    list.tntstrngrd1->setCurrentCell(rowOf(kBert), PatientColumn::Name);
+    EXPECT_THROW(list.tntstrngrd1DblClick(), GlucalogError);
+
+    // Changed, still damaged: told again, once.
+    writeFile(bertFile, "2009-12-01 08:00,   xyz,  AFTER,                   \r\n");
+    touch(bertFile, at(2010, 1, 11));
+    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+    ctx->frmMain->actBtnDataViewExecute();
+    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+    ctx->frmMain->actBtnDataViewExecute();
+    EXPECT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
+}
+
+TEST_F(PatientListScreen, AFileTooLongForTheSetIsToldOnceAcrossShowings)
+{
+    addPatient(kBert, "Bert");
+    bertFile = addReadingFile(kBert, "Bert", QDate(2009, 12, 1), QDate(2009, 12, 31), at(2010, 1, 10));
+    QByteArray lines;
+    for (int i = 0; i < 501; ++i)
+        lines += "2009-12-01 08:00,   123,       ,                   \r\n";
+    writeFile(bertFile, lines);
+    touch(bertFile, at(2010, 1, 10));
+    showList();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(ctx->mainDM->readingSet->count, 500);
+    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+    ctx->frmMain->actBtnDataViewExecute();
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_EQ(shownId(), kBert); // opened all the same
+}

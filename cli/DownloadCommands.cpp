@@ -1,0 +1,336 @@
+// The meter commands of glucalog-cli: one download, or one armed command,
+// through the same session the program's download screen runs.
+
+#include "cli/Commands.h"
+#include "meter/DownloadSession.h"
+#include "store/Errors.h"
+#include "store/ReadingFile.h"
+#include "store/TextTable.h"
+#include "views/PatientEditor.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <termios.h>
+
+namespace glucalog::cli {
+
+namespace {
+
+// The patient panel and the editor, as plain state: the editor's record, the
+// patient the readings are filed under and the identifier mark.
+class CliPatients : public PatientScreens
+{
+public:
+    explicit CliPatients(PatientPlaces places) : m_places(std::move(places)) {}
+
+    QString shownPatientId() const override { return m_id; }
+    QString shownPatientName() const override { return m_name; }
+    void setShownPatient(const QString &id, const QString &name) override
+    {
+        m_id = id;
+        m_name = name;
+    }
+    bool idMarkShown() const override { return m_mark; }
+    void setIdMarkShown(bool shown) override { m_mark = shown; }
+    void setEditorIdMarkShown(bool) override {}
+    void editorNewUserLoad() override
+    {
+        loadDefaultPatient(m_record, m_places);
+        setShownPatient(m_record.id, m_record.name);
+    }
+    QString editorUserInformationLoad(const QString &id) override
+    {
+        if (id.isEmpty())
+            editorNewUserLoad();
+        switch (loadEditorPatient(m_record, id.isEmpty() ? m_record.id : id, m_id, m_name, m_places)) {
+        case EditorLoad::Show:
+            setShownPatient(m_record.id, m_record.name);
+            break;
+        case EditorLoad::ShowAndSave:
+            savePatientFiles(m_record, m_places);
+            setShownPatient(m_record.id, m_record.name);
+            out() << "New patient stored: " << m_record.id << ' ' << m_record.name << Qt::endl;
+            break;
+        case EditorLoad::Hold:
+            break;
+        }
+        return m_record.name;
+    }
+
+private:
+    PatientPlaces m_places;
+    UserRecord m_record;
+    QString m_id;
+    QString m_name;
+    bool m_mark = false;
+};
+
+// The download screen and the logbook as printed lines.
+class CliScreens : public DownloadScreens
+{
+public:
+    CliScreens(Context &ctx, ReadingSet &readings, PatientScreens &patients)
+        : m_ctx(ctx), m_readings(readings), m_patients(patients)
+    {
+    }
+
+    QString status() const override { return m_status; }
+    void setStatus(const QString &text) override
+    {
+        m_status = text;
+        // The search blinks its status; say each state once.
+        if (!text.isEmpty() && text != m_printed) {
+            m_printed = text;
+            out() << text << Qt::endl;
+        }
+    }
+    void setProgress(int) override {}
+    void transferAnnounced(int readingCount) override
+    {
+        out() << "The meter announces " << readingCount << " readings." << Qt::endl;
+    }
+    void meterAwake() override {}
+    void portOpened() override {}
+    void showMessage(const QString &text) override { out() << text.trimmed() << Qt::endl; }
+    void showLogbook() override
+    {
+        out() << "Patient: " << m_patients.shownPatientId() << ' ' << m_patients.shownPatientName()
+              << ", " << m_readings.count << " readings" << Qt::endl;
+    }
+    QString saveReadingFile() override
+    {
+        return saveReadingSetForPatient(m_readings, m_patients.shownPatientId(),
+                                        m_patients.shownPatientName(), m_ctx.settings.saveFolder,
+                                        m_ctx.texts, dt::now(), true);
+    }
+    void autoPrint() override {}
+    void reportFailure(const QString &message) override
+    {
+        if (onFailure)
+            onFailure(message);
+    }
+
+    std::function<void(const QString &)> onFailure;
+
+private:
+    Context &m_ctx;
+    ReadingSet &m_readings;
+    PatientScreens &m_patients;
+    QString m_status;
+    QString m_printed;
+};
+
+struct MeterArgs
+{
+    QString port;
+    int waitSeconds = 60;
+    QMap<QString, QString> options;
+};
+
+// False, with the reason, on a wrong command line.
+bool parseMeterArgs(const QStringList &args, const QStringList &valueOptions, MeterArgs &parsed, QString &error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg != QLatin1String("--port") && arg != QLatin1String("--wait") && !valueOptions.contains(arg)) {
+            error = QStringLiteral("unknown argument ") + arg;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = arg + QStringLiteral(" needs a value");
+            return false;
+        }
+        const QString value = args.at(++i);
+        if (arg == QLatin1String("--port")) {
+            parsed.port = value;
+        } else if (arg == QLatin1String("--wait")) {
+            bool ok = false;
+            parsed.waitSeconds = value.toInt(&ok);
+            if (!ok || parsed.waitSeconds <= 0) {
+                error = QStringLiteral("--wait needs a number of seconds above 0");
+                return false;
+            }
+        } else {
+            parsed.options.insert(arg, value);
+        }
+    }
+    return true;
+}
+
+// One meter session on the event loop, until a done condition, a failure,
+// a hang-up or --wait seconds without a word from the meter.
+class MeterRun
+{
+public:
+    MeterRun(Context &ctx, const MeterArgs &args)
+        : m_args(args),
+          m_patients(patientPlaces(ctx.settings, ctx.paths, ctx.texts)),
+          m_screens(ctx, *m_readings, m_patients),
+          m_session(*m_readings, ctx.settings, ctx.texts, m_screens, m_patients)
+    {
+        m_session.setFixedPort(args.port);
+        m_screens.onFailure = [this](const QString &message) { finish(1, message); };
+        QObject::connect(&m_session, &DownloadSession::meterConnected, [this] {
+            m_connected = true;
+            m_silence.start();
+        });
+        QObject::connect(&m_session.CPort1, &QSerialPort::readyRead, [this] { m_silence.start(); });
+        QObject::connect(&m_session, &DownloadSession::portLost, [this] {
+            if (m_connected)
+                finish(1, QStringLiteral("The connection to the meter was lost before the download ended; "
+                                         "nothing was saved."));
+        });
+        m_silence.setSingleShot(true);
+        m_silence.setInterval(args.waitSeconds * 1000);
+        QObject::connect(&m_silence, &QTimer::timeout, [this] {
+            finish(1, m_connected ? QStringLiteral("The meter stopped sending before the download ended; "
+                                                   "nothing was saved.")
+                                  : noMeterMessage());
+        });
+    }
+
+    DownloadSession &session() { return m_session; }
+    PatientScreens &patients() { return m_patients; }
+
+    // Runs the search until finish(); returns the exit code.
+    int run()
+    {
+        if (!m_args.port.isEmpty() && !QFileInfo::exists(m_args.port)) {
+            err() << "There is no serial port " << m_args.port << '.' << Qt::endl;
+            return 1;
+        }
+        m_session.switchSearchOn();
+        m_silence.start();
+        const int code = m_loop.exec();
+        if (m_session.CPort1.isOpen()) {
+            // The reply to the meter's last frame may still be on its way: the
+            // session's close would discard it, so let it out before closing.
+            m_session.CPort1.flush();
+            ::tcdrain(int(m_session.CPort1.handle()));
+            m_session.CPort1.close();
+        }
+        return code;
+    }
+
+    void finish(int code, const QString &message = QString())
+    {
+        if (!message.isEmpty())
+            (code == 0 ? out() : err()) << message << Qt::endl;
+        m_session.tmrSearchCOMM.stop();
+        m_session.tmrAutoPrint.stop();
+        m_loop.exit(code);
+    }
+
+private:
+    QString noMeterMessage() const
+    {
+        const QString where = m_args.port.isEmpty()
+            ? (m_session.portName().isEmpty() ? QStringLiteral("No meter cable was found")
+                                              : QStringLiteral("No meter answered on ") + m_session.portName())
+            : QStringLiteral("No meter answered on ") + m_args.port;
+        return QStringLiteral("%1 within %2 %3.")
+            .arg(where)
+            .arg(m_args.waitSeconds)
+            .arg(m_args.waitSeconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+    }
+
+    MeterArgs m_args;
+    // The set is large; keep it off the stack.
+    std::unique_ptr<ReadingSet> m_readings = std::make_unique<ReadingSet>();
+    CliPatients m_patients;
+    CliScreens m_screens;
+    DownloadSession m_session;
+    QTimer m_silence;
+    QEventLoop m_loop;
+    bool m_connected = false;
+};
+
+// After the command went out, the meter's confirmation ends the run.
+int runArmed(MeterRun &run)
+{
+    QObject::connect(&run.session(), &DownloadSession::commandConfirmed, [&run] { run.finish(0); });
+    out() << "Switch the meter off and on again." << Qt::endl;
+    return run.run();
+}
+
+} // namespace
+
+int runDownload(Context &ctx, const QStringList &args)
+{
+    MeterArgs parsed;
+    QString error;
+    if (!parseMeterArgs(args, {}, parsed, error))
+        return usageError("download", error);
+    loadSettingsAndTexts(ctx);
+    MeterRun run(ctx, parsed);
+    QObject::connect(&run.session(), &DownloadSession::readingFileSaved,
+                     [&run](const QString &path) { run.finish(0, path); });
+    return run.run();
+}
+
+int runSendId(Context &ctx, const QStringList &args)
+{
+    MeterArgs parsed;
+    QString error;
+    if (!parseMeterArgs(args, {QStringLiteral("--patient"), QStringLiteral("--name")}, parsed, error))
+        return usageError("send-id", error);
+    const QString id = parsed.options.value(QStringLiteral("--patient"));
+    if (id.isEmpty())
+        return usageError("send-id", QStringLiteral("--patient ID is needed"));
+    loadSettingsAndTexts(ctx);
+
+    // The editor's save first: the patient is stored (or stored again) under
+    // the identifier the meter will carry.
+    const PatientPlaces places = patientPlaces(ctx.settings, ctx.paths, ctx.texts);
+    checkPatientIdentity(id, parsed.options.value(QStringLiteral("--name")));
+    UserRecord record;
+    const std::optional<QString> name = parsed.options.contains(QStringLiteral("--name"))
+        ? std::optional<QString>(parsed.options.value(QStringLiteral("--name")))
+        : std::nullopt;
+    if (userIdExists(places.saveFolder, id)) {
+        readPatient(record, patientFilePath(places.saveFolder, id), places.displayMmol);
+        if (name && *name != record.name) {
+            err() << ctx.texts.text(TextLine::IdentifierTaken) << Qt::endl;
+            return 1;
+        }
+    } else {
+        loadDefaultPatient(record, places);
+        record.id = id;
+        record.name = name.value_or(firstMetPatientName());
+    }
+    savePatientFiles(record, places);
+    out() << "Patient stored: " << record.id << ' ' << record.name << Qt::endl;
+
+    MeterRun run(ctx, parsed);
+    run.session().writeRequest() = identifierCommandRequest(ctx.settings.identifyCode, record.id);
+    run.patients().setShownPatient(record.id, record.name);
+    return runArmed(run);
+}
+
+int runSendClock(Context &ctx, const QStringList &args)
+{
+    MeterArgs parsed;
+    QString error;
+    if (!parseMeterArgs(args, {QStringLiteral("--at")}, parsed, error))
+        return usageError("send-clock", error);
+    DateTime at = dt::now();
+    if (parsed.options.contains(QStringLiteral("--at"))) {
+        const std::optional<DateTime> given = dt::parseDateTime(parsed.options.value(QStringLiteral("--at")));
+        if (!given)
+            return usageError("send-clock", QStringLiteral("--at needs \"yyyy-mm-dd HH:MM:SS\""));
+        at = *given;
+    }
+    loadSettingsAndTexts(ctx);
+    MeterRun run(ctx, parsed);
+    run.session().writeRequest() = clockCommandRequest(ctx.settings.identifyCode, unknownMeterPatientId(),
+                                                       meterClockText(at, at));
+    return runArmed(run);
+}
+
+} // namespace glucalog::cli

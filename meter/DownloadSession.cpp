@@ -1,0 +1,352 @@
+#include "meter/DownloadSession.h"
+
+#include "meter/PortSearch.h"
+#include "store/Errors.h"
+#include "store/Settings.h"
+#include "store/TextTable.h"
+#include "views/PatientEditor.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace glucalog {
+
+QString readingsNotStoredMessage(int count)
+{
+    if (count == 1)
+        return QStringLiteral("The meter sent 1 more reading than the logbook holds (%1). "
+                              "It was not stored; only the first %1 readings were saved.")
+            .arg(ReadingSet::kCapacity);
+    return QStringLiteral("The meter sent %1 more readings than the logbook holds (%2). "
+                          "They were not stored; only the first %2 readings were saved.")
+        .arg(count)
+        .arg(ReadingSet::kCapacity);
+}
+
+QString meterClockText(DateTime date, DateTime time)
+{
+    return QStringLiteral("DATE") + dt::format(date, QStringLiteral("yyyymmdd"))
+        + dt::format(time, QStringLiteral("hhnnss"));
+}
+
+MeterWriteRequest identifierCommandRequest(const QString &identifyCode, const QString &patientId)
+{
+    MeterWriteRequest request;
+    request.writeMode = true;
+    request.writeKind = frame::kWriteKindIdentifier;
+    request.identifyCode = identifyCode;
+    request.meterIdField = QString(patientId).remove(QLatin1Char('-'));
+    return request;
+}
+
+MeterWriteRequest clockCommandRequest(const QString &identifyCode, const QString &patientId,
+                                      const QString &clockText)
+{
+    MeterWriteRequest request = identifierCommandRequest(identifyCode, patientId);
+    request.writeKind = frame::kWriteKindClock;
+    request.clockText = clockText;
+    return request;
+}
+
+DownloadSession::DownloadSession(ReadingSet &readings, const SettingManager &settings,
+                                 const TextTable &texts, DownloadScreens &screens,
+                                 PatientScreens &patients)
+    : m_readings(readings),
+      m_settings(settings),
+      m_texts(texts),
+      m_screens(screens),
+      m_patients(patients),
+      m_meter(readings, *this, *this)
+{
+    tmrSearchCOMM.setInterval(500);
+    tmrCloseCOMM.setInterval(500);
+    tmrAutoPrint.setInterval(1000);
+    tmrAutoPrint.setSingleShot(true);
+    connect(&tmrSearchCOMM, &QTimer::timeout, this, &DownloadSession::tmrSearchCOMMTimer);
+    connect(&tmrCloseCOMM, &QTimer::timeout, this, &DownloadSession::tmrCloseCOMMTimer);
+    connect(&tmrAutoPrint, &QTimer::timeout, this, &DownloadSession::tmrAutoPrintTimer);
+    connect(&CPort1, &QSerialPort::readyRead, this, &DownloadSession::CPort1RxChar);
+    connect(&CPort1, &QSerialPort::errorOccurred, this, &DownloadSession::onPortError);
+    m_clock.start();
+}
+
+DownloadSession::~DownloadSession()
+{
+    closePort();
+}
+
+void DownloadSession::startSearch()
+{
+    m_meter.writeRequest().writeMode = false;
+    switchSearchOn();
+}
+
+void DownloadSession::switchSearchOn()
+{
+    if (!tmrSearchCOMM.isActive())
+        tmrSearchCOMM.start();
+}
+
+void DownloadSession::closePort()
+{
+    if (!CPort1.isOpen() || m_closing)
+        return;
+    // Clearing a port whose device is gone reports an error of its own.
+    m_closing = true;
+    const auto done = qScopeGuard([this] { m_closing = false; });
+    CPort1BeforeClose();
+    CPort1.close();
+    m_meter.clearReceiveBuffer();
+}
+
+void DownloadSession::CPort1BeforeClose()
+{
+    CPort1.clear();
+}
+
+void DownloadSession::CPort1AfterOpen()
+{
+    m_meter.setDownloadIndex(0);
+    m_meter.clearReceiveBuffer();
+    m_screens.portOpened();
+}
+
+bool DownloadSession::openPort()
+{
+    if (CPort1.isOpen())
+        return true;
+    if (m_portName.isEmpty())
+        return false;
+    CPort1.setPortName(m_portName);
+    CPort1.setBaudRate(QSerialPort::Baud38400);
+    CPort1.setDataBits(QSerialPort::Data8);
+    CPort1.setParity(QSerialPort::NoParity);
+    CPort1.setStopBits(QSerialPort::OneStop);
+    CPort1.setFlowControl(QSerialPort::NoFlowControl);
+    if (!CPort1.open(QIODevice::ReadWrite))
+        return false;
+    // A pseudo-terminal has no modem lines: it refuses these, and that is fine.
+    CPort1.setDataTerminalReady(false);
+    CPort1.setRequestToSend(false);
+    CPort1.clearError();
+    CPort1AfterOpen();
+    return true;
+}
+
+void DownloadSession::setPortName(const QString &name)
+{
+    if (name == m_portName)
+        return;
+    m_portName = name;
+    if (CPort1.isOpen()) {
+        closePort();
+        openPort(); // a port that does not open is searched for again
+    }
+}
+
+void DownloadSession::portSearch()
+{
+    if (!m_fixedPort.isEmpty()) {
+        setPortName(QFileInfo::exists(m_fixedPort) ? m_fixedPort : QString());
+        return;
+    }
+    setPortName(findCablePort(listSerialPorts(), CPort1.isOpen() ? m_portName : QString(), probeSerialPort));
+}
+
+void DownloadSession::tmrSearchCOMMTimer()
+{
+    portSearch();
+    if (m_screens.status().isEmpty()) {
+        m_screens.setStatus(m_texts.text(TextLine::Searching));
+        m_patients.setEditorIdMarkShown(false);
+    } else {
+        m_screens.setStatus(QString());
+    }
+    m_screens.setProgress(0);
+    if (m_portName.isEmpty())
+        return;
+    tmrSearchCOMM.stop();
+    if (!openPort()) {
+        tmrSearchCOMM.start();
+        return;
+    }
+    m_screens.setStatus(m_texts.text(TextLine::Ready));
+}
+
+void DownloadSession::tmrCloseCOMMTimer()
+{
+    closePort();
+    if (!CPort1.isOpen())
+        tmrCloseCOMM.stop();
+}
+
+void DownloadSession::tmrAutoPrintTimer()
+{
+    tmrAutoPrint.stop();
+    try {
+        m_screens.autoPrint();
+    } catch (const GlucalogError &e) {
+        m_screens.reportFailure(e.message());
+    }
+}
+
+void DownloadSession::CPort1RxChar()
+{
+    // A message box inside a frame handler runs the event loop: what arrives
+    // meanwhile stays in the port's buffer and is read when the handler is done.
+    if (m_receiving)
+        return;
+    m_receiving = true;
+    const auto done = qScopeGuard([this] { m_receiving = false; });
+    while (CPort1.isOpen() && CPort1.bytesAvailable() > 0) {
+        const QByteArray bytes = CPort1.readAll();
+        try {
+            m_meter.onBytesReceived(bytes, m_clock.elapsed());
+        } catch (const GlucalogError &e) {
+            m_screens.reportFailure(e.message());
+        }
+    }
+}
+
+void DownloadSession::onPortError(QSerialPort::SerialPortError error)
+{
+    // An unplugged cable or a vanished pseudo-terminal keeps reporting read
+    // errors while the port stays open: the first one counts as the removal.
+    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !CPort1.isOpen()
+        || m_closing)
+        return;
+    closePort();
+    m_portName.clear();
+    switchSearchOn();
+    emit portLost();
+}
+
+void DownloadSession::write(const QByteArray &frame)
+{
+    if (!CPort1.isOpen())
+        return;
+    // Write errors are the meter's to recover from: it sends again.
+    CPort1.write(frame);
+    CPort1.flush();
+}
+
+void DownloadSession::restartSearchTimer()
+{
+    tmrSearchCOMM.start();
+}
+
+void DownloadSession::switchSearchTimerOn()
+{
+    switchSearchOn();
+}
+
+void DownloadSession::switchToCloseTimer()
+{
+    tmrSearchCOMM.stop();
+    tmrCloseCOMM.start();
+}
+
+void DownloadSession::helloReceived()
+{
+    m_dropped = 0;
+    m_screens.meterAwake();
+    m_screens.setStatus(m_texts.text(TextLine::Connecting));
+    emit meterConnected();
+}
+
+void DownloadSession::transferAnnounced(int readingCount)
+{
+    m_screens.transferAnnounced(readingCount);
+}
+
+void DownloadSession::matchPatient(const MeterHeader &header)
+{
+    bool codeSet = header.codeSet;
+    bool identifierSet = header.identifierSet;
+    const QString unknownId = unknownMeterPatientId();
+
+    if (!identifierSet) {
+        m_meter.setDecodedMeterIdField(unknownId);
+        m_patients.setShownPatient(unknownId, m_patients.shownPatientName());
+        m_patients.editorNewUserLoad();
+    }
+    if (!m_meter.writeRequest().writeMode) {
+        if (m_meter.decodedIdentifyCode() != m_settings.identifyCode) {
+            codeSet = false;
+            identifierSet = false;
+            m_patients.editorNewUserLoad();
+        }
+        if (codeSet || identifierSet) {
+            const QString id =
+                identifierSet ? patientIdentifierFromField(m_meter.decodedMeterIdField()) : unknownId;
+            m_patients.setShownPatient(id, unknownPatientName());
+            m_patients.setIdMarkShown(true);
+            const QString name = m_patients.editorUserInformationLoad(id);
+            m_patients.setShownPatient(m_patients.shownPatientId(), name);
+        } else {
+            m_patients.setShownPatient(unknownId, unknownPatientName());
+            m_patients.setIdMarkShown(false);
+        }
+    }
+    m_patients.setEditorIdMarkShown(m_patients.idMarkShown());
+}
+
+void DownloadSession::readingDateInvalid()
+{
+    m_screens.showMessage(QStringLiteral(" : Error!"));
+}
+
+void DownloadSession::readingStored(int downloadIndex)
+{
+    m_screens.setProgress(downloadIndex);
+}
+
+void DownloadSession::updateDone(int writeKind)
+{
+    m_patients.setEditorIdMarkShown(true);
+    m_screens.showMessage(m_texts.text(writeKind == frame::kWriteKindClock ? TextLine::ClockSet
+                                                                           : TextLine::IdUpdateComplete));
+    emit commandConfirmed(writeKind);
+}
+
+void DownloadSession::readingsDropped(int count)
+{
+    m_dropped = count;
+}
+
+void DownloadSession::endOfDownload()
+{
+    // The set holds this meter's readings only: a meter with none must not
+    // file what an earlier download left behind under its patient.
+    m_readings.count = m_meter.downloadIndex();
+    m_screens.showLogbook();
+    m_readings.copyUnit();
+
+    QString message;
+    const int displayUnit = m_settings.displayUnit != 0 ? 1 : 0;
+    if (m_readings.meterUnit != displayUnit)
+        message = m_texts.text(TextLine::UnitMismatch) + QLatin1Char('\n');
+    if (m_meter.decodedIdentifyCode() != m_settings.identifyCode) {
+        message += m_texts.text(TextLine::IdentifyCodeMismatch);
+        const QString unknownId = unknownMeterPatientId();
+        m_meter.setDecodedMeterIdField(unknownId);
+        m_patients.setShownPatient(unknownId, m_patients.shownPatientName());
+        m_patients.editorNewUserLoad();
+        // The editor shows the default patient in the panel; the readings of a
+        // foreign meter still belong to the unknown patient.
+        m_patients.setShownPatient(unknownId, unknownPatientName());
+    }
+    if (m_dropped > 0) {
+        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
+            message += QLatin1Char('\n');
+        message += readingsNotStoredMessage(m_dropped);
+    }
+    if (!message.isEmpty())
+        m_screens.showMessage(message);
+    if (m_settings.autoPrint)
+        tmrAutoPrint.start();
+    const QString path = m_screens.saveReadingFile();
+    emit readingFileSaved(path);
+}
+
+} // namespace glucalog

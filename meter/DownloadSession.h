@@ -1,0 +1,173 @@
+#pragma once
+
+#include "meter/MeterSession.h"
+#include "store/DateTime.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <QTimer>
+
+namespace glucalog {
+
+class SettingManager;
+class TextTable;
+
+// The main window's patient panel and the patient editor, as a download sees
+// them: the readings are filed under the patient the panel shows.
+class PatientScreens
+{
+public:
+    virtual ~PatientScreens() = default;
+
+    virtual QString shownPatientId() const = 0;
+    virtual QString shownPatientName() const = 0;
+    virtual void setShownPatient(const QString &id, const QString &name) = 0;
+    // The identifier mark beside the panel (the patient came from the meter).
+    virtual bool idMarkShown() const = 0;
+    virtual void setIdMarkShown(bool shown) = 0;
+    virtual void setEditorIdMarkShown(bool shown) = 0;
+    // The default patient into the editor, which shows it in the panel too.
+    virtual void editorNewUserLoad() = 0;
+    // The editor's identifier := id, then its load by identifier (a patient met
+    // for the first time is stored at once). Returns the name the editor holds.
+    virtual QString editorUserInformationLoad(const QString &id) = 0;
+};
+
+// The download screen, the logbook and the message boxes.
+class DownloadScreens
+{
+public:
+    virtual ~DownloadScreens() = default;
+
+    virtual QString status() const = 0;
+    virtual void setStatus(const QString &text) = 0;
+    virtual void setProgress(int value) = 0;
+    // Header frame: the progress maximum and the logbook's row count.
+    virtual void transferAnnounced(int readingCount) = 0;
+    // Hello frame: the meter picture and the editor's "switch it off and on" panel go.
+    virtual void meterAwake() = 0;
+    // The port was opened: the trend chart forgets its points.
+    virtual void portOpened() = 0;
+    // Waits until the user closed it.
+    virtual void showMessage(const QString &text) = 0;
+    // The logbook filled from the reading set takes the download screen's place.
+    virtual void showLogbook() = 0;
+    // Files the reading set under the patient the panel shows; returns the file
+    // written. Throws GlucalogError when it cannot.
+    virtual QString saveReadingFile() = 0;
+    // One second after a download with auto print on.
+    virtual void autoPrint() = 0;
+    // A failure inside a frame or timer handler (the frame got no reply).
+    virtual void reportFailure(const QString &message) = 0;
+};
+
+// The identifier the readings of an unknown meter are filed under.
+inline QString unknownMeterPatientId() { return QStringLiteral("0000-0000-0000-0000"); }
+
+// Tells how many readings of a download did not fit the reading set.
+QString readingsNotStoredMessage(int count);
+
+// "DATE" yyyymmdd hhnnss of the pickers' date and time.
+QString meterClockText(DateTime date, DateTime time);
+// The commands armed from the patient editor for the next meters that connect.
+MeterWriteRequest identifierCommandRequest(const QString &identifyCode, const QString &patientId);
+MeterWriteRequest clockCommandRequest(const QString &identifyCode, const QString &patientId,
+                                      const QString &clockText);
+
+// A download from start to end: finds the meter cable, opens and closes the
+// serial port, watches for silence, answers the meter through MeterSession,
+// matches the patient, and files the readings at the end frame.
+//
+// Everything runs on the event loop's thread. A GlucalogError raised while a
+// frame is handled leaves that frame without reply and goes to
+// DownloadScreens::reportFailure; the session goes on.
+class DownloadSession : public QObject, private MeterSessionHost, private MeterPort
+{
+    Q_OBJECT
+
+public:
+    DownloadSession(ReadingSet &readings, const SettingManager &settings, const TextTable &texts,
+                    DownloadScreens &screens, PatientScreens &patients);
+    ~DownloadSession() override;
+
+    QSerialPort CPort1;
+    QTimer tmrSearchCOMM;
+    QTimer tmrCloseCOMM;
+    QTimer tmrAutoPrint;
+
+    // A port named by the user replaces the search for the cable.
+    void setFixedPort(const QString &device) { m_fixedPort = device; }
+    const QString &fixedPort() const { return m_fixedPort; }
+    // The port the search settled on (empty: none).
+    const QString &portName() const { return m_portName; }
+
+    // Start download's part: the write mode off and the search running.
+    void startSearch();
+    // Leaving the download screen, or the end of a session.
+    void closePort();
+
+    void tmrSearchCOMMTimer();
+    void tmrCloseCOMMTimer();
+    void tmrAutoPrintTimer();
+    void CPort1RxChar();
+    void CPort1AfterOpen();
+    void CPort1BeforeClose();
+
+    // Sets the port's name as the search found it: another name on an open port
+    // closes it and opens the new one.
+    void portSearch();
+
+    MeterSession &meter() { return m_meter; }
+    const MeterSession &meter() const { return m_meter; }
+    MeterWriteRequest &writeRequest() { return m_meter.writeRequest(); }
+    // tmrSearchCOMM on, unless it runs already.
+    void switchSearchOn();
+
+signals:
+    // The reading file of a finished download was written.
+    void readingFileSaved(const QString &path);
+    // The meter confirmed an armed command (its write kind).
+    void commandConfirmed(int writeKind);
+    // The port went away under us (cable pulled, the other end hung up).
+    void portLost();
+    // A meter announced itself.
+    void meterConnected();
+
+private:
+    bool openPort();
+    void setPortName(const QString &name);
+    void onPortError(QSerialPort::SerialPortError error);
+
+    // MeterPort
+    void write(const QByteArray &frame) override;
+    // MeterSessionHost
+    void restartSearchTimer() override;
+    void switchSearchTimerOn() override;
+    void switchToCloseTimer() override;
+    void helloReceived() override;
+    void transferAnnounced(int readingCount) override;
+    void matchPatient(const MeterHeader &header) override;
+    void readingDateInvalid() override;
+    void readingStored(int downloadIndex) override;
+    void updateDone(int writeKind) override;
+    void endOfDownload() override;
+    void readingsDropped(int count) override;
+
+    ReadingSet &m_readings;
+    const SettingManager &m_settings;
+    const TextTable &m_texts;
+    DownloadScreens &m_screens;
+    PatientScreens &m_patients;
+    MeterSession m_meter;
+
+    QString m_fixedPort;
+    QString m_portName;
+    QElapsedTimer m_clock;
+    bool m_receiving = false;
+    bool m_closing = false;
+    int m_dropped = 0;
+};
+
+} // namespace glucalog

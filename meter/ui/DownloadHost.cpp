@@ -1,0 +1,115 @@
+#include "meter/ui/DownloadHost.h"
+
+#include "charts/ui/TfrmGraphDev.h"
+#include "meter/ui/TfrmDownload.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+namespace glucalog {
+
+QString DownloadHost::status() const
+{
+    return m_ctx.frmDownload->status();
+}
+
+void DownloadHost::setStatus(const QString &text)
+{
+    m_ctx.frmDownload->setStatus(text);
+}
+
+void DownloadHost::setProgress(int value)
+{
+    m_ctx.frmDownload->CGauge1->setValue(value);
+}
+
+void DownloadHost::transferAnnounced(int readingCount)
+{
+    m_ctx.frmDownload->CGauge1->setMaximum(readingCount);
+    m_ctx.frmDataList->grdDataList->setRowCount(readingCount);
+}
+
+void DownloadHost::meterAwake()
+{
+    m_ctx.frmDownload->imgLCD_OFF->hide();
+    m_ctx.frmNewUser->pnlTurnOn->hide();
+}
+
+void DownloadHost::portOpened()
+{
+    m_ctx.frmGraphDev->cht1->series.clear();
+    m_ctx.frmGraphDev->cht1->update();
+}
+
+void DownloadHost::showMessage(const QString &text)
+{
+    m_ctx.showMessage(text);
+}
+
+void DownloadHost::showLogbook()
+{
+    m_ctx.frmDownload->actDataListView();
+}
+
+QString DownloadHost::saveReadingFile()
+{
+    m_ctx.frmDataList->actCurFileSaveExecute();
+    return m_ctx.mainDM->currentFileName;
+}
+
+void DownloadHost::autoPrint()
+{
+    // The report prints itself once it exists; until then the restart is all.
+    m_ctx.frmMain->actBtnDownloadExecute();
+}
+
+void DownloadHost::reportFailure(const QString &message)
+{
+    m_ctx.showMessage(message);
+}
+
+QString DownloadHost::shownPatientId() const
+{
+    return m_ctx.frmMain->patientId();
+}
+
+QString DownloadHost::shownPatientName() const
+{
+    return m_ctx.frmMain->patientName();
+}
+
+void DownloadHost::setShownPatient(const QString &id, const QString &name)
+{
+    m_ctx.frmMain->setPatient(id, name);
+}
+
+bool DownloadHost::idMarkShown() const
+{
+    return !m_ctx.frmMain->imgHasID->isHidden();
+}
+
+void DownloadHost::setIdMarkShown(bool shown)
+{
+    m_ctx.frmMain->imgHasID->setVisible(shown);
+}
+
+void DownloadHost::setEditorIdMarkShown(bool shown)
+{
+    m_ctx.frmNewUser->imgHasID->setVisible(shown);
+}
+
+void DownloadHost::editorNewUserLoad()
+{
+    m_ctx.frmNewUser->actNewUserLoad();
+}
+
+QString DownloadHost::editorUserInformationLoad(const QString &id)
+{
+    m_ctx.frmNewUser->eUserID->setText(id);
+    m_ctx.frmNewUser->actUserInformationLoad();
+    return m_ctx.frmNewUser->record().name;
+}
+
+} // namespace glucalog

@@ -1,0 +1,295 @@
+// The download session's own rules: the search tick's states, the patient
+// match and the end of a download, with the screens replaced by records.
+
+#include "meter/DownloadSession.h"
+
+#include "MeterTestSupport.h"
+#include "store/Errors.h"
+#include "store/Paths.h"
+#include "store/Settings.h"
+#include "store/TextTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace glucalog;
+using namespace glucalog::test;
+
+namespace {
+
+struct RecordedScreens : DownloadScreens
+{
+    QString status() const override { return statusText; }
+    void setStatus(const QString &text) override { statusText = text; }
+    void setProgress(int value) override { progress = value; }
+    void transferAnnounced(int readingCount) override { announced = readingCount; }
+    void meterAwake() override { awake = true; }
+    void portOpened() override {}
+    void showMessage(const QString &text) override { messages << text; }
+    void showLogbook() override { log << "logbook"; }
+    QString saveReadingFile() override
+    {
+        log << "save " + savedUnder();
+        return QStringLiteral("file");
+    }
+    void autoPrint() override {}
+    void reportFailure(const QString &message) override { messages << message; }
+
+    std::function<QString()> savedUnder;
+    QString statusText;
+    int progress = -1;
+    int announced = -1;
+    bool awake = false;
+    QStringList messages;
+    QStringList log;
+};
+
+// The editor's loads as the patient folder would answer them: known
+// identifiers have a name, others are met for the first time.
+struct RecordedPatients : PatientScreens
+{
+    QString shownPatientId() const override { return id; }
+    QString shownPatientName() const override { return name; }
+    void setShownPatient(const QString &newId, const QString &newName) override
+    {
+        id = newId;
+        name = newName;
+    }
+    bool idMarkShown() const override { return mark; }
+    void setIdMarkShown(bool shown) override { mark = shown; }
+    void setEditorIdMarkShown(bool shown) override { editorMark = shown; }
+    void editorNewUserLoad() override
+    {
+        loads << "default";
+        setShownPatient(QString(), QStringLiteral("Noname"));
+    }
+    QString editorUserInformationLoad(const QString &loadId) override
+    {
+        loads << "id " + loadId;
+        if (loadId == QLatin1String("1234-5678-9012-3456"))
+            return QStringLiteral("Kim");
+        return loadId == unknownMeterPatientId() ? QStringLiteral("New User") : QStringLiteral("Noname");
+    }
+
+    QString id = QStringLiteral("before");
+    QString name = QStringLiteral("before");
+    bool mark = false;
+    bool editorMark = false;
+    QStringList loads;
+};
+
+const QByteArray kUnset(16, char(0xAA));
+
+// Runs the event loop until done() holds or the time is up.
+template <class Done>
+bool waitFor(Done done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class Session : public ::testing::Test
+{
+protected:
+    Session() : session(*readings, settings, texts, screens, patients)
+    {
+        settings.identifyCode = QStringLiteral("GLC");
+        // Lines 177 and 178 come only from a language file.
+        texts.loadLanguage(AppPaths{QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang"), QStringLiteral("x")}, 0);
+        screens.savedUnder = [this] { return patients.id + "_" + patients.name; };
+    }
+
+    std::unique_ptr<ReadingSet> readings = std::make_unique<ReadingSet>();
+    SettingManager settings;
+    TextTable texts;
+    RecordedScreens screens;
+    RecordedPatients patients;
+    DownloadSession session;
+};
+
+struct MatchCase
+{
+    const char *name;
+    QByteArray code;
+    QByteArray field;
+    const char *setting;
+    const char *id;
+    const char *shownName;
+    bool mark;
+    const char *loads;
+};
+
+void PrintTo(const MatchCase &c, std::ostream *os) { *os << c.name; }
+
+class HeaderPatientMatch : public Session, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(HeaderPatientMatch, FilesTheMeterUnderItsPatientOnlyWithTheInstallationsCode)
+{
+    const MatchCase &c = GetParam();
+    settings.identifyCode = QString::fromLatin1(c.setting);
+    session.meter().handleFrame(headerFrame(3, c.code, c.field));
+    EXPECT_EQ(screens.announced, 3);
+    EXPECT_EQ(patients.id, c.id);
+    EXPECT_EQ(patients.name, c.shownName);
+    EXPECT_EQ(patients.mark, c.mark);
+    EXPECT_EQ(patients.editorMark, c.mark);
+    EXPECT_EQ(patients.loads.join(", "), c.loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderPatientMatch,
+    ::testing::Values(
+        MatchCase{"KnownPatient", "GLC", "1234567890123456", "GLC", "1234-5678-9012-3456", "Kim", true,
+                  "id 1234-5678-9012-3456"},
+        MatchCase{"FirstMet", "GLC", "1111222233334444", "GLC", "1111-2222-3333-4444", "Noname", true,
+                  "id 1111-2222-3333-4444"},
+        MatchCase{"UnsetIdentifier", "GLC", kUnset, "GLC", "0000-0000-0000-0000", "New User", true,
+                  "default, id 0000-0000-0000-0000"},
+        MatchCase{"OtherCode", "ABC", "1234567890123456", "GLC", "0000-0000-0000-0000", "New User", false,
+                  "default"},
+        MatchCase{"EmptySetting", "GLC", "1234567890123456", "", "0000-0000-0000-0000", "New User", false,
+                  "default"},
+        MatchCase{"UnsetCodeAndIdentifier", QByteArray(3, char(0xAA)), kUnset, "GLC", "0000-0000-0000-0000",
+                  "New User", false, "default, default"}),
+    [](const ::testing::TestParamInfo<MatchCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Session, WriteModeSkipsTheMatchAndSendsTheCommand)
+{
+    session.writeRequest() = identifierCommandRequest("GLC", "1234-5678-9012-3456");
+    session.meter().handleFrame(headerFrame(0, "GLC", "9999888877776666"));
+    EXPECT_EQ(patients.id, "before");
+    EXPECT_TRUE(patients.loads.isEmpty());
+
+    session.meter().handleFrame(updateDoneFrame());
+    EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdUpdateComplete)});
+    EXPECT_TRUE(patients.editorMark);
+    session.meter().handleFrame(endFrame());
+    EXPECT_TRUE(screens.log.isEmpty()); // nothing shown, nothing saved
+    EXPECT_TRUE(session.tmrCloseCOMM.isActive());
+
+    session.startSearch();
+    EXPECT_FALSE(session.writeRequest().writeMode);
+}
+
+TEST(MeterCommands, ClockTextComesFromThePickers)
+{
+    const QString text = meterClockText(*dt::encode(2009, 3, 15), *dt::encodeTime(14, 30, 45));
+    EXPECT_EQ(text, "DATE20090315143045");
+    const MeterWriteRequest r = clockCommandRequest("GLC", "1234-5678-9012-3456", text);
+    EXPECT_EQ(r.writeKind, 1);
+    EXPECT_EQ(r.meterIdField, "1234567890123456");
+}
+
+TEST_F(Session, EndOfDownloadWarnsThenSavesUnderTheShownPatient)
+{
+    session.meter().handleFrame(helloFrame());
+    EXPECT_TRUE(screens.awake);
+    EXPECT_EQ(screens.statusText, texts.text(TextLine::Connecting));
+    session.meter().handleFrame(headerFrame(2, "GLC", "1234567890123456"));
+    session.meter().handleFrame(readingFrame("08 09 03 0F 0E 00 00 64 00")); // meter unit mmol/L
+    session.meter().handleFrame(readingFrame("08 09 03 0F 0F 00 00 65 00"));
+    EXPECT_EQ(screens.progress, 2);
+    session.meter().handleFrame(endFrame());
+
+    EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::UnitMismatch) + "\n"});
+    EXPECT_EQ(screens.log, (QStringList{"logbook", "save 1234-5678-9012-3456_Kim"}));
+    EXPECT_EQ(readings->meterUnit, 1);
+    EXPECT_FALSE(session.tmrSearchCOMM.isActive());
+    EXPECT_TRUE(session.tmrCloseCOMM.isActive());
+}
+
+TEST_F(Session, FailedSaveKeepsTheSearchRunning)
+{
+    screens.savedUnder = []() -> QString { throw GlucalogError(QStringLiteral("no folder")); };
+    session.tmrSearchCOMM.start();
+    session.meter().onBytesReceived(helloFrame() + headerFrame(0, "GLC", "1234567890123456"), 0);
+    EXPECT_THROW(session.meter().onBytesReceived(endFrame(), 1), GlucalogError);
+    EXPECT_FALSE(session.tmrCloseCOMM.isActive());
+    EXPECT_TRUE(session.tmrSearchCOMM.isActive());
+}
+
+// A pseudo-terminal stands in for the cable.
+struct Pty
+{
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0
+            && fcntl(master, F_SETFL, O_NONBLOCK) == 0)
+            path = QString::fromLocal8Bit(ptsname(master));
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+    int master = -1;
+    QString path;
+};
+
+TEST_F(Session, SearchBlinksUntilThePortOpensThenIsReady)
+{
+    session.setFixedPort(QStringLiteral("/dev/no-such-port"));
+    session.tmrSearchCOMM.start();
+    patients.editorMark = true;
+    session.tmrSearchCOMMTimer();
+    EXPECT_EQ(screens.statusText, texts.text(TextLine::Searching));
+    EXPECT_FALSE(patients.editorMark);
+    EXPECT_EQ(screens.progress, 0);
+    session.tmrSearchCOMMTimer();
+    EXPECT_EQ(screens.statusText, "");
+    EXPECT_TRUE(session.tmrSearchCOMM.isActive());
+    EXPECT_FALSE(session.CPort1.isOpen());
+
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    session.setFixedPort(pty.path);
+    session.tmrSearchCOMMTimer();
+    EXPECT_TRUE(session.CPort1.isOpen());
+    EXPECT_EQ(screens.statusText, texts.text(TextLine::Ready));
+    EXPECT_FALSE(session.tmrSearchCOMM.isActive());
+
+    // The meter's hello through the line gets the start reply.
+    const QByteArray hello = helloFrame();
+    ASSERT_EQ(::write(pty.master, hello.constData(), size_t(hello.size())), hello.size());
+    ASSERT_TRUE(waitFor([&] { return screens.awake; }, 2000));
+    char reply[8] = {};
+    ASSERT_TRUE(waitFor([&] { return ::read(pty.master, reply, sizeof reply) > 0; }, 2000));
+    EXPECT_EQ(hexOf(QByteArray(reply, 5)), "53 10 04 10 40");
+    EXPECT_TRUE(session.tmrSearchCOMM.isActive()); // the silence watch
+
+    session.tmrCloseCOMM.start();
+    session.tmrCloseCOMMTimer();
+    EXPECT_FALSE(session.CPort1.isOpen());
+    EXPECT_FALSE(session.tmrCloseCOMM.isActive());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Session, ForeignMeterIsFiledUnderTheUnknownPatientAfterTheEditorsLoad)
+{
+    settings.identifyCode.clear(); // no code set: every meter is foreign
+    session.meter().handleFrame(helloFrame());
+    session.meter().handleFrame(headerFrame(1, "GLC", "1234567890123456"));
+    session.meter().handleFrame(readingFrame("00 09 03 0F 0E 00 00 64 00"));
+    session.meter().handleFrame(endFrame());
+    EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdentifyCodeMismatch)});
+    EXPECT_EQ(screens.log.last(), "save 0000-0000-0000-0000_New User");
+    EXPECT_EQ(session.meter().decodedMeterIdField(), "0000-0000-0000-0000");
+}
+
+} // namespace

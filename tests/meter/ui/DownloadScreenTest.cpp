@@ -1,0 +1,243 @@
+// A whole download through the screens, against the meter simulator on a
+// pseudo-terminal.
+
+#include "support/MemorySecrets.h"
+#include "meter/MeterFrame.h"
+#include "meter/ui/TfrmDownload.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "store/ReadingFile.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+class DownloadScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *name : {"English.lng", "resKR.rcc", "default.Ini"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("data"));
+        writeSettings("");
+    }
+
+    void writeSettings(const QByteArray &more)
+    {
+        QFile ini(paths().settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[system]\r\nHID=GLC\r\nSave Folder=" + dir.filePath("data").toUtf8() + "\r\n" + more);
+    }
+
+    void TearDown() override
+    {
+        if (meter.state() != QProcess::NotRunning) {
+            meter.kill();
+            meter.waitForFinished();
+        }
+    }
+
+    AppPaths paths() const { return AppPaths{dir.path(), QStringLiteral("Orvex VEV")}; }
+
+    // Starts the simulator and returns its terminal's path.
+    QString startMeter(const QStringList &options)
+    {
+        meter.start(QStringLiteral(GLUCALOG_METERSIM), options);
+        if (!meter.waitForReadyRead(5000))
+            return QString();
+        return QString::fromUtf8(meter.readLine()).trimmed();
+    }
+
+    AppContext &start(const QString &port)
+    {
+        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(),
+                                           [this](const QString &text) { messages << text; });
+        ctx->mainDM->download.setFixedPort(port);
+        ctx->frmMain->show();
+        return *ctx;
+    }
+
+    QTemporaryDir dir;
+    QProcess meter;
+    std::unique_ptr<AppContext> ctx;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
+{
+    const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456"});
+    ASSERT_FALSE(port.isEmpty());
+    AppContext &c = start(port);
+    TMainDM &dm = *c.mainDM;
+
+    c.frmMain->actBtnDownloadExecute();
+    EXPECT_TRUE(c.frmDownload->isVisible());
+    EXPECT_TRUE(c.frmDownload->imgLCD_OFF->isVisible());
+    EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
+
+    // The end frame shows the logbook in the download screen's place and files the readings.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000)) << messages.join('\n').toStdString();
+    EXPECT_FALSE(c.frmDownload->isVisible());
+    EXPECT_TRUE(c.frmMain->btnDownload->isChecked()); // the buttons are left as they were
+    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.frmDataList->grdDataList->item(0, 0)->text(), "001");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
+    EXPECT_EQ(c.frmMain->patientName(), "Noname");
+    EXPECT_FALSE(c.frmMain->imgHasID->isHidden());
+    EXPECT_FALSE(c.frmNewUser->imgHasID->isHidden());
+
+    const QString folder = dir.filePath("data/1234-5678-9012-3456_Noname");
+    EXPECT_TRUE(QFile::exists(dir.filePath("data/UserList/1234-5678-9012-3456.Inf")));
+    const QStringList files = QDir(folder).entryList({"*.csv"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(dm.currentFileName, folder + "/" + files.first());
+    auto saved = std::make_unique<ReadingSet>();
+    readReadingFile(*saved, dm.currentFileName);
+    EXPECT_EQ(saved->count, 30);
+
+    // The close timer lets the port go half a second later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 3000));
+    EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
+}
+
+TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableRestartsTheSearch)
+{
+    const QString port = startMeter({"--generate", "200", "--pace", "--code", "GLC", "--hangup-after", "50"});
+    ASSERT_FALSE(port.isEmpty());
+    AppContext &c = start(port);
+    TMainDM &dm = *c.mainDM;
+
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 5000));
+    // The meter hangs up mid-transfer: the port closes, the search runs again, nothing is saved.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50 && !dm.CPort1.isOpen(); }, 10000));
+    EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
+    EXPECT_TRUE(c.frmDownload->isVisible());
+    EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*.csv"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.filePath("data/0000-0000-0000-0000_New User")).entryList({"*.csv"}, QDir::Files).isEmpty());
+
+    // Another screen while the port is open closes it at once.
+    meter.kill();
+    meter.waitForFinished();
+    const QString second = startMeter({"--generate", "200", "--pace", "--code", "GLC"});
+    dm.download.setFixedPort(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 5000));
+    c.frmMain->actBtnSettingExecute();
+    EXPECT_FALSE(dm.CPort1.isOpen());
+}
+
+TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
+{
+    const QString log = dir.filePath("host.log");
+    const QString port = startMeter({"--generate", "3", "--log", log});
+    ASSERT_FALSE(port.isEmpty());
+    AppContext &c = start(port);
+    TfrmNewUser &editor = *c.frmNewUser;
+    c.mainDM->actNewPatientShow();
+    editor.eName->setText("Kim");
+    const char *groups[] = {"1234", "5678", "9012", "3456"};
+    for (int i = 0; i < 4; ++i)
+        editor.seID[size_t(i)]->setText(groups[i]);
+
+    editor.btnIdentifySend->click();
+    EXPECT_FALSE(editor.pnlTurnOn->isHidden());
+    EXPECT_TRUE(c.mainDM->download.writeRequest().writeMode);
+    EXPECT_TRUE(QFile::exists(dir.filePath("data/UserList/1234-5678-9012-3456.Inf")));
+
+    // The meter says hello, gets the command in place of the header's acknowledge, confirms.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains("ID Update complete."); }, 10000))
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(editor.pnlTurnOn->isHidden());
+    EXPECT_FALSE(editor.imgHasID->isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 5000));
+    QFile hostLog(log);
+    ASSERT_TRUE(hostLog.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(hostLog.readAll().contains(buildIdentifierCommand("GLC", "1234567890123456").toHex(' ').toUpper()));
+    // The end frame of a meter write saves no readings.
+    EXPECT_TRUE(QDir(dir.filePath("data/1234-5678-9012-3456_Kim")).entryList({"*.csv"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(c.mainDM->download.writeRequest().writeMode); // armed until the next Start download
+}
+
+TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
+{
+    AppContext &c = start(QString());
+    TfrmNewUser &editor = *c.frmNewUser;
+    // Another patient owns the identifier the boxes will hold.
+    QDir(dir.filePath("data")).mkpath("UserList");
+    QFile other(dir.filePath("data/UserList/1111-1111-1111-1111.Inf"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[Patient Info]\r\nID=1111-1111-1111-1111\r\nName=Lee\r\n");
+    other.close();
+    c.mainDM->actNewPatientShow();
+    for (QLineEdit *box : editor.seID)
+        box->setText("1111");
+
+    editor.NxGlyphButton1->click();
+    EXPECT_EQ(editor.refusedFlag, 1);
+    EXPECT_FALSE(c.mainDM->download.writeRequest().writeMode);
+    EXPECT_TRUE(editor.pnlTurnOn->isHidden());
+    EXPECT_FALSE(c.mainDM->tmrSearchCOMM.isActive());
+}
+
+TEST_F(DownloadScreen, AutoPrintRestartsTheDownloadForTheNextMeter)
+{
+    writeSettings("[Print]\r\nAutoPrint=1\r\n");
+    const QString port = startMeter({"--generate", "5", "--code", "XYZ", "--unit", "mmol"});
+    ASSERT_FALSE(port.isEmpty());
+    AppContext &c = start(port);
+    TMainDM &dm = *c.mainDM;
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+
+    // A foreign meter in the other unit: both notices in one box, the readings go to the unknown patient.
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(c.texts().text(177)));
+    EXPECT_TRUE(messages.first().contains(c.texts().text(178)));
+    EXPECT_EQ(c.frmMain->patientId(), "0000-0000-0000-0000");
+    EXPECT_EQ(c.frmMain->patientName(), "New User");
+    EXPECT_EQ(QDir(dir.filePath("data/0000-0000-0000-0000_New User")).entryList({"*.csv"}, QDir::Files).size(), 1);
+
+    EXPECT_TRUE(dm.tmrAutoPrint.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDownload->isVisible(); }, 3000));
+    EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
+    EXPECT_FALSE(dm.tmrAutoPrint.isActive());
+}
+
+TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
+{
+    const QString first = startMeter({"--generate", "5", "--code", "GLC", "--id", "1111222233334444"});
+    ASSERT_FALSE(first.isEmpty());
+    AppContext &c = start(first);
+    TMainDM &dm = *c.mainDM;
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 3000));
+    meter.kill();
+    meter.waitForFinished();
+
+    const QString second = startMeter({"--generate", "0", "--code", "GLC", "--id", "5555666677778888"});
+    dm.download.setFixedPort(second);
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    EXPECT_EQ(c.frmMain->patientId(), "5555-6666-7777-8888");
+    EXPECT_EQ(dm.readingSet->count, 0);
+    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 0);
+    auto saved = std::make_unique<ReadingSet>();
+    readReadingFile(*saved, dm.currentFileName);
+    EXPECT_EQ(saved->count, 0) << dm.currentFileName.toStdString();
+}
