@@ -248,7 +248,6 @@ void DownloadSession::switchToCloseTimer()
 
 void DownloadSession::helloReceived()
 {
-    m_dropped = 0;
     m_screens.meterAwake();
     m_screens.setStatus(m_texts.text(TextLine::Connecting));
     emit meterConnected();
@@ -309,9 +308,9 @@ void DownloadSession::updateDone(int writeKind)
     emit commandConfirmed(writeKind);
 }
 
-void DownloadSession::readingsDropped(int count)
+void DownloadSession::readingsDropped(int)
 {
-    m_dropped = count;
+    // The end-of-download message asks the meter session for the count.
 }
 
 void DownloadSession::endOfDownload()
@@ -336,10 +335,10 @@ void DownloadSession::endOfDownload()
         // foreign meter still belong to the unknown patient.
         m_patients.setShownPatient(unknownId, unknownPatientName());
     }
-    if (m_dropped > 0) {
+    if (const int dropped = m_meter.droppedReadings(); dropped > 0) {
         if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
             message += QLatin1Char('\n');
-        message += readingsNotStoredMessage(m_dropped);
+        message += readingsNotStoredMessage(dropped);
     }
     if (!message.isEmpty())
         m_screens.showMessage(message);

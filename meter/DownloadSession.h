@@ -167,7 +167,6 @@ private:
     QElapsedTimer m_clock;
     bool m_receiving = false;
     bool m_closing = false;
-    int m_dropped = 0;
 };
 
 } // namespace glucalog

@@ -19,19 +19,25 @@ std::uint8_t bodyByte(const QByteArray &bytes, int index, std::uint8_t missing =
     return index <= byteAt(bytes, 2) ? byteAt(bytes, index, missing) : missing;
 }
 
-// Kind byte, then the body; L counts kind, body, check and trailer.
-QByteArray buildHostFrame(std::uint8_t kind, const QByteArray &body)
+// Start, direction, L, kind byte, the body, check, trailer; L counts kind,
+// body, check and trailer.
+QByteArray buildFrame(std::uint8_t direction, std::uint8_t kind, const QByteArray &body)
 {
     QByteArray out;
     out.reserve(body.size() + 6);
     out.append(char(frame::kStart));
-    out.append(char(frame::kFromHost));
+    out.append(char(direction));
     out.append(char(body.size() + 3));
     out.append(char(kind));
     out.append(body);
     out.append(char(frameCheck(out)));
     out.append(char(frame::kTrailer));
     return out;
+}
+
+QByteArray buildHostFrame(std::uint8_t kind, const QByteArray &body)
+{
+    return buildFrame(frame::kFromHost, kind, body);
 }
 
 QByteArray fixedWidth(const QString &text, int width)
@@ -176,16 +182,7 @@ QString patientIdentifierFromField(const QString &meterIdField)
 
 QByteArray buildMeterFrame(std::uint8_t kind, const QByteArray &body)
 {
-    QByteArray out;
-    out.reserve(body.size() + 6);
-    out.append(char(frame::kStart));
-    out.append(char(frame::kFromMeter));
-    out.append(char(body.size() + 3));
-    out.append(char(kind));
-    out.append(body);
-    out.append(char(frameCheck(out)));
-    out.append(char(frame::kTrailer));
-    return out;
+    return buildFrame(frame::kFromMeter, kind, body);
 }
 
 QByteArray buildHelloFrame() { return buildMeterFrame(0x10, QByteArray(1, char(0x30))); }

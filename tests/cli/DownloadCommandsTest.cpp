@@ -7,7 +7,6 @@
 #include "store/DateTime.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
-#include "store/Settings.h"
 #include "store/TextTable.h"
 #include "views/PatientEditor.h"
 
@@ -577,74 +576,6 @@ TEST_F(MeterDownload, SendClockWritesTheGivenMinuteIntoTheMeter)
     EXPECT_TRUE(r.out.contains(text(TextLine::ClockSet))) << r.dump();
     // A command run files no readings.
     EXPECT_EQ(filesUnder(saveFolder(), ".csv"), QStringList());
-}
-
-// ---- The session kept between downloads -----------------------------------------
-
-// The download screen's side as the program keeps it between two downloads.
-class RecordingScreens : public DownloadScreens, public PatientScreens
-{
-public:
-    explicit RecordingScreens(ReadingSet &set) : m_set(set) {}
-
-    QString status() const override { return {}; }
-    void setStatus(const QString &) override {}
-    void setProgress(int) override {}
-    void transferAnnounced(int) override {}
-    void meterAwake() override {}
-    void portOpened() override {}
-    void showMessage(const QString &) override {}
-    void showLogbook() override {}
-    QString saveReadingFile() override
-    {
-        saved.push_back(m_set.count);
-        return QStringLiteral("saved");
-    }
-    void autoPrint() override {}
-    void reportFailure(const QString &message) override { ADD_FAILURE() << message.toStdString(); }
-
-    QString shownPatientId() const override { return m_id; }
-    QString shownPatientName() const override { return m_name; }
-    void setShownPatient(const QString &id, const QString &name) override
-    {
-        m_id = id;
-        m_name = name;
-    }
-    bool idMarkShown() const override { return false; }
-    void setIdMarkShown(bool) override {}
-    void setEditorIdMarkShown(bool) override {}
-    void editorNewUserLoad() override {}
-    QString editorUserInformationLoad(const QString &) override { return m_name; }
-
-    std::vector<int> saved; // the set's count at each save
-
-private:
-    ReadingSet &m_set;
-    QString m_id;
-    QString m_name;
-};
-
-TEST(DownloadSessionBetweenDownloads, AMeterWithNoReadingsSavesNoneOfTheLastMeters)
-{
-    auto set = std::make_unique<ReadingSet>();
-    RecordingScreens screens(*set);
-    SettingManager settings;
-    settings.identifyCode = QStringLiteral("GLC");
-    DownloadSession session(*set, settings, englishTexts(), screens, screens);
-
-    qint64 now = 0;
-    const auto feed = [&](const QByteArray &frame) { session.meter().onBytesReceived(frame, now += 10); };
-    feed(test::helloFrame());
-    feed(test::headerFrame(3, "GLC", QByteArray(16, char(0xAA))));
-    for (int minute : {1, 2, 3})
-        feed(test::readingAt(minute, 100 + minute));
-    feed(test::endFrame());
-
-    feed(test::helloFrame());
-    feed(test::headerFrame(0, "GLC", QByteArray(16, char(0xAA))));
-    feed(test::endFrame());
-
-    EXPECT_EQ(screens.saved, (std::vector<int>{3, 0}));
 }
 
 } // namespace

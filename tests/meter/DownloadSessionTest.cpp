@@ -292,4 +292,22 @@ TEST_F(Session, ForeignMeterIsFiledUnderTheUnknownPatientAfterTheEditorsLoad)
     EXPECT_EQ(session.meter().decodedMeterIdField(), "0000-0000-0000-0000");
 }
 
+TEST_F(Session, AMeterWithNoReadingsSavesNoneOfTheLastMeters)
+{
+    screens.savedUnder = [this] { return QString::number(readings->count); };
+    qint64 now = 0;
+    const auto feed = [&](const QByteArray &frame) { session.meter().onBytesReceived(frame, now += 10); };
+    feed(helloFrame());
+    feed(headerFrame(3, "GLC", kUnset));
+    for (int minute : {1, 2, 3})
+        feed(readingAt(minute, 100 + minute));
+    feed(endFrame());
+
+    feed(helloFrame());
+    feed(headerFrame(0, "GLC", kUnset));
+    feed(endFrame());
+
+    EXPECT_EQ(screens.log.filter("save"), (QStringList{"save 3", "save 0"}));
+}
+
 } // namespace
