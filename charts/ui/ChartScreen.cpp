@@ -4,7 +4,7 @@
 
 #include "charts/TrendStats.h"
 #include "shell/ui/AppContext.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "store/DateTime.h"
 #include "views/ui/TfrmDataList.h"

@@ -6,7 +6,7 @@
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/NavIcons.h"
-#include "shell/ui/ScreenForm.h"
+#include "ui/ScreenForm.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

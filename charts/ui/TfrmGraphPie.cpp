@@ -6,7 +6,7 @@
 #include "charts/Periods.h"
 #include "charts/Thresholds.h"
 #include "shell/ui/AppContext.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "store/DateTime.h"
 #include "views/ui/TfrmNewUser.h"

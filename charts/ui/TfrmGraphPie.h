@@ -3,7 +3,7 @@
 #include "charts/PieCounts.h"
 #include "charts/ui/NavIcons.h"
 #include "charts/ui/PieChartView.h"
-#include "shell/ui/ScreenForm.h"
+#include "ui/ScreenForm.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/ScreenForm.h"
+#include "ui/ScreenForm.h"
 
 #include <QLabel>
 #include <QProgressBar>

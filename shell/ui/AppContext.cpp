@@ -5,7 +5,7 @@
 #include "charts/ui/TfrmGraphPie.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"

@@ -2,7 +2,7 @@
 
 #include "shell/SetupRules.h"
 #include "shell/ui/AppContext.h"
-#include "shell/ui/LimitEdit.h"
+#include "ui/LimitEdit.h"
 #include "shell/ui/TMainDM.h"
 #include "store/IdentifyCode.h"
 #include "views/ui/TfrmDataList.h"

@@ -6,8 +6,8 @@
 // The build passes the picture names it expects; they must be exactly the
 // catalogue's, so the build's list and the program's cannot drift apart.
 
-#include "shell/ui/JpegCodec.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/JpegCodec.h"
+#include "ui/PictureLibrary.h"
 #include "tools/artgen/Artwork.h"
 
 #include <QDir>

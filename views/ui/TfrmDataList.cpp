@@ -7,7 +7,7 @@
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
-#include "shell/ui/FitText.h"
+#include "ui/FitText.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "charts/ui/NavIcons.h"
-#include "shell/ui/ScreenForm.h"
+#include "ui/ScreenForm.h"
 
 #include <QLabel>
 #include <QTableWidget>

@@ -1,14 +1,14 @@
 #include "views/ui/TfrmDataView.h"
 
 #include "shell/ui/AppContext.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
-#include "shell/ui/FitText.h"
+#include "ui/FitText.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 

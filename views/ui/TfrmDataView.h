@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ui/ScreenForm.h"
+#include "ui/ScreenForm.h"
 #include "views/PatientList.h"
 
 #include <QImage>

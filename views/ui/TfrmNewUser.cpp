@@ -1,11 +1,11 @@
 #include "views/ui/TfrmNewUser.h"
 
 #include "shell/ui/AppContext.h"
-#include "shell/ui/LimitEdit.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/LimitEdit.h"
+#include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
-#include "shell/ui/FitText.h"
+#include "ui/FitText.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>

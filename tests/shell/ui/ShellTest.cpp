@@ -2,7 +2,7 @@
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
-#include "shell/ui/LimitEdit.h"
+#include "ui/LimitEdit.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"

@@ -3,7 +3,7 @@
 
 #include "shell/ui/AppContext.h"
 #include "shell/ui/GlucalogApplication.h"
-#include "shell/ui/LimitEdit.h"
+#include "ui/LimitEdit.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/LimitEdit.h"
+#include "ui/LimitEdit.h"
 
 #include "shell/SetupRules.h"
 

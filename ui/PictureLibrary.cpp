@@ -1,6 +1,6 @@
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 
-#include "shell/ui/JpegCodec.h"
+#include "ui/JpegCodec.h"
 #include "store/Errors.h"
 #include "store/Paths.h"
 

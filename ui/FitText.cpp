@@ -1,4 +1,4 @@
-#include "shell/ui/FitText.h"
+#include "ui/FitText.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>

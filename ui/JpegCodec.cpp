@@ -1,4 +1,4 @@
-#include "shell/ui/JpegCodec.h"
+#include "ui/JpegCodec.h"
 
 #include <csetjmp>
 #include <cstdio>

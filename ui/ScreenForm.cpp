@@ -1,7 +1,7 @@
-#include "shell/ui/ScreenForm.h"
+#include "ui/ScreenForm.h"
 
 #include "shell/ui/AppContext.h"
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 
 #include <QPainter>
 

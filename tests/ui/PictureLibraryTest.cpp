@@ -1,4 +1,4 @@
-#include "shell/ui/PictureLibrary.h"
+#include "ui/PictureLibrary.h"
 
 #include "store/Errors.h"
 

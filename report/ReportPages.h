@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+
+namespace glucalog {
+
+class SettingManager;
+
+// Chart kinds in the order their pages come: the pie before the dot chart.
+enum class ReportChart { Trend, Pie, Dot };
+inline constexpr int kReportViewCount = 3;
+// Views, in view order: trend and dot 24 hour, week, period; pie working days,
+// non-working days, all days.
+
+enum class PageLayout { Grouped, Single };
+enum class BlockForm { Compact, FullPage };
+
+// The settings' page layout: 0 grouped, anything else single-block.
+PageLayout pageLayoutOf(const SettingManager &settings);
+
+// The four check boxes of the report screen, kept in section "Report" of the
+// settings file ("Deviation", "Pie", "Average", "LogBook"; all ticked by default).
+struct ReportChoices
+{
+    bool deviation = true; // trend chart pages
+    bool pie = true;
+    bool average = true;   // dot chart pages
+    bool logBook = true;
+
+    bool any() const { return deviation || pie || average || logBook; }
+    bool operator==(const ReportChoices &) const = default;
+};
+
+// Missing file, section or keys give the defaults. Throws GlucalogError when the
+// file exists but cannot be read.
+ReportChoices loadReportChoices(const QString &settingsFile);
+// Writes the four keys, keeping every other key of the file. Throws GlucalogError.
+void saveReportChoices(const ReportChoices &choices, const QString &settingsFile);
+
+// The views of a chart kind the settings include, in view order.
+std::array<bool, kReportViewCount> includedViews(const SettingManager &settings, ReportChart chart);
+
+// One chart block on a page. Its top is blockTop(topFactor, H).
+struct ChartBlock
+{
+    ReportChart chart = ReportChart::Trend;
+    int view = 0;
+    BlockForm form = BlockForm::Compact;
+    float topFactor = 3.2f;
+
+    bool operator==(const ChartBlock &) const = default;
+};
+
+// One page of the report.
+struct ReportPage
+{
+    enum class Kind { Chart, Logbook };
+
+    Kind kind = Kind::Chart;
+    bool patientBlock = true;
+    // Chart pages: the kind and its blocks (none on a grouped page whose kind has
+    // no included view).
+    ReportChart chart = ReportChart::Trend;
+    QVector<ChartBlock> blocks;
+    // Logbook pages: the first reading's position, the room in rows (30 on the
+    // first page, 40 after) and the table's top factor (3.2, then 1).
+    int firstReading = 0;
+    int rows = 0;
+    float topFactor = 0;
+    // Logbook pages: the rows actually filled, min(rows, N - firstReading), never below 0.
+    int filledRows = 0;
+
+    bool operator==(const ReportPage &) const = default;
+};
+
+// The page sequence: chart pages (trend, pie, dot; ticked kinds only), then the
+// logbook pages. Independent of whether the reading set is empty: printing and
+// pictures walk it all the same.
+QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManager &settings,
+                                PageLayout layout, int readingCount);
+
+// Pixels from the top: factor times H div 10, truncated.
+int blockTop(float factor, int height);
+
+// The page count label: " / n " + pagesText, or "/ 0 " + pagesText for an empty
+// reading set.
+QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText);
+
+// The report's number format: "0" in mg/dL (display unit 0), "0.0" otherwise.
+QString reportNumberFormat(int displayUnit);
+// A number in that format, rounded half away from zero.
+QString formatReportNumber(double value, int displayUnit);
+// A held value as the logbook table prints it: mg/dL as held, or divided by
+// 18.01 in mmol/L. Hi (601) and Lo (9) print their held numbers.
+QString reportGlucoseText(std::int16_t held, int displayUnit);
+
+} // namespace glucalog

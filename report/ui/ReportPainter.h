@@ -1,0 +1,75 @@
+#pragma once
+
+#include "report/ReportPages.h"
+#include "store/Patient.h"
+#include "store/ReadingSet.h"
+
+#include <QImage>
+#include <QPicture>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QPainter;
+
+namespace glucalog {
+
+// A chart view as a block shows it: the chart's vector picture at its on-screen
+// size (for the pie, the 832 x 437 pie area) and the text of that view's notes.
+struct ChartPicture
+{
+    QPicture picture;
+    QSize size;
+    QString note;
+};
+
+// Makes the picture of one chart view; the program runs the chart screens, tests
+// give their own.
+using ChartSource = std::function<ChartPicture(ReportChart chart, int view)>;
+
+// Everything a page shows, as values. Nothing here reads a widget.
+struct ReportInput
+{
+    const ReadingSet *readings = nullptr;
+    UserRecord patient;            // limits already in the display unit
+    QString patientId;             // as the main window shows it
+    int displayUnit = 0;           // 0 mg/dL, otherwise mmol/L
+    QString datePattern;           // the current date and time display formats
+    QString timePattern;
+    QStringList texts;             // the text table's lines
+    std::array<QImage, 7> badges;  // the report's image list, in its order
+    QImage logHeader;              // the logbook header bar
+    DateTime today = 0.0;          // the date the footer prints
+
+    QString text(int line) const;
+};
+
+// Draws the report's pages on any paint device: the preview box, a printer, a
+// picture or a PDF. W x H is the surface's size in device pixels; fonts are in
+// points of the device's resolution.
+class ReportPainter
+{
+public:
+    ReportPainter(QPainter &painter, QSize surface, const ReportInput &input);
+
+    void DrawPageHeader();
+    void DrawPageFooter();
+    void DrawPatientBlock();
+    void DrawChartBlock(const ChartBlock &block, const ChartPicture &picture);
+    void DrawLogbookTable(int firstReading, int top);
+
+    // The whole page: header, footer, the patient block where the page has one,
+    // and its body (chart blocks from `charts`, or the logbook table).
+    void drawPage(const ReportPage &page, const ChartSource &charts);
+
+private:
+    QPainter &m_painter;
+    int m_w;
+    int m_h;
+    const ReportInput &m_input;
+};
+
+} // namespace glucalog
