@@ -66,6 +66,8 @@ QTextStream &err()
 void loadSettingsAndTexts(Context &ctx)
 {
     readSettings(ctx.settings, ctx.paths, ctx.vault);
+    if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty())
+        err() << "warning: " << warning << Qt::endl;
     try {
         ctx.texts.loadLanguage(ctx.paths, ctx.settings.language);
     } catch (const GlucalogError &e) {

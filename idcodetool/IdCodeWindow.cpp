@@ -2,6 +2,7 @@
 
 #include "store/Errors.h"
 #include "store/IdentifyCode.h"
+#include "store/Paths.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -19,6 +20,11 @@ namespace glucalog {
 
 namespace {
 constexpr int kBoxSize = 56;
+}
+
+QString idCodeSettingsFile(const QString &programDir)
+{
+    return AppPaths{programDir, AppPaths::mainProgramName()}.settingsFile();
 }
 
 IdCodeWindow::IdCodeWindow(const QString &settingsFile, QWidget *parent)

@@ -12,6 +12,10 @@ class QPushButton;
 
 namespace glucalog {
 
+// The main program's settings file in the tool's folder, found as the program
+// and glucalog-cli find it.
+QString idCodeSettingsFile(const QString &programDir);
+
 // The identify-code tool's one window: three one-character boxes and Save,
 // which writes the code into the settings file given here.
 class IdCodeWindow : public QDialog

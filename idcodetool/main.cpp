@@ -2,16 +2,13 @@
 // settings file beside it, then ends.
 
 #include "idcodetool/IdCodeWindow.h"
-#include "store/Paths.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QString settingsFile = glucalog::joinPath(QCoreApplication::applicationDirPath(),
-                                                    glucalog::AppPaths::mainProgramName() + QStringLiteral(".INI"));
-    glucalog::IdCodeWindow window(settingsFile);
+    glucalog::IdCodeWindow window(glucalog::idCodeSettingsFile(QCoreApplication::applicationDirPath()));
     window.show();
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "store/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
@@ -11,11 +12,20 @@ namespace glucalog {
 
 IniFile::IniFile(const QString &path) : m_path(path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (path.isEmpty())
         return;
-    m_existed = true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo::exists(path))
+            m_readError = file.errorString();
+        return;
+    }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_readError = file.errorString();
+        return;
+    }
+    m_existed = true;
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         m_lineEnd = QStringLiteral("\n");
     m_lines = splitLines(decodeText(bytes));
@@ -150,6 +160,9 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 
 void IniFile::save() const
 {
+    if (unreadable())
+        throw GlucalogError(QStringLiteral("Could not read \"%1\" (%2), so nothing was saved in it.")
+                                .arg(m_path, m_readError));
     QString text;
     for (const QString &line : m_lines)
         text += line + m_lineEnd;

@@ -18,6 +18,9 @@ public:
 
     const QString &path() const { return m_path; }
     bool exists() const { return m_existed; }
+    // The file is there but could not be read: it reads as empty, and save()
+    // refuses to replace it.
+    bool unreadable() const { return !m_readError.isEmpty(); }
 
     bool hasKey(const QString &section, const QString &key) const;
     QString readString(const QString &section, const QString &key, const QString &def) const;
@@ -33,7 +36,8 @@ public:
     void writeFloat(const QString &section, const QString &key, double value);
     void deleteKey(const QString &section, const QString &key);
 
-    // Writes the text back; throws GlucalogError naming the file when it cannot.
+    // Writes the text back; throws GlucalogError naming the file when it cannot,
+    // or when the file was there but could not be read (every other key would be lost).
     void save() const;
 
 private:
@@ -52,6 +56,7 @@ private:
     QStringList m_lines;
     QString m_lineEnd = QStringLiteral("\r\n");
     bool m_existed = false;
+    QString m_readError;
 };
 
 } // namespace glucalog

@@ -7,7 +7,7 @@ namespace glucalog {
 
 QString AppPaths::settingsFile() const
 {
-    return joinPath(programDir, programName + QStringLiteral(".INI"));
+    return findFileIgnoringCase(joinPath(programDir, programName + QStringLiteral(".INI")));
 }
 
 QString AppPaths::defaultPatientFile() const

@@ -11,7 +11,9 @@ struct AppPaths
     QString programDir;   // without a trailing separator
     QString programName;  // the program file's name without extension
 
-    // "<program>.INI" beside the program.
+    // "<program>.INI" beside the program; an existing file of that name in any
+    // letter case ("Orvex VEV.ini" copied from another system) is the file. The
+    // program, glucalog-cli and idcodetool all find it through here.
     QString settingsFile() const;
     // "default.Ini" beside the program.
     QString defaultPatientFile() const;

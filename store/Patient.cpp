@@ -135,7 +135,7 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol)
     if (!QFileInfo(found).isFile())
         return false;
     const IniFile ini(found);
-    if (!ini.exists())
+    if (ini.unreadable())
         throw GlucalogError(QStringLiteral("Could not read \"%1\".").arg(found));
 
     const UserRecord d;
@@ -164,6 +164,27 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol)
 
     record = r;
     return true;
+}
+
+UserRecord defaultPatientRecord(bool toMmol)
+{
+    UserRecord record;
+    if (toMmol) {
+        for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
+            *limit = static_cast<float>(*limit * kMmolPerMg);
+    }
+    return record;
+}
+
+bool readDefaultPatient(UserRecord &record, const QString &path, bool toMmol)
+{
+    try {
+        return readPatient(record, path, toMmol);
+    } catch (const GlucalogError &) {
+        // Only an existing file that cannot be read gets here.
+        record = defaultPatientRecord(toMmol);
+        return false;
+    }
 }
 
 bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
@@ -222,7 +243,7 @@ bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
     QString shownId = mainWindowId;
     if (id.isEmpty()) {
         // A new patient starts from the default file, which the editor then shows.
-        readPatient(record, defaultPatientFile, toMmol);
+        readDefaultPatient(record, defaultPatientFile, toMmol);
         shownId = record.id;
         id = record.id.isEmpty() ? unknownPatientId() : record.id;
     }
@@ -235,7 +256,7 @@ bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
 
     if (readPatient(record, patientFilePath(saveFolder, id), toMmol))
         return true;
-    readPatient(record, defaultPatientFile, toMmol);
+    readDefaultPatient(record, defaultPatientFile, toMmol);
     record.id = shownId.isEmpty() ? unknownPatientId() : shownId;
     return false;
 }

@@ -79,6 +79,14 @@ QString decodeComment(const QString &encoded);
 // converted to mmol/L. Throws GlucalogError when the file exists but cannot be read.
 bool readPatient(UserRecord &record, const QString &path, bool toMmol);
 
+// What the built-in defaults give when the default patient file is missing.
+UserRecord defaultPatientRecord(bool toMmol);
+
+// Reads the default patient file as readPatient does, except that a file that is
+// there but cannot be read gives the built-in defaults (and false) instead of an
+// error: downloads and new patients go on; the program warns about it once.
+bool readDefaultPatient(UserRecord &record, const QString &path, bool toMmol);
+
 // Writes every field into the file at path, editing it in place: keys that are
 // not ours stay. Limits are taken as mmol/L with fromMmol and written as whole
 // mg/dL; meal times as "HH:MM:SS". False, nothing written, when path is empty.

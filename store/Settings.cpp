@@ -91,7 +91,7 @@ QString ftpPasswordKey()
 
 void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault)
 {
-    const IniFile ini(findFileIgnoringCase(paths.settingsFile()));
+    const IniFile ini(paths.settingsFile());
     const IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
     SettingManager r;
     r.saveFolder = paths.defaultSaveFolder();
@@ -157,9 +157,12 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     r.mailMessage = lineToMessage(ini.readString(kMail, QStringLiteral("Message"), r.mailMessage));
     readText(kInternet, "File Path", r.transferFolder);
 
-    // A clear-text password is left over from before the keyring; no write of ours
-    // leaves one behind, so it is newer than what the keyring holds.
-    if (ini.hasKey(kInternet, kFtpPw)) {
+    // A session copy was typed in this run and refused by the keyring: the newest.
+    // Else a clear-text password left over from before the keyring; it stays in
+    // the file until the keyring takes it, so it is newer than what the keyring holds.
+    if (vault.hasSessionCopy(ftpPasswordService(paths), kFtpPw)) {
+        r.ftpPassword = vault.read(ftpPasswordService(paths), kFtpPw).value;
+    } else if (ini.hasKey(kInternet, kFtpPw)) {
         r.ftpPassword = ini.readString(kInternet, kFtpPw, QString());
     } else {
         const PasswordVault::ReadResult stored = vault.read(ftpPasswordService(paths), kFtpPw);
@@ -171,6 +174,7 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
             break; // the placeholder
         case PasswordVault::Status::Unavailable:
             // Unknown: empty rather than the placeholder, which would pass for a real one.
+            // Nothing writes it back unless the user types a new one.
             r.ftpPassword.clear();
             break;
         }
@@ -180,6 +184,15 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     r.ftpPasswordStored = !r.ftpPassword.isEmpty() && r.ftpPassword != SettingManager::ftpPasswordPlaceholder();
 
     settings = r;
+}
+
+QString defaultPatientFileWarning(const AppPaths &paths)
+{
+    const IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
+    if (!patient.unreadable())
+        return QString();
+    return QStringLiteral("\"%1\" cannot be read: the built-in default limits are used until it can.")
+        .arg(patient.path());
 }
 
 QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVault &vault)
@@ -194,12 +207,20 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     checkOneLine(s.mailSubject, "mail subject");
     checkOneLine(s.transferFolder, "transfer folder");
 
+    // A file that is there but cannot be read would be replaced by only our keys.
+    IniFile ini(paths.settingsFile());
+    IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
+    for (const IniFile *file : {&patient, &ini}) {
+        if (file->unreadable())
+            throw GlucalogError(QStringLiteral("The settings were not saved: \"%1\" cannot be read. "
+                                               "Nothing was changed.")
+                                    .arg(file->path()));
+    }
+
     // The unit the limits are held in is the one the file says now; the settings
     // screen writes a changed unit only after the limits.
-    IniFile ini(findFileIgnoringCase(paths.settingsFile()));
     const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) == 1 ? kMgPerMmol : 1.0;
 
-    IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
     const auto writeLimit = [&](const char *key, float value) {
         patient.writeFloat(kPatientInfo, QLatin1String(key),
                            std::floor(static_cast<double>(value) * factor + 0.5));
@@ -251,9 +272,22 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeBool(kPrint, "AutoPrint", s.autoPrint);
     writeText(kInternet, "FTP Host", s.ftpHost);
     writeText(kInternet, "FTP ID", s.ftpUser);
-    // The password goes to the keyring below; a clear-text one from an old file goes away.
-    while (ini.hasKey(kInternet, kFtpPw))
-        ini.deleteKey(kInternet, kFtpPw);
+    // Only a password the user typed goes to the keyring: every write may make the
+    // keyring ask for its own password, and a password that could not be read must
+    // not be replaced. A clear-text one from an old file moves there, and leaves the
+    // file only once the keyring holds it.
+    const bool typed = s.ftpPasswordChanged;
+    const bool clearText = ini.hasKey(kInternet, kFtpPw);
+    QString keyringError;
+    bool keyringRefused = false;
+    if (typed || clearText) {
+        const QString password = typed ? s.ftpPassword : ini.readString(kInternet, kFtpPw, QString());
+        keyringRefused = !vault.write(ftpPasswordService(paths), kFtpPw, password, keyringError);
+        if (!keyringRefused) {
+            while (ini.hasKey(kInternet, kFtpPw))
+                ini.deleteKey(kInternet, kFtpPw);
+        }
+    }
     writeText(kMail, "CC", s.mailTo);
     writeText(kMail, "From", s.mailFrom);
     writeText(kMail, "Subject", s.mailSubject);
@@ -262,15 +296,13 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeText(kInternet, "File Path", s.transferFolder);
     ini.save();
 
-    QString error;
-    if (vault.write(ftpPasswordService(paths), kFtpPw, s.ftpPassword, error))
-        return QString();
     // Nothing worth keeping is lost, so no reason to bother the user at every save.
-    if (s.ftpPassword.isEmpty() || s.ftpPassword == SettingManager::ftpPasswordPlaceholder())
+    if (!typed || !keyringRefused || s.ftpPassword.isEmpty()
+        || s.ftpPassword == SettingManager::ftpPasswordPlaceholder())
         return QString();
     return QStringLiteral("The FTP password could not be stored in the system keyring (%1). "
                           "It is kept only until the program ends.")
-        .arg(error);
+        .arg(keyringError);
 }
 
 } // namespace glucalog

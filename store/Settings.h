@@ -65,6 +65,9 @@ public:
     // Not stored: whether ftpPassword is a password found somewhere (keyring, this
     // session or an old settings file), not empty, not the placeholder of none.
     bool ftpPasswordStored = false;
+    // Not stored: the user typed into the password box since the record was read.
+    // Only then does a write send the password to the keyring.
+    bool ftpPasswordChanged = false;
 
     QString datePattern() const;
     QString timePattern() const;
@@ -84,10 +87,16 @@ QString ftpPasswordKey();
 // password is then empty unless this session holds it).
 void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault);
 
-// Writes the record into both files and the password into the vault. Returns a
-// warning for the user, empty when all went well (the password could not reach the
-// keyring and lives only until the program ends). Throws GlucalogError when a file
-// cannot be written or a one-line text holds a line break.
+// The warning for the user when the default patient file is there but cannot be
+// read (its limits then come from the built-in defaults); empty otherwise.
+QString defaultPatientFileWarning(const AppPaths &paths);
+
+// Writes the record into both files and, when the user typed one, the password into
+// the vault (a clear-text password of an old file moves there). Returns a warning
+// for the user, empty when all went well (the typed password could not reach the
+// keyring and lives only until the program ends). Throws GlucalogError, changing
+// nothing, when either file is there but cannot be read or a one-line text holds a
+// line break; and when a file cannot be written.
 QString writeSettings(const SettingManager &settings, const AppPaths &paths, PasswordVault &vault);
 
 } // namespace glucalog

@@ -16,6 +16,7 @@ LimitEdit::LimitEdit(QWidget *parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
         bool ok = false;
         const double typed = QLocale::c().toDouble(text, &ok);
+        m_hasNumber = ok;
         if (ok)
             m_value = typed;
     });
@@ -36,6 +37,7 @@ void LimitEdit::setDisplayDecimals(int decimals)
 
 void LimitEdit::showValue()
 {
+    m_hasNumber = true;
     setText(limitDisplayText(m_value, m_decimals > 0));
 }
 

@@ -15,6 +15,9 @@ public:
     explicit LimitEdit(QWidget *parent = nullptr);
 
     double value() const { return m_value; }
+    // False while the box holds what the user typed and it is no number (emptied,
+    // or a lone "."): value() is then the last number, not what the box shows.
+    bool hasNumber() const { return m_hasNumber; }
     void setValue(double value);
     // 0 for "0", 1 for "0.0".
     void setDisplayDecimals(int decimals);
@@ -23,6 +26,7 @@ private:
     void showValue();
 
     double m_value = 0.0;
+    bool m_hasNumber = true;
     int m_decimals = 0;
 };
 

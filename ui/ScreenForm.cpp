@@ -5,7 +5,18 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace glucalog {
+
+namespace {
+// Text lines of the headings, by the screen's picture.
+constexpr std::pair<const char *, int> kHeaderLines[] = {
+    {"DOWNLOAD", 183}, {"DATAVIEW", 184}, {"DATALIST", 185}, {"NEWUSER", 186}, {"GRAPHDEV", 187},
+    {"GRAPHAVG", 188}, {"GRAPHPIE", 189}, {"SETUP", 190},    {"REPORT", 191}};
+// The band the pictures leave for the heading, right of their glyph.
+const QRect kHeaderBand(42, 0, 774, 36);
+} // namespace
 
 ScreenForm::ScreenForm(AppContext &ctx, const QString &pictureName, QWidget *parent)
     : QWidget(parent), m_ctx(ctx)
@@ -13,6 +24,16 @@ ScreenForm::ScreenForm(AppContext &ctx, const QString &pictureName, QWidget *par
     setObjectName(pictureName);
     setAttribute(Qt::WA_OpaquePaintEvent);
     img1 = ctx.pictures().load(pictureName);
+    for (const auto &[name, line] : kHeaderLines)
+        if (pictureName == QLatin1String(name))
+            m_headerLine = line;
+    // The heading follows a new language at once.
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { update(kHeaderBand); });
+}
+
+QString ScreenForm::headerText() const
+{
+    return m_headerLine >= 0 ? m_ctx.texts().text(m_headerLine) : QString();
 }
 
 QLabel *ScreenForm::createTitle()
@@ -31,8 +52,15 @@ void ScreenForm::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF4, 0xF7, 0xFA));
-    if (!img1.isNull())
-        painter.drawImage(0, 0, img1);
+    if (img1.isNull())
+        return;
+    painter.drawImage(0, 0, img1);
+    QFont font = this->font();
+    font.setPixelSize(17);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x2e, 0x3d, 0x4f));
+    painter.drawText(kHeaderBand, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, headerText());
 }
 
 } // namespace glucalog

@@ -17,6 +17,9 @@ class ScreenForm : public QWidget
 public:
     ScreenForm(AppContext &ctx, const QString &pictureName, QWidget *parent = nullptr);
 
+    // The heading in the picture's top band, in the user's language.
+    QString headerText() const;
+
 protected:
     // The screen's heading, top left under the picture's band.
     QLabel *createTitle();
@@ -24,6 +27,9 @@ protected:
 
     AppContext &m_ctx;
     QImage img1;
+
+private:
+    int m_headerLine = -1;
 };
 
 } // namespace glucalog

@@ -16,7 +16,6 @@ namespace glucalog {
 
 namespace {
 
-constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
 const QString kUserList = QStringLiteral("UserList");
 
 int integerOr(const QString &text, int fallback)
@@ -193,19 +192,9 @@ QString memoTextOfComment(const QString &decodedComment)
     return text;
 }
 
-UserRecord defaultPatientRecord(bool toMmol)
-{
-    UserRecord record;
-    if (toMmol) {
-        for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
-            *limit = static_cast<float>(*limit * kMmolPerMg);
-    }
-    return record;
-}
-
 void loadDefaultPatient(UserRecord &record, const PatientPlaces &places)
 {
-    if (!readPatient(record, places.defaultPatientFile, places.displayMmol))
+    if (!readDefaultPatient(record, places.defaultPatientFile, places.displayMmol))
         record = defaultPatientRecord(places.displayMmol);
 }
 

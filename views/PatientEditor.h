@@ -75,8 +75,6 @@ inline int weekdayPartner(int box) { return (box + 7) % 14; }
 
 // ---- Loading ----
 
-// What the built-in defaults give when the default patient file is missing.
-UserRecord defaultPatientRecord(bool toMmol);
 // The default patient file into record, or the built-in defaults when it is missing,
 // so a new patient never inherits the previous one's details.
 void loadDefaultPatient(UserRecord &record, const PatientPlaces &places);

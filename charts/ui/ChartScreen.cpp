@@ -129,12 +129,11 @@ QString ChartScreen::scaleText(int line) const
 
 ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScreen notes, int titleLine,
                          const QString &saveButtonName)
-    : ScreenForm(ctx, pictureName), m_notesScreen(notes)
+    : ScreenForm(ctx, pictureName), m_notesScreen(notes), m_titleLine(titleLine)
 {
     const TextTable &texts = ctx.texts();
     tntlTitle = createTitle();
     tntlTitle->setObjectName(QStringLiteral("tntl_Title"));
-    tntlTitle->setText(texts.text(titleLine));
 
     m_navRow = makeNavRow(this, ctx, QStringLiteral("NxGlyphButton6"),
                           notes == NotesScreen::Trend ? NavGlyph::Trend : NavGlyph::Dots);
@@ -265,6 +264,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
 void ChartScreen::InitStrResource()
 {
     const TextTable &texts = m_ctx.texts();
+    tntlTitle->setText(texts.text(m_titleLine));
     tntl_DateInterval->setText(QStringLiteral("      ") + texts.text(kLineDataInterval));
     tntl_PeriodRange->setText(QStringLiteral("      ") + texts.text(kLinePeriodRange));
     tntl_DateInterval->adjustSize();
@@ -318,7 +318,11 @@ const UserRecord &ChartScreen::patient() const
 
 void ChartScreen::recomputeThresholds()
 {
-    m_thresholds = chartThresholds(patient(), m_ctx.mainDM->settings.displayUnit != 0);
+    // Every preparation of the chart passes here, shown or not (the report paints
+    // charts that were never shown): the axis title follows the unit with the limits.
+    const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
+    m_thresholds = chartThresholds(patient(), mmol);
+    cht1->leftAxis.title = mmol ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
 }
 
 ChartWindow ChartScreen::window() const
@@ -365,7 +369,6 @@ void ChartScreen::FormShow()
     const QString pattern = m_ctx.mainDM->currentDateFormat;
     dtpFirstDate->setDisplayFormat(pattern);
     dtpLastDate->setDisplayFormat(pattern);
-    cht1->leftAxis.title = m_ctx.mainDM->settings.displayUnit != 0 ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
     cht1->update();
     if (btn24Hour->isChecked())
         btn24HourClick();

@@ -130,6 +130,7 @@ private:
 
     NavRow m_navRow;
     NotesScreen m_notesScreen;
+    int m_titleLine;
     TimeScale m_timeScale = TimeScale::Hour24;
     bool m_zoomMark = false;
     AxisRanges m_zoomRanges;

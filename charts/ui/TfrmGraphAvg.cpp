@@ -10,7 +10,7 @@
 namespace glucalog {
 
 namespace {
-constexpr int kLineTitle = 41;
+constexpr int kLineTitle = 193;
 }
 
 TfrmGraphAvg::TfrmGraphAvg(AppContext &ctx)

@@ -9,7 +9,7 @@
 namespace glucalog {
 
 namespace {
-constexpr int kLineTitle = 37;
+constexpr int kLineTitle = 192;
 const QColor kWhiskerGrey(0x80, 0x80, 0x80);
 } // namespace
 

@@ -5,10 +5,8 @@
 #include "shell/ui/GlucalogApplication.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
-#include "store/Errors.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 
 using namespace glucalog;
 
@@ -30,16 +28,13 @@ int main(int argc, char **argv)
     if (!instance.acquire())
         return 0; // another copy runs: end without a window
 
-    try {
+    return app.run([&] {
         AppPaths paths;
         paths.programDir = QCoreApplication::applicationDirPath();
         paths.programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
         AppContext ctx(paths);
         ctx.mainDM->download.setFixedPort(fixedPort);
         ctx.frmMain->show();
-        return app.exec();
-    } catch (const GlucalogError &e) {
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), e.message());
-    }
-    return 1;
+        return QApplication::exec();
+    });
 }

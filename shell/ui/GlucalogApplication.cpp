@@ -25,4 +25,18 @@ bool GlucalogApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
+int GlucalogApplication::run(const std::function<int()> &startUp)
+{
+    try {
+        return startUp();
+    } catch (const GlucalogError &e) {
+        showFailure(e.message());
+    } catch (const std::exception &e) {
+        showFailure(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showFailure(QStringLiteral("The program could not start: an unexpected error occurred."));
+    }
+    return 1;
+}
+
 } // namespace glucalog

@@ -35,6 +35,14 @@ void TMainDM::DataModuleCreate()
 void TMainDM::readSettings()
 {
     glucalog::readSettings(settings, m_ctx.paths(), m_ctx.vault());
+    // The settings are read at every activation: tell once, not each time.
+    if (!m_defaultFileWarned) {
+        const QString warning = defaultPatientFileWarning(m_ctx.paths());
+        if (!warning.isEmpty()) {
+            m_defaultFileWarned = true;
+            m_ctx.showMessage(warning);
+        }
+    }
 }
 
 QString TMainDM::writeSettings()

@@ -64,6 +64,7 @@ private:
     void DataModuleCreate();
 
     AppContext &m_ctx;
+    bool m_defaultFileWarned = false;
 };
 
 } // namespace glucalog

@@ -30,6 +30,11 @@ constexpr int kLineDataView = 27;
 constexpr int kLineReport = 103;
 constexpr int kLineSetting = 114;
 constexpr int kLineExit = 46;
+constexpr int kLineSubtitle = 194;
+constexpr int kLineTagline = 195;
+// Where the pictures leave room for the subtitle (welcome only) and the tagline.
+const QRect kSubtitleRect(TfrmMain::kButtonColumnWidth, 360, TfrmMain::kClientWidth - TfrmMain::kButtonColumnWidth, 36);
+const QRect kTaglineRect(58, 44, TfrmMain::kButtonColumnWidth - 62, 16);
 } // namespace
 
 TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
@@ -145,6 +150,7 @@ void TfrmMain::placeScreens()
 void TfrmMain::setBackground(const QString &pictureName)
 {
     img1 = m_ctx.pictures().load(pictureName);
+    m_welcome = pictureName == QLatin1String("MAIN");
     update();
 }
 
@@ -172,6 +178,22 @@ void TfrmMain::actBtnUpdate()
                             || shown(m_ctx.frmGraphPie) || shown(m_ctx.frmGraphAvg));
     btnReport->setChecked(shown(m_ctx.frmReport));
     btnSetting->setChecked(shown(m_ctx.frmSetup));
+    // The focus frame looks like a selection: it moves to the selected button
+    // when a screen is shown by other means (the download ending on the logbook).
+    QToolButton *focused = nullptr;
+    QToolButton *selected = nullptr;
+    for (QToolButton *button : {btnDownload, btnDataView, btnReport, btnSetting}) {
+        if (button->hasFocus())
+            focused = button;
+        if (button->isChecked())
+            selected = button;
+    }
+    if (focused && focused != selected) {
+        if (selected)
+            selected->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
 }
 
 void TfrmMain::showWorkArea()
@@ -243,6 +265,7 @@ void TfrmMain::FormActivate()
 void TfrmMain::TntMemo1Change()
 {
     captionButtons();
+    update(); // subtitle and tagline
     if (m_ctx.frmSetup)
         m_ctx.frmSetup->InitStrResource();
     if (m_ctx.frmNewUser)
@@ -286,8 +309,21 @@ void TfrmMain::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xE8, 0xEE, 0xF4));
-    if (!img1.isNull())
-        painter.drawImage(0, 0, img1);
+    if (img1.isNull())
+        return;
+    painter.drawImage(0, 0, img1);
+    const TextTable &t = m_ctx.texts();
+    painter.setPen(QColor(0x5f, 0x6f, 0x82));
+    QFont font = this->font();
+    font.setBold(false);
+    if (m_welcome) {
+        font.setPixelSize(24);
+        painter.setFont(fittingFont(font, t.text(kLineSubtitle), kSubtitleRect.width() - 40));
+        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(kLineSubtitle));
+    }
+    font.setPixelSize(11);
+    painter.setFont(fittingFont(font, t.text(kLineTagline), kTaglineRect.width()));
+    painter.drawText(kTaglineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(kLineTagline));
 }
 
 } // namespace glucalog

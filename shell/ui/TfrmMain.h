@@ -74,6 +74,7 @@ private:
 
     AppContext &m_ctx;
     QImage img1;
+    bool m_welcome = false; // img1 is "MAIN"
     QList<ScreenForm *> m_screens;
     bool m_activating = false;
     // The language whose file failed last: reported once, again only after a change.

@@ -22,6 +22,7 @@ constexpr int kPageTop = 153;
 constexpr int kPageWidth = 780;
 constexpr int kPageHeight = 460;
 constexpr int kLineSaved = 107;
+constexpr int kLineLimitNotNumber = 200;
 const char *const kPageStyle =
     "QWidget#page { background: rgba(255,255,255,215); border: 1px solid #c5d3e0; border-radius: 8px; }"
     "QLabel[heading=\"true\"] { color: #1d3b57; font-weight: bold; }";
@@ -38,6 +39,18 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+// The built-in defaults of the transfer texts are hints, not values: the box
+// shows them as its placeholder, in the user's language, and an empty box keeps
+// the default.
+QString shownText(const QString &value, const QString &builtIn)
+{
+    return value == builtIn ? QString() : value;
+}
+
+QString storedText(const QString &text, const QString &builtIn)
+{
+    return text.isEmpty() ? builtIn : text;
+}
 } // namespace
 
 template <typename Widget> void TfrmSetup::captioned(Widget *widget, int line)
@@ -254,10 +267,19 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     edID = textRow(63, 420, 118);
     medtPW = textRow(95, 420, 152);
     medtPW->setObjectName(QStringLiteral("medtPW"));
+    connect(medtPW, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
     medtPW->setEchoMode(QLineEdit::Password);
     auto *stars = new StarPasswordStyle;
     stars->setParent(medtPW);
     medtPW->setStyle(stars);
+    const auto placeholder = [this](auto *edit, int line) {
+        m_captions.emplace_back([edit](const QString &text) { edit->setPlaceholderText(text); }, line);
+    };
+    placeholder(edFrom, 196);
+    placeholder(edTo, 196);
+    placeholder(edSubject, 197);
+    placeholder(mmMessage, 198);
+    placeholder(edID, 199);
     caption(pnlTransfer, 167, 24, 330, 240, true);
     caption(pnlTransfer, 168, 24, 356, 160);
     caption(pnlTransfer, 170, 24, 382, 160);
@@ -363,7 +385,9 @@ void TfrmSetup::SetIDCode(const QString &code)
 void TfrmSetup::showEvent(QShowEvent *event)
 {
     ScreenForm::showEvent(event);
-    FormShow();
+    // Restoring the minimised window keeps the edits not yet saved.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void TfrmSetup::FormShow()
@@ -401,13 +425,15 @@ void TfrmSetup::FormShow()
         checkNumber(m_transfer, s.transferKind);
     rbAutoPrintON->setChecked(s.autoPrint);
     rbAutoPrintOFF->setChecked(!s.autoPrint);
-    edFrom->setText(s.mailFrom);
-    edTo->setText(s.mailTo);
-    edSubject->setText(s.mailSubject);
-    mmMessage->setPlainText(s.mailMessage);
+    const SettingManager builtIn;
+    edFrom->setText(shownText(s.mailFrom, builtIn.mailFrom));
+    edTo->setText(shownText(s.mailTo, builtIn.mailTo));
+    edSubject->setText(shownText(s.mailSubject, builtIn.mailSubject));
+    mmMessage->setPlainText(shownText(s.mailMessage, builtIn.mailMessage));
     edHostName->setText(s.ftpHost);
-    edID->setText(s.ftpUser);
+    edID->setText(shownText(s.ftpUser, builtIn.ftpUser));
     medtPW->setText(s.ftpPassword);
+    m_passwordTyped = false;
     sDirectoryEdit1->setText(s.transferFolder);
     actUpdateAllUnit();
 
@@ -458,22 +484,35 @@ void TfrmSetup::WriteSetting()
     s.pageLayout = checkedNumber(m_pageLayout, 1);
     s.printerIndex = cbDefaultPrinter->currentIndex();
     s.autoPrint = rbAutoPrintON->isChecked();
-    s.mailFrom = edFrom->text();
-    s.mailTo = edTo->text();
-    s.mailSubject = edSubject->text();
-    s.mailMessage = mmMessage->toPlainText();
+    const SettingManager builtIn;
+    s.mailFrom = storedText(edFrom->text(), builtIn.mailFrom);
+    s.mailTo = storedText(edTo->text(), builtIn.mailTo);
+    s.mailSubject = storedText(edSubject->text(), builtIn.mailSubject);
+    s.mailMessage = storedText(mmMessage->toPlainText(), builtIn.mailMessage);
     s.ftpHost = edHostName->text();
-    s.ftpUser = edID->text();
+    s.ftpUser = storedText(edID->text(), builtIn.ftpUser);
     s.ftpPassword = medtPW->text();
+    s.ftpPasswordChanged = m_passwordTyped;
     s.transferFolder = sDirectoryEdit1->text();
     s.transferKind = checkedNumber(m_transfer, s.transferKind);
 }
 
 void TfrmSetup::actSaveSetting()
 {
+    // An emptied box shows nothing but still holds its last number: refuse rather
+    // than save a value the user no longer sees.
+    for (LimitEdit *edit : {eRangeHypo, eRangeTargetUpper, eRangeTargetLower}) {
+        if (!edit->hasNumber()) {
+            showPage(pnlDisplay);
+            edit->setFocus();
+            m_ctx.showMessage(m_ctx.texts().text(kLineLimitNotNumber));
+            return;
+        }
+    }
     TMainDM &dm = *m_ctx.mainDM;
     WriteSetting();
     const QString keyringWarning = dm.writeSettings();
+    m_passwordTyped = false; // written: the box holds the stored password now
     if (!keyringWarning.isEmpty())
         m_ctx.showMessage(keyringWarning);
     actUpdateAllUnit();

@@ -102,6 +102,7 @@ private:
     QButtonGroup *m_autoPrint, *m_pageLayout, *m_transfer;
     std::vector<std::pair<std::function<void(const QString &)>, int>> m_captions;
     QWidget *m_pages[4] = {};
+    bool m_passwordTyped = false;
 };
 
 } // namespace glucalog

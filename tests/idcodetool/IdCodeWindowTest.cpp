@@ -1,11 +1,15 @@
 #include "idcodetool/IdCodeWindow.h"
 
+#include "cli/CliRunner.h"
+
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -170,6 +174,30 @@ TEST_F(IdCodeWindowTest, EnterInAnEditSaves)
     QTest::keyClick(window->ed3, Qt::Key_Return);
     EXPECT_EQ(savedCode(), defaultIdentifyCode().left(2) + QLatin1Char('4'));
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(IdCodeWindowTest, WritesTheSettingsFileTheProgramAndTheCliRead)
+{
+    QTemporaryDir folder;
+    const QString copied = folder.filePath(QStringLiteral("Orvex VEV.ini")); // from another system
+    {
+        QFile f(copied);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[System]\r\nLangType=2\r\n");
+    }
+    IdCodeWindow tool(idCodeSettingsFile(folder.path()));
+    tool.showError = [this](const QString &message) { errors << message; };
+    tool.ed3->setText(QStringLiteral("7"));
+    tool.btn1->click();
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Orvex VEV.INI"))));
+    EXPECT_EQ(IniFile(copied).readString(QStringLiteral("System"), QStringLiteral("LangType"), QString()), "2");
+
+    const test::CliResult r = test::runCli(folder.path(), {QStringLiteral("settings"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject settings = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(settings[QStringLiteral("identify_code")].toString(), defaultIdentifyCode().left(2) + QStringLiteral("7"));
+    EXPECT_EQ(settings[QStringLiteral("language")].toInt(), 2);
 }
 
 TEST_F(IdCodeWindowTest, EmptiedMiddleEditWritesTwoCharacters)

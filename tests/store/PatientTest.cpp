@@ -2,6 +2,7 @@
 
 #include "store/Errors.h"
 #include "store/IniFile.h"
+#include "support/UnreadableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,6 +287,26 @@ TEST_F(PatientFile, EmptyPathWritesNothingAndUnwritableFileThrows)
     EXPECT_FALSE(QFile::exists(path("missing/p.Inf")));
 }
 
+TEST_F(PatientFile, AFileThatCannotBeReadIsNotReplaced)
+{
+    const QByteArray content = "[Patient Info]\r\nID=1234-5678-9012-3456\r\nClinic=keep\r\n";
+    const QString file = write("1234-5678-9012-3456.Inf", content);
+    {
+        UnreadableFile guard(file);
+        UserRecord r = sample();
+        EXPECT_THROW(readPatient(r, file, false), GlucalogError);
+        try {
+            writePatient(sample(), file, false);
+            ADD_FAILURE() << "the write went through";
+        } catch (const GlucalogError &e) {
+            EXPECT_TRUE(e.message().contains(file)) << e.message().toStdString();
+        }
+    }
+    QFile back(file);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), content);
+}
+
 TEST_F(PatientFile, FindsFileWhateverTheCaseOfItsName)
 {
     for (const char *name : {"a.INF", "b.inf"}) {
@@ -390,6 +411,22 @@ TEST_F(LoadByIdentifier, EmptyEditorIdentifierStartsFromTheDefaultFile)
     EXPECT_FALSE(load(r, QString(), QStringLiteral("4444-3333-2222-1111"), saveFolder));
     EXPECT_EQ(r.id, "5555-0000-0000-0000");
     EXPECT_EQ(r.upperTarget, 210.0f);
+}
+
+TEST_F(LoadByIdentifier, AnUnreadableDefaultFileGivesTheBuiltInDefaults)
+{
+    // A meter's download loads its patient this way: it must not stop there.
+    UnreadableFile guard(defaultFile);
+    for (const bool mmol : {false, true}) {
+        UserRecord r = sample();
+        EXPECT_NO_THROW(EXPECT_FALSE(load(r, QStringLiteral("1234-0000-0000-0000"), QString(), saveFolder, mmol)));
+        EXPECT_EQ(r.id, unknownPatientId());
+        EXPECT_EQ(r.name, "Noname");
+        EXPECT_FLOAT_EQ(r.upperTarget, mmol ? 400 / 18.01 : 400);
+        UserRecord fresh = sample();
+        EXPECT_NO_THROW(load(fresh, QString(), QString(), saveFolder, mmol));
+        EXPECT_EQ(fresh.id, unknownPatientId());
+    }
 }
 
 TEST_F(LoadByIdentifier, FolderProblemsRaiseTheCallersTexts)

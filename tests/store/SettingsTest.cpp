@@ -3,6 +3,7 @@
 #include "store/Errors.h"
 #include "store/IniFile.h"
 #include "store/PasswordVault.h"
+#include "support/UnreadableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,10 +61,12 @@ public:
             return false;
         }
         entries.insert({service, key}, value);
+        ++writes;
         return true;
     }
 
     bool reachable = true;
+    int writes = 0;
     QMap<QPair<QString, QString>, QString> entries;
 };
 
@@ -278,6 +281,7 @@ TEST_F(Settings, EveryFieldSurvivesWriteAndRead)
     s.ftpUser = QStringLiteral("nurse");
     s.ftpPassword = QStringLiteral("p=ss; w#rd");
     s.ftpPasswordStored = true;
+    s.ftpPasswordChanged = true;
     s.mailFrom = QStringLiteral("ward@clinic.example");
     s.mailTo = QStringLiteral("doctor@clinic.example");
     s.mailSubject = QStringLiteral("Readings of the week");
@@ -291,6 +295,7 @@ TEST_F(Settings, EveryFieldSurvivesWriteAndRead)
     PasswordVault nextRun(backend);
     SettingManager back;
     readSettings(back, paths, nextRun);
+    s.ftpPasswordChanged = false; // a fresh read holds nothing typed
     EXPECT_EQ(back, s);
 }
 
@@ -367,25 +372,129 @@ TEST_F(Settings, WithoutKeyringThePasswordLivesOnlyInThisRun)
     SettingManager s = read();
     EXPECT_EQ(s.ftpPassword, QStringLiteral("old clear"));
     s.ftpPassword = QStringLiteral("hunter22");
+    s.ftpPasswordChanged = true;
 
     const QString warning = writeSettings(s, paths, vault);
     EXPECT_TRUE(warning.contains(QStringLiteral("could not be stored")));
     EXPECT_TRUE(warning.contains(QStringLiteral("no secret service on the bus")));
+    // The old password stays where it was until the keyring takes one.
     const QString file = text(settingsPath());
-    EXPECT_FALSE(file.contains(QStringLiteral("FTP PW"), Qt::CaseInsensitive));
+    EXPECT_TRUE(file.contains(QStringLiteral("FTP PW=old clear")));
     EXPECT_FALSE(file.contains(QStringLiteral("hunter22")));
-    EXPECT_FALSE(file.contains(QStringLiteral("old clear")));
     EXPECT_TRUE(vault.hasSessionCopy(ftpPasswordService(paths), ftpPasswordKey()));
 
     s = read();
     EXPECT_EQ(s.ftpPassword, QStringLiteral("hunter22"));
     EXPECT_TRUE(s.ftpPasswordStored);
 
-    // The keyring comes back: the next save stores it there and drops the session copy.
+    // The keyring comes back and the user types again: stored there, and the old
+    // clear text leaves the file.
     backend.reachable = true;
+    s.ftpPasswordChanged = true;
     EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
     EXPECT_EQ(storedPassword(), QStringLiteral("hunter22"));
     EXPECT_FALSE(vault.hasSessionCopy(ftpPasswordService(paths), ftpPasswordKey()));
+    EXPECT_FALSE(text(settingsPath()).contains(QStringLiteral("FTP PW"), Qt::CaseInsensitive));
+}
+
+TEST_F(Settings, ClearTextPasswordStaysUntilTheKeyringTakesIt)
+{
+    put(settingsPath(), "[Internet]\r\nFTP PW=s3cr3t!\r\n");
+    backend.reachable = false;
+    EXPECT_TRUE(writeSettings(read(), paths, vault).isEmpty());
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("FTP PW=s3cr3t!")));
+
+    // A later run with the keyring.
+    backend.reachable = true;
+    PasswordVault nextRun(backend);
+    SettingManager s;
+    readSettings(s, paths, nextRun);
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("s3cr3t!"));
+    EXPECT_TRUE(writeSettings(s, paths, nextRun).isEmpty());
+    EXPECT_EQ(storedPassword(), QStringLiteral("s3cr3t!"));
+    EXPECT_FALSE(text(settingsPath()).contains(QStringLiteral("FTP PW"), Qt::CaseInsensitive));
+}
+
+TEST_F(Settings, OnlyATypedPasswordIsWritten)
+{
+    backend.entries.insert({ftpPasswordService(paths), ftpPasswordKey()}, QStringLiteral("stored"));
+    SettingManager s = read();
+    s.language = 1;
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_EQ(backend.writes, 0) << "a save that changed only the language asked the keyring";
+
+    s.ftpPassword = QStringLiteral("typed");
+    s.ftpPasswordChanged = true;
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_EQ(backend.writes, 1);
+    EXPECT_EQ(storedPassword(), QStringLiteral("typed"));
+}
+
+TEST_F(Settings, APasswordThatCouldNotBeReadIsNeverReplaced)
+{
+    backend.entries.insert({ftpPasswordService(paths), ftpPasswordKey()}, QStringLiteral("unseen"));
+    backend.reachable = false;
+    SettingManager s = read();
+    EXPECT_TRUE(s.ftpPassword.isEmpty());
+
+    // The keyring answers again by the time the user saves other settings.
+    backend.reachable = true;
+    s.identifyCode = QStringLiteral("K9Z");
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_EQ(storedPassword(), QStringLiteral("unseen"));
+}
+
+TEST_F(Settings, AFileThatCannotBeReadRefusesTheSaveAndStaysAsItWas)
+{
+    const QByteArray settingsText = "[System]\r\nHID=OLD\r\n[Vendor]\r\nSerial=42\r\n";
+    const QByteArray patientText = "[Patient Info]\r\nHypoLimit=65\r\nName=Clinic default\r\n";
+    for (const QString &unreadable : {settingsPath(), patientPath()}) {
+        SCOPED_TRACE(unreadable.toStdString());
+        put(settingsPath(), settingsText);
+        put(patientPath(), patientText);
+        SettingManager s = read();
+        s.identifyCode = QStringLiteral("NEW");
+        {
+            UnreadableFile guard(unreadable);
+            try {
+                writeSettings(s, paths, vault);
+                ADD_FAILURE() << "the save went through";
+            } catch (const GlucalogError &e) {
+                EXPECT_TRUE(e.message().contains(unreadable)) << e.message().toStdString();
+            }
+        }
+        EXPECT_EQ(text(settingsPath()).toUtf8(), settingsText);
+        EXPECT_EQ(text(patientPath()).toUtf8(), patientText);
+    }
+}
+
+TEST_F(Settings, AnUnreadableDefaultPatientFileGivesTheBuiltInLimitsAndAWarning)
+{
+    put(patientPath(), "[Patient Info]\r\nHypoLimit=65\r\n");
+    EXPECT_TRUE(defaultPatientFileWarning(paths).isEmpty());
+    UnreadableFile guard(patientPath());
+    EXPECT_EQ(read().hypoLimit, 60.0f);
+    EXPECT_TRUE(defaultPatientFileWarning(paths).contains(patientPath()));
+}
+
+TEST_F(Settings, TheSettingsFileIsFoundInAnyLetterCase)
+{
+    const QString canonical = dir.filePath(QStringLiteral("Orvex VEV.INI"));
+    EXPECT_EQ(paths.settingsFile(), canonical) << "no file yet: the program's own name";
+    for (const char *name : {"Orvex VEV.ini", "orvex vev.Ini", "Orvex VEV.INI"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        put(path, "[System]\r\nHID=Q9z\r\n");
+        EXPECT_EQ(paths.settingsFile(), path);
+        EXPECT_EQ(read().identifyCode, QStringLiteral("Q9z"));
+        SettingManager s = read();
+        s.language = 2;
+        writeSettings(s, paths, vault);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("orvex vev.ini")}, QDir::Files).size(), 1)
+            << "a second settings file beside the first";
+        EXPECT_EQ(IniFile(path).readInteger(QStringLiteral("System"), QStringLiteral("LangType"), 0), 2);
+        QFile::remove(path);
+    }
 }
 
 TEST_F(Settings, ReadingWithoutKeyringNeverFails)
@@ -411,6 +520,7 @@ TEST_F(Settings, PasswordsOfTwoInstallationsAreKeptApart)
     const AppPaths otherPaths{other.path(), QStringLiteral("Orvex VEV")};
     SettingManager s = read();
     s.ftpPassword = QStringLiteral("first");
+    s.ftpPasswordChanged = true;
     writeSettings(s, paths, vault);
     s.ftpPassword = QStringLiteral("second");
     writeSettings(s, otherPaths, vault);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -182,10 +183,18 @@ TEST(TextTable, ShippedEnglishFileIsCompleteAndMatchesTheBuiltIns)
 {
     QByteArray bytes;
     const QStringList lines = shippedEnglishLines(&bytes);
-    ASSERT_GE(lines.size(), 183);
+    ASSERT_GE(lines.size(), TextLine::LastUsed + 1);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
-    EXPECT_EQ(lines.mid(0, TextLine::BuiltInCount), TextTable::builtInLines());
+    // The file spells "Default" right where the built-in lines keep their misspellings.
+    QStringList builtIn = TextTable::builtInLines();
+    const QHash<int, QString> corrected = {
+        {31, "Default"}, {32, "Default Unit"}, {33, "Default Display"}, {34, "Default Printer"}};
+    for (auto it = corrected.begin(); it != corrected.end(); ++it) {
+        EXPECT_TRUE(builtIn.at(it.key()).startsWith("Defualt") || builtIn.at(it.key()).startsWith("Defulat"));
+        builtIn[it.key()] = it.value();
+    }
+    EXPECT_EQ(lines.mid(0, TextLine::BuiltInCount), builtIn);
     for (int n = 0; n <= TextLine::LastUsed; ++n)
         EXPECT_FALSE(lines.at(n).isEmpty()) << "line " << n;
 }

@@ -17,7 +17,9 @@ public:
     bool write(const QString &service, const QString &key, const QString &value, QString &) override
     {
         store.insert(service + key, value);
+        ++writes;
         return true;
     }
     QHash<QString, QString> store;
+    int writes = 0;
 };

@@ -45,7 +45,7 @@ void drawGlyph(QPainter &p, Glyph glyph, const QRectF &box, const QColor &colour
 
 // The main window pictures (1024 x 768) and the screen backgrounds (834 x 688).
 QImage drawMainWindow(bool welcome);
-QImage drawScreen(const QString &title, Glyph glyph, QSize size);
+QImage drawScreen(Glyph glyph, QSize size);
 
 // The small pictures; null for a name this generator does not know.
 QImage drawSmallPicture(const QString &name, QSize size);

@@ -31,10 +31,7 @@ void drawColumn(QPainter &p)
     p.setFont(font(19, true));
     p.drawText(QRectF(58, 22, kColumnWidth - 62, 24), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("Orvex VEV"));
-    p.setPen(colour::inkSoft);
-    p.setFont(font(11));
-    p.drawText(QRectF(58, 44, kColumnWidth - 62, 16), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Glucose data"));
+    // The tagline under the brand is the program's, in the user's language.
     p.setPen(QPen(colour::rule, 1));
     p.drawLine(QPointF(16, kPatientStrip - 0.5), QPointF(kColumnWidth - 16, kPatientStrip - 0.5));
 }
@@ -117,10 +114,7 @@ void drawWelcome(QPainter &p)
     p.drawText(QRectF(area.left(), 250, area.width(), 84), Qt::AlignCenter, QStringLiteral("Orvex VEV"));
     p.setPen(QPen(colour::accent, 2));
     p.drawLine(QPointF(cx - 60, 346), QPointF(cx + 60, 346));
-    p.setPen(colour::inkSoft);
-    p.setFont(font(24));
-    p.drawText(QRectF(area.left(), 360, area.width(), 36), Qt::AlignCenter,
-               QStringLiteral("Blood glucose data management"));
+    // The subtitle below the rule is the program's, in the user's language.
 
     p.setPen(QColor(255, 255, 255, 230));
     p.setFont(font(13));
@@ -160,7 +154,7 @@ QImage drawMainWindow(bool welcome)
     return image;
 }
 
-QImage drawScreen(const QString &title, Glyph glyph, QSize size)
+QImage drawScreen(Glyph glyph, QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
@@ -170,7 +164,7 @@ QImage drawScreen(const QString &title, Glyph glyph, QSize size)
     const qreal h = size.height();
     fillVertical(p, image.rect(), QColor(0xf3, 0xf6, 0xf9), QColor(0xe6, 0xec, 0xf2));
 
-    // Header band with the screen's title.
+    // Header band for the screen's title.
     constexpr qreal band = 36;
     fillVertical(p, QRectF(0, 0, w, band), Qt::white, QColor(0xee, 0xf3, 0xf8));
     p.setPen(QPen(colour::rule, 1));
@@ -180,10 +174,8 @@ QImage drawScreen(const QString &title, Glyph glyph, QSize size)
     underline.setColorAt(0.45, colour::accentPale);
     underline.setColorAt(1, QColor(0xee, 0xf3, 0xf8));
     p.fillRect(QRectF(0, band - 3, w, 2), underline);
+    // The screen writes its title beside the glyph, in the user's language.
     drawGlyph(p, glyph, QRectF(14, 8, 20, 20), colour::accent);
-    p.setPen(colour::ink);
-    p.setFont(font(17, true));
-    p.drawText(QRectF(42, 0, w - 60, band), Qt::AlignLeft | Qt::AlignVCenter, title);
 
     // One quiet panel where the controls sit, with the screen's glyph as a
     // watermark low in its corner.

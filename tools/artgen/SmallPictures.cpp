@@ -335,23 +335,16 @@ QImage drawPicture(const QString &name, QSize size)
     struct Screen
     {
         const char *name;
-        const char *title;
         Glyph glyph;
     };
     static const Screen screens[] = {
-        {"DOWNLOAD", "Download", Glyph::Download},
-        {"DATALIST", "Logbook", Glyph::Logbook},
-        {"DATAVIEW", "Patients", Glyph::Person},
-        {"NEWUSER", "Patient Information", Glyph::IdCard},
-        {"GRAPHDEV", "Trend", Glyph::Trend},
-        {"GRAPHPIE", "Target Range", Glyph::Pie},
-        {"GRAPHAVG", "Dots", Glyph::Dots},
-        {"SETUP", "Settings", Glyph::Setting},
-        {"REPORT", "Report", Glyph::Report},
+        {"DOWNLOAD", Glyph::Download}, {"DATALIST", Glyph::Logbook}, {"DATAVIEW", Glyph::Person},
+        {"NEWUSER", Glyph::IdCard},    {"GRAPHDEV", Glyph::Trend},   {"GRAPHPIE", Glyph::Pie},
+        {"GRAPHAVG", Glyph::Dots},     {"SETUP", Glyph::Setting},    {"REPORT", Glyph::Report},
     };
     for (const Screen &screen : screens)
         if (name == QLatin1String(screen.name))
-            return drawScreen(QString::fromLatin1(screen.title), screen.glyph, size);
+            return drawScreen(screen.glyph, size);
     return drawSmallPicture(name, size);
 }
 

@@ -457,7 +457,10 @@ void TfrmDataView::FormShow()
 void TfrmDataView::showEvent(QShowEvent *event)
 {
     ScreenForm::showEvent(event);
-    FormShow();
+    // Restoring the minimised window shows the screen again (spontaneously): the
+    // search, the unfolding and the opened readings stay.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace glucalog;
 
 namespace {
@@ -38,4 +40,24 @@ TEST(Application, AFailureInAHandlerIsShownAndTheProgramGoesOn)
     app->showFailure = previous;
 
     EXPECT_EQ(shown, QStringList({"The folder could not be created.", "The folder could not be created."}));
+}
+
+TEST(Application, StartUpShowsAFailureOfAnyKind)
+{
+    auto *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList shown;
+    const auto previous = app->showFailure;
+    app->showFailure = [&](const QString &message) { shown << message; };
+
+    EXPECT_EQ(app->run([]() -> int { throw GlucalogError(QStringLiteral("Our own.")); }), 1);
+    EXPECT_EQ(app->run([]() -> int { throw std::runtime_error("A library's."); }), 1);
+    EXPECT_EQ(app->run([]() -> int { throw 42; }), 1);
+    EXPECT_EQ(app->run([] { return 0; }), 0);
+    app->showFailure = previous;
+
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_EQ(shown[0], "Our own.");
+    EXPECT_EQ(shown[1], "A library's.");
+    EXPECT_FALSE(shown[2].isEmpty());
 }

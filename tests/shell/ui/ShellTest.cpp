@@ -1,4 +1,8 @@
 #include "support/MemorySecrets.h"
+#include "support/UnreadableFile.h"
+#include "charts/ui/TfrmGraphAvg.h"
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
@@ -9,6 +13,7 @@
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
 #include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QFile>
@@ -43,7 +48,9 @@ protected:
 
     AppContext &start()
     {
-        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(),
+        auto store = std::make_unique<MemorySecrets>();
+        secrets = store.get();
+        ctx = std::make_unique<AppContext>(paths(), std::move(store),
                                            [this](const QString &text) { messages << text; });
         return *ctx;
     }
@@ -59,6 +66,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<AppContext> ctx;
+    MemorySecrets *secrets = nullptr;
     QStringList messages;
 };
 
@@ -90,8 +98,11 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     EXPECT_TRUE(main.btnDataView->isChecked());
     EXPECT_FALSE(main.btnDownload->isChecked());
 
+    // Default graph 3 (the logbook) opens the trend chart.
     c.mainDM->settings.defaultGraph = 3;
     c.mainDM->actGraphShow();
+    EXPECT_TRUE(c.frmGraphDev->isVisible());
+    EXPECT_FALSE(c.frmDataList->isVisible());
     EXPECT_TRUE(main.btnDataView->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -156,7 +167,8 @@ TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
     s.mmMessage->setPlainText("Dear doctor,\nthe readings.");
     s.edHostName->setText("ftp.example.org");
     s.edID->setText("clinic");
-    s.medtPW->setText("pa ss=word");
+    s.medtPW->selectAll();
+    QTest::keyClicks(s.medtPW, "pa ss=word");
     EXPECT_EQ(s.medtPW->displayText(), "**********");
     s.sDirectoryEdit1->setText(dir.filePath("out"));
     s.actSaveSetting();
@@ -283,4 +295,172 @@ TEST_F(Shell, IdentifyCodeWrittenByTheToolIsReadByTheProgram)
     AppContext &c = start();
     EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
     EXPECT_EQ(showSetup().eIDCode[2]->text(), "z");
+}
+
+TEST_F(Shell, TheToolTheCliAndTheProgramShareASettingsFileInAnyLetterCase)
+{
+    // Copied from another system: the program's folder holds "Orvex VEV.ini".
+    const QString copied = dir.filePath("Orvex VEV.ini");
+    {
+        QFile f(copied);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[System]\r\nLangType=1\r\nDefUnit=1\r\n");
+    }
+    ASSERT_EQ(paths().settingsFile(), copied);
+    writeIdentifyCode(paths().settingsFile(), "Q9z"); // as the tool's Save does
+    AppContext &c = start();
+    EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
+    EXPECT_EQ(c.mainDM->settings.language, 1);
+    EXPECT_EQ(c.mainDM->settings.displayUnit, 1);
+    showSetup().actSaveSetting();
+    EXPECT_FALSE(QFile::exists(dir.filePath("Orvex VEV.INI")));
+    EXPECT_EQ(IniFile(copied).readString("System", "AutoSave", ""), "1");
+}
+
+TEST_F(Shell, OnlyATypedPasswordGoesToTheKeyring)
+{
+    AppContext &c = start();
+    TfrmSetup &s = showSetup();
+    s.cbLangType->setCurrentIndex(1);
+    s.actSaveSetting();
+    EXPECT_EQ(secrets->writes, 0) << "a language change asked the keyring";
+
+    s.actTranferLoad();
+    s.medtPW->selectAll();
+    QTest::keyClicks(s.medtPW, "typed");
+    s.actSaveSetting();
+    EXPECT_EQ(secrets->writes, 1);
+    EXPECT_EQ(c.mainDM->settings.ftpPassword, "typed");
+    s.actSaveSetting();
+    EXPECT_EQ(secrets->writes, 1);
+}
+
+TEST_F(Shell, RestoringTheMinimisedWindowKeepsTheSettingsScreensEdits)
+{
+    AppContext &c = start();
+    TfrmSetup &s = showSetup();
+    s.actTranferLoad();
+    s.edSubject->setText("not saved yet");
+    s.rbDefWeek->setChecked(true);
+    c.frmMain->setWindowState(Qt::WindowMinimized);
+    c.frmMain->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(s.isVisible());
+    EXPECT_EQ(s.edSubject->text(), "not saved yet");
+    EXPECT_TRUE(s.rbDefWeek->isChecked());
+    EXPECT_TRUE(s.pnlTransfer->isVisible());
+}
+
+TEST_F(Shell, AnUnreadableDefaultPatientFileIsToldOnceAndBlocksNothing)
+{
+    QFile f(paths().defaultPatientFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Patient Info]\r\nHypoLimit=65\r\n");
+    f.close();
+    UnreadableFile guard(paths().defaultPatientFile());
+    AppContext &c = start();
+    for (int i = 0; i < 3; ++i)
+        c.frmMain->FormActivate();
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].contains("default.Ini"));
+    EXPECT_FLOAT_EQ(c.mainDM->settings.hypoLimit, 60);
+    // What a meter's header asks of the editor goes on with the built-in defaults.
+    EXPECT_NO_THROW(c.mainDM->downloadHost.editorNewUserLoad());
+    EXPECT_NO_THROW(c.mainDM->downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
+    EXPECT_FLOAT_EQ(c.frmNewUser->record().hypoLimit, 60);
+}
+
+TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
+{
+    AppContext &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::mouseClick(main.btnDownload, Qt::LeftButton);
+    ASSERT_TRUE(main.btnDownload->hasFocus());
+    // The logbook's chart button, after a download ended on the logbook.
+    c.mainDM->actGraphShow();
+    EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_FALSE(main.btnDownload->hasFocus());
+}
+
+TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
+{
+    AppContext &c = start();
+    TfrmSetup &s = showSetup();
+    s.actDisplayLoad();
+    for (const char *typed : {"", "."}) {
+        SCOPED_TRACE(typed);
+        s.eRangeHypo->selectAll();
+        QTest::keyClick(s.eRangeHypo, Qt::Key_Delete);
+        QTest::keyClicks(s.eRangeHypo, typed);
+        messages.clear();
+        s.actSaveSetting();
+        EXPECT_EQ(messages, QStringList{c.texts().text(200)});
+        EXPECT_FALSE(QFile::exists(paths().defaultPatientFile())) << "saved anyway";
+        EXPECT_TRUE(s.pnlDisplay->isVisible());
+    }
+    QTest::keyClicks(s.eRangeHypo, "70");
+    s.actSaveSetting();
+    EXPECT_EQ(IniFile(paths().defaultPatientFile()).readString("Patient Info", "HypoLimit", ""), "70");
+}
+
+TEST_F(Shell, ChartsTakeTheUnitsAxisTitleWhenPreparedNotOnlyWhenShown)
+{
+    AppContext &c = start();
+    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
+        chart->btnWeekClick();
+        EXPECT_FALSE(chart->isVisible());
+        EXPECT_EQ(chart->cht1->leftAxis.title, "mg/dL");
+    }
+    c.mainDM->settings.displayUnit = 1;
+    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
+        chart->btn24HourClick();
+        EXPECT_EQ(chart->cht1->leftAxis.title, "mmol/L");
+    }
+}
+
+TEST_F(Shell, HeadingsTitlesAndHintsFollowTheLanguage)
+{
+    AppContext &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    const QRect subtitle(TfrmMain::kButtonColumnWidth, 360, 834, 36);
+    const QImage englishMain = main.grab(subtitle).toImage();
+    const QImage englishBand = c.frmSetup->grab(QRect(0, 0, 834, 36)).toImage();
+
+    writeSettingsFile("[System]\r\nLangType=1\r\n");
+    main.FormActivate();
+    TextTable french;
+    french.loadFile(dir.filePath("French.lng"));
+    const std::pair<ScreenForm *, int> headings[] = {
+        {c.frmDownload, 183}, {c.frmDataView, 184}, {c.frmDataList, 185}, {c.frmNewUser, 186},
+        {c.frmGraphDev, 187}, {c.frmGraphAvg, 188}, {c.frmGraphPie, 189}, {c.frmSetup, 190},
+        {c.frmReport, 191}};
+    for (const auto &[screen, line] : headings)
+        EXPECT_EQ(screen->headerText(), french.text(line)) << line;
+    // Painted, not only held: the pictures carry no English of their own.
+    EXPECT_NE(main.grab(subtitle).toImage(), englishMain);
+    EXPECT_NE(c.frmSetup->grab(QRect(0, 0, 834, 36)).toImage(), englishBand);
+
+    EXPECT_EQ(c.frmGraphDev->tntlTitle->text(), french.text(192));
+    EXPECT_EQ(c.frmGraphAvg->tntlTitle->text(), french.text(193));
+    EXPECT_EQ(c.frmSetup->edFrom->placeholderText(), french.text(196));
+    EXPECT_EQ(c.frmSetup->mmMessage->placeholderText(), french.text(198));
+    EXPECT_EQ(c.frmSetup->edID->placeholderText(), french.text(199));
+}
+
+TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
+{
+    AppContext &c = start();
+    TfrmSetup &s = showSetup();
+    EXPECT_EQ(s.edFrom->text(), "");
+    EXPECT_EQ(s.edSubject->text(), "");
+    EXPECT_EQ(s.edID->text(), "");
+    s.edTo->setText("doctor@example.org");
+    s.actSaveSetting();
+    EXPECT_EQ(c.mainDM->settings.mailFrom, "Mail address");
+    EXPECT_EQ(c.mainDM->settings.mailTo, "doctor@example.org");
+    EXPECT_EQ(c.mainDM->settings.mailMessage, "Mail Message");
+    EXPECT_EQ(c.mainDM->settings.ftpUser, "User ID");
 }

@@ -217,6 +217,26 @@ TEST_F(PatientListScreen, SearchNarrowsWithCaseAndRenumbers)
     EXPECT_TRUE(list.btnDeleteUser->isEnabled());
 }
 
+TEST_F(PatientListScreen, RestoringTheMinimisedWindowKeepsSearchUnfoldingAndOpenedReadings)
+{
+    addFourPatients();
+    TfrmDataView &list = showList();
+    QTest::keyClicks(list.ebSearchInput, "a");
+    QTest::keyClick(list.ebSearchInput, Qt::Key_Return);
+    clickRow(rowOf(kAnna), markerX());
+    clickRow(3, nameX()); // Anna's oldest file
+    const QStringList rows = column(PatientColumn::Id);
+    ASSERT_EQ(ctx->mainDM->currentFileName, annaMarch);
+
+    ctx->frmMain->setWindowState(Qt::WindowMinimized);
+    ctx->frmMain->setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(list.isVisible());
+    EXPECT_EQ(list.ebSearchInput->text(), "a");
+    EXPECT_EQ(column(PatientColumn::Id), rows);
+    EXPECT_EQ(ctx->mainDM->currentFileName, annaMarch);
+    EXPECT_EQ(shownId(), kAnna);
+}
+
 TEST_F(PatientListScreen, TheFoldMarkerUnfoldsOnePatientAtATime)
 {
     addFourPatients();
