@@ -240,6 +240,10 @@ void TfrmMain::actBtnSettingExecute()
 void TfrmMain::actBtnExitExecute()
 {
     close();
+    // Closing the last window quits only when nothing holds the loop: a click that
+    // activates the window arrives inside the keyring's wait, and the program would
+    // stay on, invisible, holding the single-copy lock.
+    QCoreApplication::exit(0);
 }
 
 void TfrmMain::FormActivate()
