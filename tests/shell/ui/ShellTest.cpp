@@ -380,6 +380,8 @@ TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
     main.show();
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (QToolButton *button : {main.btnDownload, main.btnDataView, main.btnReport, main.btnSetting})
+        EXPECT_FALSE(button->hasFocus()) << "a focus frame before anything is selected";
     QTest::mouseClick(main.btnDownload, Qt::LeftButton);
     ASSERT_TRUE(main.btnDownload->hasFocus());
     // The logbook's chart button, after a download ended on the logbook.
