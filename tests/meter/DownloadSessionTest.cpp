@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <utility>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -188,7 +189,7 @@ TEST_F(Session, WriteModeSkipsTheMatchAndSendsTheCommand)
     EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdUpdateComplete)});
     EXPECT_TRUE(patients.editorMark);
     session.meter().handleFrame(endFrame());
-    EXPECT_TRUE(screens.log.isEmpty()); // nothing shown, nothing saved
+    EXPECT_EQ(screens.log, QStringList{"message"}); // the confirmation; no logbook, nothing saved
     EXPECT_TRUE(session.tmrCloseCOMM.isActive());
 
     session.startSearch();
@@ -327,8 +328,10 @@ TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
     // While the unit notice waits, the meter sends its end frame again, then
     // starts over as another patient's meter.
     QStringList filesWhileShown;
+    bool shown = false;
     screens.whileMessageShown = [&] {
-        screens.whileMessageShown = nullptr;
+        if (std::exchange(shown, true))
+            return;
         filesWhileShown = readingFilesIn(folder.path());
         const QByteArray more = endFrame() + helloFrame() + headerFrame(2, "GLC", "5555666677778888")
             + readingAt(1, 201) + readingAt(2, 202) + endFrame();
@@ -339,7 +342,7 @@ TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
     // Three readings of a meter set to mmol/L, 101 to 103 mg/dL.
     meterSends(helloFrame() + headerFrame(3, "GLC", "1234567890123456") + readingFrame("08 09 03 0F 0E 01 00 65 00")
                + readingFrame("08 09 03 0F 0E 02 00 66 00") + readingFrame("08 09 03 0F 0E 03 00 67 00") + endFrame());
-    ASSERT_TRUE(waitFor([&] { return !screens.messages.isEmpty() && !screens.whileMessageShown; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return shown; }, 5000));
     QCoreApplication::processEvents();
 
     EXPECT_EQ(filesWhileShown.size(), 1) << "the file is written before the box waits";
@@ -373,7 +376,7 @@ TEST_F(Session, ForeignMeterIsFiledUnderTheUnknownPatientAfterTheEditorsLoad)
     session.meter().handleFrame(readingFrame("00 09 03 0F 0E 00 00 64 00"));
     session.meter().handleFrame(endFrame());
     EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdentifyCodeMismatch)});
-    EXPECT_EQ(screens.log.last(), "save 0000-0000-0000-0000_New User");
+    EXPECT_EQ(screens.log, (QStringList{"logbook", "save 0000-0000-0000-0000_New User", "message"}));
     EXPECT_EQ(session.meter().decodedMeterIdField(), "0000-0000-0000-0000");
 }
 

@@ -497,8 +497,9 @@ TEST_F(MeterSim, GeneratedReadingsEndTodaySpreadOverFourWeeks)
     std::set<DateTime> days;
     for (size_t i = 0; i < t.readings.size(); ++i) {
         days.insert(std::floor(t.readings[i].takenAt));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(t.readings[i].takenAt, t.readings[i - 1].takenAt) << "reading " << i + 1;
+        }
     }
     EXPECT_EQ(days.size(), 28u);
     EXPECT_EQ(*days.begin(), lastDay - 27);
@@ -518,7 +519,7 @@ class MeterSimAfterEnd : public MeterSim, public ::testing::WithParamInterface<A
 
 TEST_P(MeterSimAfterEnd, TheMeterDoesAsToldWhenTheEndFrameGetsNoAnswer)
 {
-    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "1", "--silence", "150", "--after-end", GetParam().mode}));
+    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "1", "--silence", "300", "--after-end", GetParam().mode}));
     ASSERT_EQ(playHost(line).names(), (std::vector<std::string>{"hello", "header", "reading 1", "end"}));
 
     std::vector<std::string> then;

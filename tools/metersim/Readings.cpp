@@ -34,10 +34,12 @@ std::vector<ReadingRecord> generateReadings(int count, DateTime lastDay)
         value = std::clamp(value, 45, 380);
         r.value = static_cast<std::int16_t>(value);
 
-        if (slot % 2 == 0)
-            r.beforeMeal = day % 3 != 2;
+        // Values and marks follow the reading's number alone, so a meter with
+        // one reading more holds the same ones first.
+        if (i % 2 == 0)
+            r.beforeMeal = (i / 4) % 3 != 2;
         else
-            r.afterMeal = day % 4 != 3;
+            r.afterMeal = (i / 4) % 4 != 3;
         if (i % 23 == 11)
             r.value = 9; // Lo
         if (i % 29 == 17)

@@ -256,7 +256,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
 TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
 {
     const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456", "--unit", "mmol",
-                                     "--after-end", "restart", "--silence", "100"});
+                                     "--after-end", "restart"});
     ASSERT_FALSE(port.isEmpty());
     AppContext &c = start(port);
     TMainDM &dm = *c.mainDM;
