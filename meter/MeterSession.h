@@ -89,7 +89,6 @@ public:
     // The port was opened or closed, or a download was started: received bytes
     // of an unfinished frame are forgotten and a new transfer may begin.
     void startOver();
-    bool transferEnded() const { return m_ended; }
 
     int downloadIndex() const { return m_downloadIndex; }
     void setDownloadIndex(int index) { m_downloadIndex = index; }

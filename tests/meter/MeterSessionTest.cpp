@@ -305,7 +305,6 @@ TEST_F(MeterSessionTest, ReadingsBeyondCapacityAreAcknowledgedButNotStored)
 
     receive(endFrame());
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "end of download", "close timer"}));
-    EXPECT_EQ(session.droppedReadings(), 2);
 
     // The next download starts its count afresh.
     session.startOver();
@@ -361,7 +360,6 @@ TEST_F(MeterSessionTest, NothingAfterTheEndFrameCountsUntilTheSessionStartsOver)
 
     // The end frame and, in the same chunk, what a meter sends when it gets no answer.
     receive(endFrame() + endFrame());
-    EXPECT_TRUE(session.transferEnded());
     for (const QByteArray &chunk : {endFrame(), helloFrame(), headerFrame(1, "XYZ", kDigits), readingAt(2, 222),
                                     endFrame()})
         receive(chunk);

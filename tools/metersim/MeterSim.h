@@ -41,8 +41,9 @@ public:
              PseudoTerminal &line, std::FILE *log, std::FILE *timing = nullptr);
 
     // Plays until the session is over (never, when the meter resends its end
-    // frame or starts over), the line is hung up on purpose, or stop becomes set. Signals are delivered
-    // only while waiting, with waitMask as the signal mask.
+    // frame or starts over), the line is hung up on purpose, or stop becomes
+    // set. Signals are delivered only while waiting, with waitMask as the
+    // signal mask.
     void run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask);
 
 private:
