@@ -78,6 +78,7 @@ DownloadSession::~DownloadSession()
 void DownloadSession::startSearch()
 {
     m_meter.writeRequest().writeMode = false;
+    m_meter.startOver();
     switchSearchOn();
 }
 
@@ -96,7 +97,7 @@ void DownloadSession::closePort()
     const auto done = qScopeGuard([this] { m_closing = false; });
     CPort1BeforeClose();
     CPort1.close();
-    m_meter.clearReceiveBuffer();
+    m_meter.startOver();
 }
 
 void DownloadSession::CPort1BeforeClose()
@@ -107,7 +108,7 @@ void DownloadSession::CPort1BeforeClose()
 void DownloadSession::CPort1AfterOpen()
 {
     m_meter.setDownloadIndex(0);
-    m_meter.clearReceiveBuffer();
+    m_meter.startOver();
     m_screens.portOpened();
 }
 
@@ -193,7 +194,8 @@ void DownloadSession::tmrAutoPrintTimer()
 void DownloadSession::CPort1RxChar()
 {
     // A message box inside a frame handler runs the event loop: what arrives
-    // meanwhile stays in the port's buffer and is read when the handler is done.
+    // meanwhile stays in the port's buffer and is read when the handler is done
+    // (and discarded, when that frame was the end frame).
     if (m_receiving)
         return;
     m_receiving = true;
@@ -308,11 +310,6 @@ void DownloadSession::updateDone(int writeKind)
     emit commandConfirmed(writeKind);
 }
 
-void DownloadSession::readingsDropped(int)
-{
-    // The end-of-download message asks the meter session for the count.
-}
-
 void DownloadSession::endOfDownload()
 {
     // The set holds this meter's readings only: a meter with none must not
@@ -340,11 +337,13 @@ void DownloadSession::endOfDownload()
             message += QLatin1Char('\n');
         message += readingsNotStoredMessage(dropped);
     }
+    // Filed before the box waits for the user: the file is safe whatever
+    // happens while it is open.
+    const QString path = m_screens.saveReadingFile();
     if (!message.isEmpty())
         m_screens.showMessage(message);
     if (m_settings.autoPrint)
         tmrAutoPrint.start();
-    const QString path = m_screens.saveReadingFile();
     emit readingFileSaved(path);
 }
 

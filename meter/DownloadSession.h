@@ -103,7 +103,8 @@ public:
     // The port the search settled on (empty: none).
     const QString &portName() const { return m_portName; }
 
-    // Start download's part: the write mode off and the search running.
+    // Start download's part: the write mode off, a new transfer allowed and the
+    // search running.
     void startSearch();
     // Leaving the download screen, or the end of a session.
     void closePort();
@@ -153,7 +154,6 @@ private:
     void readingStored(int downloadIndex) override;
     void updateDone(int writeKind) override;
     void endOfDownload() override;
-    void readingsDropped(int count) override;
 
     ReadingSet &m_readings;
     const SettingManager &m_settings;

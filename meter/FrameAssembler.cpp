@@ -35,7 +35,7 @@ QList<QByteArray> FrameAssembler::feed(const QByteArray &bytes, qint64 nowMs)
             m_pending.remove(0, 1);
             continue;
         }
-        const int total = length + 3;
+        const int total = length + 2; // up to the check byte
         if (m_pending.size() < total)
             break;
         frames.append(m_pending.left(total));

@@ -7,8 +7,10 @@
 namespace glucalog {
 
 // Joins meter frames that the port delivers in pieces. A frame starts at
-// 0x53 0x20 and is L + 3 bytes long (L = its byte 2); anything before such a
-// start is skipped, so our own frames echoed back (0x53 0x10) never get through.
+// 0x53 0x20 and is complete at its check byte, L + 2 bytes (L = its byte 2):
+// the byte a meter may send after the check is not waited for and is skipped
+// like anything else before a start, so our own frames echoed back (0x53 0x10)
+// never get through either.
 // A length outside 4..29 cannot be a meter frame: that start byte is dropped
 // and the search for a start goes on behind it. A frame left unfinished for
 // 100 ms is dropped; the meter, getting no reply, sends again.

@@ -9,6 +9,8 @@ MeterSession::MeterSession(ReadingSet &readings, MeterPort &port, MeterSessionHo
 
 void MeterSession::onBytesReceived(const QByteArray &bytes, qint64 nowMs)
 {
+    if (m_ended)
+        return;
     m_host.restartSearchTimer();
     // The meter waits for each reply, so a chunk rarely holds two frames; if a
     // hook throws, the frames behind it are lost and the meter sends again.
@@ -17,14 +19,15 @@ void MeterSession::onBytesReceived(const QByteArray &bytes, qint64 nowMs)
         handleFrame(f);
 }
 
-void MeterSession::onIdle(qint64 nowMs)
+void MeterSession::startOver()
 {
-    m_assembler.expire(nowMs);
+    m_assembler.clear();
+    m_ended = false;
 }
 
 void MeterSession::handleFrame(const QByteArray &f)
 {
-    if (!isMeterFrame(f))
+    if (m_ended || !isMeterFrame(f))
         return;
     if (!hasValidCheck(f)) {
         sendReply(frame::kReplyRepeat);
@@ -99,8 +102,9 @@ void MeterSession::onReading(const QByteArray &f)
 
 void MeterSession::onEnd()
 {
-    if (m_dropped > 0)
-        m_host.readingsDropped(m_dropped);
+    // Before the steps: a message box in them runs the event loop.
+    m_ended = true;
+    m_assembler.clear();
     if (!m_write.writeMode)
         m_host.endOfDownload();
     m_host.switchToCloseTimer();

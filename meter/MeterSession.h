@@ -51,8 +51,6 @@ public:
     virtual void updateDone(int writeKind) = 0;
     // End frame with the meter write mode off.
     virtual void endOfDownload() = 0;
-    // End frame: this many readings of the transfer did not fit the set.
-    virtual void readingsDropped(int count) = 0;
 };
 
 // What the program sends instead of the header's acknowledge while the meter
@@ -73,9 +71,12 @@ struct MeterWriteRequest
 // download index at 500 is decoded and acknowledged like any other (so the
 // meter carries on to its end frame) but not stored; the download index and
 // count stay at 500 and no progress is reported for it. The session counts
-// such readings; at the end frame, when the count is not 0, the host hears it
-// through readingsDropped() before the end-of-download steps (in either write
-// mode). A hello frame starts the count at 0 again.
+// such readings (droppedReadings()); a hello frame starts the count at 0 again.
+//
+// The end frame ends the transfer: whatever the meter sends after it (its end
+// frame again, a new session) is discarded unanswered, and touches neither the
+// reading set nor the timers, until startOver(). The end-of-download steps thus
+// run once, even when the meter keeps talking while they wait for the user.
 class MeterSession
 {
 public:
@@ -83,12 +84,11 @@ public:
 
     // One received-characters event of the port.
     void onBytesReceived(const QByteArray &bytes, qint64 nowMs);
-    // Call now and then while the port is open: drops a frame left unfinished for 100 ms.
-    void onIdle(qint64 nowMs);
     // Answers one whole frame; anything that is not a meter frame is ignored.
     void handleFrame(const QByteArray &frame);
-    // Forget received bytes of an unfinished frame (port opened or closed).
-    void clearReceiveBuffer() { m_assembler.clear(); }
+    // The port was opened or closed, or a download was started: received bytes
+    // of an unfinished frame are forgotten and a new transfer may begin.
+    void startOver();
 
     int downloadIndex() const { return m_downloadIndex; }
     void setDownloadIndex(int index) { m_downloadIndex = index; }
@@ -117,6 +117,7 @@ private:
 
     int m_downloadIndex = 0;
     int m_dropped = 0;
+    bool m_ended = false;
     QString m_identifyCode;
     QString m_meterIdField;
     MeterWriteRequest m_write;

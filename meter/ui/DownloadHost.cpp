@@ -8,6 +8,8 @@
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <algorithm>
+
 namespace glucalog {
 
 QString DownloadHost::status() const
@@ -22,12 +24,16 @@ void DownloadHost::setStatus(const QString &text)
 
 void DownloadHost::setProgress(int value)
 {
-    m_ctx.frmDownload->CGauge1->setValue(value);
+    // A meter may send more readings than it announced: the bar stays full
+    // rather than ignoring the value.
+    QProgressBar *bar = m_ctx.frmDownload->CGauge1;
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 
 void DownloadHost::transferAnnounced(int readingCount)
 {
-    m_ctx.frmDownload->CGauge1->setMaximum(readingCount);
+    // A range of 0 to 0 would turn the bar into a busy indicator.
+    m_ctx.frmDownload->CGauge1->setMaximum(std::max(readingCount, 1));
     m_ctx.frmDataList->grdDataList->setRowCount(readingCount);
 }
 

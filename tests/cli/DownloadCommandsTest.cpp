@@ -305,7 +305,15 @@ TEST_F(MeterDownload, AReadingPastTheFirst500IsNotStoredAndTheUserIsTold)
 
     const DownloadResult over = run({"--generate", "501"});
     ASSERT_EQ(over.exitCode, 0) << over.dump();
-    EXPECT_EQ(over.readingLines, full.readingLines);
+    // The meter spreads its readings over the same four weeks whatever their
+    // number, so only the times differ between the two.
+    const auto withoutTimes = [](const std::vector<std::string> &lines) {
+        std::vector<std::string> out;
+        for (const std::string &line : lines)
+            out.push_back(line.substr(16));
+        return out;
+    };
+    EXPECT_EQ(withoutTimes(over.readingLines), withoutTimes(full.readingLines));
     EXPECT_TRUE(over.out.contains(readingsNotStoredMessage(1))) << over.dump();
     // The meter still got its answer to reading 501 and went on to its end frame.
     EXPECT_EQ(over.count(kAckReply), 502) << over.dump();

@@ -6,15 +6,20 @@
 #include "MeterTestSupport.h"
 #include "store/Errors.h"
 #include "store/Paths.h"
+#include "store/ReadingFile.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <utility>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,7 +36,13 @@ struct RecordedScreens : DownloadScreens
     void transferAnnounced(int readingCount) override { announced = readingCount; }
     void meterAwake() override { awake = true; }
     void portOpened() override {}
-    void showMessage(const QString &text) override { messages << text; }
+    void showMessage(const QString &text) override
+    {
+        messages << text;
+        log << "message";
+        if (whileMessageShown)
+            whileMessageShown();
+    }
     void showLogbook() override { log << "logbook"; }
     QString saveReadingFile() override
     {
@@ -42,6 +53,8 @@ struct RecordedScreens : DownloadScreens
     void reportFailure(const QString &message) override { messages << message; }
 
     std::function<QString()> savedUnder;
+    // Runs while the message box waits for the user.
+    std::function<void()> whileMessageShown;
     QString statusText;
     int progress = -1;
     int announced = -1;
@@ -176,7 +189,7 @@ TEST_F(Session, WriteModeSkipsTheMatchAndSendsTheCommand)
     EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdUpdateComplete)});
     EXPECT_TRUE(patients.editorMark);
     session.meter().handleFrame(endFrame());
-    EXPECT_TRUE(screens.log.isEmpty()); // nothing shown, nothing saved
+    EXPECT_EQ(screens.log, QStringList{"message"}); // the confirmation; no logbook, nothing saved
     EXPECT_TRUE(session.tmrCloseCOMM.isActive());
 
     session.startSearch();
@@ -192,7 +205,7 @@ TEST(MeterCommands, ClockTextComesFromThePickers)
     EXPECT_EQ(r.meterIdField, "1234567890123456");
 }
 
-TEST_F(Session, EndOfDownloadWarnsThenSavesUnderTheShownPatient)
+TEST_F(Session, EndOfDownloadSavesUnderTheShownPatientThenWarns)
 {
     session.meter().handleFrame(helloFrame());
     EXPECT_TRUE(screens.awake);
@@ -204,7 +217,7 @@ TEST_F(Session, EndOfDownloadWarnsThenSavesUnderTheShownPatient)
     session.meter().handleFrame(endFrame());
 
     EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::UnitMismatch) + "\n"});
-    EXPECT_EQ(screens.log, (QStringList{"logbook", "save 1234-5678-9012-3456_Kim"}));
+    EXPECT_EQ(screens.log, (QStringList{"logbook", "save 1234-5678-9012-3456_Kim", "message"}));
     EXPECT_EQ(readings->meterUnit, 1);
     EXPECT_FALSE(session.tmrSearchCOMM.isActive());
     EXPECT_TRUE(session.tmrCloseCOMM.isActive());
@@ -276,6 +289,81 @@ TEST_F(Session, SearchBlinksUntilThePortOpensThenIsReady)
     EXPECT_FALSE(session.tmrCloseCOMM.isActive());
 }
 
+// The reading files under a save folder, as "patient folder/file" paths.
+QStringList readingFilesIn(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.csv")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    return files;
+}
+
+// Everything the host has written to the meter so far.
+QByteArray readReplies(int master)
+{
+    QByteArray replies;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+        replies.append(buffer, int(n));
+    return replies;
+}
+
+TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
+{
+    QTemporaryDir folder;
+    screens.savedUnder = [&] {
+        saveReadingSetForPatient(*readings, patients.id, patients.name, folder.path(), texts, dt::now(), true);
+        return patients.id + "_" + patients.name;
+    };
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    session.setFixedPort(pty.path);
+    session.tmrSearchCOMMTimer();
+    ASSERT_TRUE(session.CPort1.isOpen());
+    const auto meterSends = [&](const QByteArray &bytes) {
+        ASSERT_EQ(::write(pty.master, bytes.constData(), size_t(bytes.size())), bytes.size());
+    };
+
+    // While the unit notice waits, the meter sends its end frame again, then
+    // starts over as another patient's meter.
+    QStringList filesWhileShown;
+    bool shown = false;
+    screens.whileMessageShown = [&] {
+        if (std::exchange(shown, true))
+            return;
+        filesWhileShown = readingFilesIn(folder.path());
+        const QByteArray more = endFrame() + helloFrame() + headerFrame(2, "GLC", "5555666677778888")
+            + readingAt(1, 201) + readingAt(2, 202) + endFrame();
+        meterSends(more);
+        // A modal box runs the event loop: the bytes reach the port meanwhile.
+        ASSERT_TRUE(waitFor([&] { return session.CPort1.bytesAvailable() >= more.size(); }, 5000));
+    };
+    // Three readings of a meter set to mmol/L, 101 to 103 mg/dL.
+    meterSends(helloFrame() + headerFrame(3, "GLC", "1234567890123456") + readingFrame("08 09 03 0F 0E 01 00 65 00")
+               + readingFrame("08 09 03 0F 0E 02 00 66 00") + readingFrame("08 09 03 0F 0E 03 00 67 00") + endFrame());
+    ASSERT_TRUE(waitFor([&] { return shown; }, 5000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(filesWhileShown.size(), 1) << "the file is written before the box waits";
+    const QStringList files = readingFilesIn(folder.path());
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_TRUE(files.first().startsWith("1234-5678-9012-3456_Kim/")) << files.first().toStdString();
+    auto saved = std::make_unique<ReadingSet>();
+    readReadingFile(*saved, folder.filePath(files.first()));
+    ASSERT_EQ(saved->count, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(saved->records[size_t(i)].value, 101 + i);
+    EXPECT_EQ(screens.log, (QStringList{"logbook", "save 1234-5678-9012-3456_Kim", "message"}));
+    EXPECT_EQ(screens.messages.size(), 1);
+    EXPECT_EQ(patients.id, "1234-5678-9012-3456");
+    EXPECT_EQ(readings->count, 3);
+    // One start reply and four acknowledges: the second session got no answer.
+    EXPECT_EQ(hexOf(readReplies(pty.master)),
+              hexOf(buildReply(0x40) + buildReply(0x60).repeated(4)));
+    EXPECT_TRUE(session.tmrCloseCOMM.isActive());
+}
+
 } // namespace
 
 namespace {
@@ -288,7 +376,7 @@ TEST_F(Session, ForeignMeterIsFiledUnderTheUnknownPatientAfterTheEditorsLoad)
     session.meter().handleFrame(readingFrame("00 09 03 0F 0E 00 00 64 00"));
     session.meter().handleFrame(endFrame());
     EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdentifyCodeMismatch)});
-    EXPECT_EQ(screens.log.last(), "save 0000-0000-0000-0000_New User");
+    EXPECT_EQ(screens.log, (QStringList{"logbook", "save 0000-0000-0000-0000_New User", "message"}));
     EXPECT_EQ(session.meter().decodedMeterIdField(), "0000-0000-0000-0000");
 }
 
@@ -303,6 +391,7 @@ TEST_F(Session, AMeterWithNoReadingsSavesNoneOfTheLastMeters)
         feed(readingAt(minute, 100 + minute));
     feed(endFrame());
 
+    session.startSearch(); // the next Start download
     feed(helloFrame());
     feed(headerFrame(0, "GLC", kUnset));
     feed(endFrame());

@@ -19,7 +19,13 @@ std::vector<std::string> hexList(const QList<QByteArray> &frames)
     return out;
 }
 
-const std::string kHello = "53 20 04 10 30 20 AA";
+// A frame comes out at its check byte, without the byte the meter sends after it.
+const std::string kHello = "53 20 04 10 30 20";
+
+std::string upToCheck(const QByteArray &frame)
+{
+    return hexOf(frame.chopped(1));
+}
 
 TEST(FrameAssembler, JoinsPiecesByLengthByte)
 {
@@ -29,8 +35,25 @@ TEST(FrameAssembler, JoinsPiecesByLengthByte)
     EXPECT_TRUE(a.feed(reading.left(1), 0).isEmpty());
     EXPECT_TRUE(a.feed(reading.mid(1, 2), 40).isEmpty());
     EXPECT_TRUE(a.feed(reading.mid(3, 10), 80).isEmpty());
-    EXPECT_EQ(hexList(a.feed(reading.mid(13), 170)), std::vector<std::string>{hexOf(reading)});
+    EXPECT_EQ(hexList(a.feed(reading.mid(13), 170)), std::vector<std::string>{upToCheck(reading)});
     EXPECT_FALSE(a.hasPendingBytes());
+}
+
+TEST(FrameAssembler, AFrameIsCompleteAtItsCheckByte)
+{
+    // A meter that sends nothing after the check is answered all the same.
+    const QByteArray hello = helloFrame().chopped(1);
+    FrameAssembler bare;
+    EXPECT_EQ(hexList(bare.feed(hello, 0)), std::vector<std::string>{kHello});
+    EXPECT_FALSE(bare.hasPendingBytes());
+    EXPECT_EQ(hexList(bare.feed(readingAt(1, 90).chopped(1), 10)), std::vector<std::string>{upToCheck(readingAt(1, 90))});
+
+    // A trailing byte that comes later is skipped like any byte between frames.
+    FrameAssembler late;
+    EXPECT_EQ(hexList(late.feed(helloFrame().left(6), 0)), std::vector<std::string>{kHello});
+    EXPECT_TRUE(late.feed(hex("AA"), 20).isEmpty());
+    EXPECT_FALSE(late.hasPendingBytes());
+    EXPECT_EQ(hexList(late.feed(hello, 40)), std::vector<std::string>{kHello});
 }
 
 TEST(FrameAssembler, SeveralFramesInOneChunkAndATailForLater)
@@ -38,9 +61,9 @@ TEST(FrameAssembler, SeveralFramesInOneChunkAndATailForLater)
     const QByteArray end = endFrame();
     FrameAssembler a;
     EXPECT_EQ(hexList(a.feed(helloFrame() + readingAt(1, 90) + end.left(4), 0)),
-              (std::vector<std::string>{kHello, hexOf(readingAt(1, 90))}));
+              (std::vector<std::string>{kHello, upToCheck(readingAt(1, 90))}));
     EXPECT_TRUE(a.hasPendingBytes());
-    EXPECT_EQ(hexList(a.feed(end.mid(4), 10)), std::vector<std::string>{hexOf(end)});
+    EXPECT_EQ(hexList(a.feed(end.mid(4), 10)), std::vector<std::string>{upToCheck(end)});
 }
 
 TEST(FrameAssembler, SkipsToAMeterFrameStart)
@@ -73,14 +96,14 @@ TEST(FrameAssembler, LengthLimitsAreInclusive)
     FrameAssembler a;
     const QByteArray longest = meterFrame(0x01, QByteArray(26, '\x01')); // L = 29, 32 bytes
     ASSERT_EQ(longest.size(), 32);
-    EXPECT_EQ(hexList(a.feed(longest, 0)), std::vector<std::string>{hexOf(longest)});
+    EXPECT_EQ(hexList(a.feed(longest, 0)), std::vector<std::string>{upToCheck(longest)});
 }
 
 TEST(FrameAssembler, WrongCheckStillComesOut)
 {
     FrameAssembler a;
     EXPECT_EQ(hexList(a.feed(hex("53 20 04 10 30 21 AA"), 0)),
-              std::vector<std::string>{"53 20 04 10 30 21 AA"});
+              std::vector<std::string>{"53 20 04 10 30 21"});
 }
 
 TEST(FrameAssembler, DropsUnfinishedFrameAfter100msOfSilence)
@@ -110,10 +133,10 @@ TEST(FrameAssembler, DropsUnfinishedFrameAfter100msOfSilence)
     // Silence is measured from the last byte, not the first.
     FrameAssembler trickle;
     const QByteArray reading = readingAt(2, 100);
-    for (int i = 0; i < reading.size() - 1; ++i)
+    for (int i = 0; i < reading.size() - 2; ++i)
         EXPECT_TRUE(trickle.feed(reading.mid(i, 1), i * 90).isEmpty());
-    EXPECT_EQ(hexList(trickle.feed(reading.right(1), (reading.size() - 1) * 90)),
-              std::vector<std::string>{hexOf(reading)});
+    EXPECT_EQ(hexList(trickle.feed(reading.mid(reading.size() - 2, 1), (reading.size() - 2) * 90)),
+              std::vector<std::string>{upToCheck(reading)});
 }
 
 } // namespace

@@ -53,7 +53,6 @@ struct Recorder : MeterPort, MeterSessionHost
         if (onEndOfDownload)
             onEndOfDownload();
     }
-    void readingsDropped(int n) override { log.push_back("dropped " + std::to_string(n)); }
 
     // Returns the log and starts a new one.
     std::vector<std::string> take() { return std::exchange(log, {}); }
@@ -212,7 +211,6 @@ TEST_F(MeterSessionTest, SplitFrameIsJoinedAndAStaleOneDropped)
 
     const QByteArray reading = readingAt(5, 150);
     session.onBytesReceived(reading.left(10), 2000);
-    session.onIdle(2100);
     session.onBytesReceived(reading.mid(10), 2150);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "restart search"}));
     EXPECT_EQ(readings.count, 0);
@@ -269,6 +267,7 @@ TEST_F(MeterSessionTest, IdentifierWriteModeAndReadingsThatFollow)
             << "round " << round;
         EXPECT_EQ(readings.records[0].value, 111);
         EXPECT_EQ(readings.count, 1);
+        session.startOver(); // the port was closed after the end frame
     }
 }
 
@@ -305,10 +304,10 @@ TEST_F(MeterSessionTest, ReadingsBeyondCapacityAreAcknowledgedButNotStored)
     EXPECT_EQ(session.droppedReadings(), 2);
 
     receive(endFrame());
-    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "dropped 2", "end of download",
-                                                    "close timer"}));
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "end of download", "close timer"}));
 
     // The next download starts its count afresh.
+    session.startOver();
     receive(helloFrame());
     EXPECT_EQ(session.droppedReadings(), 0);
     receive(readingAt(0, 321));
@@ -342,6 +341,36 @@ TEST_F(MeterSessionTest, FailingPatientMatchSendsNoReply)
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "announced 3",
                                                     "match ABC 1234567890123456 code id", kAck,
                                                     "search on"}));
+}
+
+TEST_F(MeterSessionTest, AFrameWithoutTrailingByteIsAnsweredAtOnce)
+{
+    receive(helloFrame().chopped(1));
+    receive(readingAt(5, 150).chopped(1));
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", kStart, "search on", "hello",
+                                                    "restart search", "stored 1", kAck, "search on"}));
+}
+
+TEST_F(MeterSessionTest, NothingAfterTheEndFrameCountsUntilTheSessionStartsOver)
+{
+    receive(helloFrame());
+    receive(headerFrame(1, "ABC", kDigits));
+    receive(readingAt(1, 111));
+    rec.take();
+
+    // The end frame and, in the same chunk, what a meter sends when it gets no answer.
+    receive(endFrame() + endFrame());
+    for (const QByteArray &chunk : {endFrame(), helloFrame(), headerFrame(1, "XYZ", kDigits), readingAt(2, 222),
+                                    endFrame()})
+        receive(chunk);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "end of download", "close timer"}));
+    EXPECT_EQ(readings.count, 1);
+    EXPECT_EQ(readings.records[0].value, 111);
+    EXPECT_EQ(session.decodedIdentifyCode().toStdString(), "ABC");
+
+    session.startOver();
+    receive(helloFrame());
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", kStart, "search on", "hello"}));
 }
 
 TEST_F(MeterSessionTest, FailingSaveLeavesTheTimersAlone)

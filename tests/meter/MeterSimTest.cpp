@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <fcntl.h>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <poll.h>
 #include <string>
 #include <termios.h>
@@ -290,7 +292,7 @@ Transcript playHost(MeterLine &line, const HostScript &script = {})
             note("hang-up");
             return t;
         }
-        t.frameBytes += f.size();
+        t.frameBytes += f.size() + 1; // and the byte after its check
         const MeterFrameKind kind = meterFrameKind(f);
         if (!hasValidCheck(f)) {
             note("bad " + kindName(kind));
@@ -425,7 +427,7 @@ TEST_F(MeterSim, RecoversFromWrongChecksSplitFramesAndGarbage)
     for (const ReadingRecord &r : t.readings) {
         EXPECT_GE(r.value, 9);
         EXPECT_LE(r.value, 601);
-        EXPECT_EQ(dt::decode(r.takenAt).year, 2009);
+        EXPECT_GT(r.takenAt, dt::now() - 28);
     }
     // Pieces: more reads than frames; garbage: more bytes than frames hold.
     EXPECT_GT(line.reads, int(t.events.size()));
@@ -449,7 +451,7 @@ TEST_F(MeterSim, SendsAgainAfterSilenceAndKeepsQuietWhenToldTo)
 TEST_F(MeterSim, AnswersCommandsWithUpdateDoneAndKeepsTheIdentifierSent)
 {
     const QString log = dir.filePath("host.log");
-    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "2", "--repeat", "--code", "ABC", "--id",
+    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "2", "--after-end", "restart", "--code", "ABC", "--id",
                                         "1111222233334444", "--silence", "200", "--log", log}));
     const QByteArray identifierCommand = buildIdentifierCommand("XYZ", "9876543210987654");
     const QByteArray clockCommand = buildClockCommand("DATE200903151430");
@@ -462,7 +464,7 @@ TEST_F(MeterSim, AnswersCommandsWithUpdateDoneAndKeepsTheIdentifierSent)
     EXPECT_EQ(one.header.identifyCode, "ABC");
     EXPECT_EQ(one.header.meterIdField, "1111222233334444");
 
-    // With --repeat the meter comes back, now carrying what it was sent.
+    // Starting over, the meter comes back carrying what it was sent.
     HostScript second;
     second.commandForHeader = clockCommand;
     const Transcript two = playHost(line, second);
@@ -482,6 +484,68 @@ TEST_F(MeterSim, AnswersCommandsWithUpdateDoneAndKeepsTheIdentifierSent)
     ASSERT_NO_FATAL_FAILURE(expectCleanExit(line.process()));
 }
 
+TEST_F(MeterSim, GeneratedReadingsEndTodaySpreadOverFourWeeks)
+{
+    const DateTime today = std::floor(dt::now());
+    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "120", "--silence", "200"}));
+    const Transcript t = playHost(line);
+    const DateTime todayAfter = std::floor(dt::now());
+    ASSERT_EQ(t.readings.size(), 120u);
+
+    const DateTime lastDay = std::floor(t.readings.back().takenAt);
+    EXPECT_TRUE(lastDay == today || lastDay == todayAfter) << dt::format(lastDay, "yyyy-mm-dd").toStdString();
+    std::set<DateTime> days;
+    for (size_t i = 0; i < t.readings.size(); ++i) {
+        days.insert(std::floor(t.readings[i].takenAt));
+        if (i > 0) {
+            EXPECT_GT(t.readings[i].takenAt, t.readings[i - 1].takenAt) << "reading " << i + 1;
+        }
+    }
+    EXPECT_EQ(days.size(), 28u);
+    EXPECT_EQ(*days.begin(), lastDay - 27);
+    ASSERT_NO_FATAL_FAILURE(expectCleanExit(line.process()));
+}
+
+struct AfterEndCase
+{
+    const char *name;
+    const char *mode;
+    std::vector<std::string> then; // what the host hears next, with no answer to the end frame
+};
+
+void PrintTo(const AfterEndCase &c, std::ostream *os) { *os << c.name; }
+
+class MeterSimAfterEnd : public MeterSim, public ::testing::WithParamInterface<AfterEndCase> {};
+
+TEST_P(MeterSimAfterEnd, TheMeterDoesAsToldWhenTheEndFrameGetsNoAnswer)
+{
+    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "1", "--silence", "300", "--after-end", GetParam().mode}));
+    ASSERT_EQ(playHost(line).names(), (std::vector<std::string>{"hello", "header", "reading 1", "end"}));
+
+    std::vector<std::string> then;
+    for (int i = 0; i < 2; ++i) {
+        QByteArray f;
+        const MeterLine::Got got = line.next(f, 2000);
+        if (got != MeterLine::Got::Frame) {
+            then.push_back(got == MeterLine::Got::Silence ? "silence" : "hang-up");
+            break;
+        }
+        then.push_back(kindName(meterFrameKind(f)));
+    }
+    EXPECT_EQ(then, GetParam().then);
+
+    if (line.process().state() != QProcess::NotRunning && GetParam().then.back() != "hang-up")
+        line.process().terminate(); // the other two go on until stopped
+    ASSERT_NO_FATAL_FAILURE(expectCleanExit(line.process()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MeterSimAfterEnd,
+    ::testing::Values(AfterEndCase{"StaysSilentAndStops", "silent", {"hang-up"}},
+                      AfterEndCase{"ResendsTheEndFrame", "resend", {"end", "end"}},
+                      AfterEndCase{"StartsOver", "restart", {"hello", "hello"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(MeterSim, HangsUpAfterTheChosenReading)
 {
     ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "5", "--hangup-after", "2"}));
@@ -498,6 +562,7 @@ TEST(MeterSimOptions, WrongOptionsStopBeforeATerminalIsOpened)
         {"--readings", "/nonexistent/readings.csv"},
         {"--id", "12345678901234567"},
         {"--split", "0"},
+        {"--after-end", "again"},
         {"--readings", "a.csv", "--generate", "3"},
         {"--frobnicate"},
     };

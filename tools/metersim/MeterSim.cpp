@@ -268,11 +268,20 @@ void MeterSim::onDeadline()
         sendNext(m_reading);
         break;
     case Phase::End:
-        trace("session over");
-        if (m_options.repeat)
-            startSession();
-        else
+        switch (m_options.afterEnd) {
+        case AfterEnd::Silent:
+            trace("session over");
             m_phase = Phase::Done;
+            break;
+        case AfterEnd::Resend:
+            trace("no answer to the end frame");
+            resendCurrent();
+            break;
+        case AfterEnd::Restart:
+            trace("session over, starting again");
+            startSession();
+            break;
+        }
         break;
     case Phase::Done:
         break;

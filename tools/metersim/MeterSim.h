@@ -40,9 +40,10 @@ public:
     MeterSim(const SimOptions &options, std::vector<ReadingRecord> readings,
              PseudoTerminal &line, std::FILE *log, std::FILE *timing = nullptr);
 
-    // Plays until the session (or, with --repeat, the last one) is over, the
-    // line is hung up on purpose, or stop becomes set. Signals are delivered
-    // only while waiting, with waitMask as the signal mask.
+    // Plays until the session is over (never, when the meter resends its end
+    // frame or starts over), the line is hung up on purpose, or stop becomes
+    // set. Signals are delivered only while waiting, with waitMask as the
+    // signal mask.
     void run(const volatile std::sig_atomic_t &stop, const sigset_t &waitMask);
 
 private:
@@ -52,7 +53,7 @@ private:
         UpdateDone, // update-done sent, waiting for the acknowledge
         Reading,    // reading m_reading sent, waiting for the acknowledge
         Pausing,    // quiet after reading m_reading
-        End,        // end frame sent; answering repeats until silence
+        End,        // end frame sent; answering repeats until silence, then as told
         Done,
     };
 

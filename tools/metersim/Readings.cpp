@@ -4,21 +4,29 @@
 #include "store/ReadingFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace glucalog::metersim {
 
-std::vector<ReadingRecord> generateReadings(int count)
+std::vector<ReadingRecord> generateReadings(int count, DateTime lastDay)
 {
-    static constexpr int kHours[4] = {7, 12, 18, 22};
+    constexpr int kDays = 28;
+    const DateTime firstDay = std::floor(lastDay) - (kDays - 1);
+    // The index of the first reading on day d: the days share the readings evenly.
+    const auto firstOnDay = [count](int d) { return int((qint64(d) * count + kDays - 1) / kDays); };
     std::vector<ReadingRecord> out;
     out.reserve(static_cast<size_t>(count));
     std::uint32_t seed = 20090101;
     int value = 140;
     for (int i = 0; i < count; ++i) {
-        const int slot = i % 4;
+        const int day = int(qint64(i) * kDays / count);
+        const int slot = i - firstOnDay(day);
+        const int perDay = firstOnDay(day + 1) - firstOnDay(day);
+        // From 7:00 on, spread over the waking hours, a few minutes off the hour.
+        const int minute = 7 * 60 + slot * 16 * 60 / perDay + (i * 7) % 10;
         ReadingRecord r;
-        r.takenAt = *dt::encode(2009, 1, 1, kHours[slot], (i * 17) % 60) + i / 4;
+        r.takenAt = firstDay + day + *dt::encodeTime(minute / 60, minute % 60);
 
         // A bounded random walk looks more like a patient than white noise.
         seed = seed * 1103515245u + 12345u;
@@ -26,7 +34,9 @@ std::vector<ReadingRecord> generateReadings(int count)
         value = std::clamp(value, 45, 380);
         r.value = static_cast<std::int16_t>(value);
 
-        if (slot % 2 == 0)
+        // Values and marks follow the reading's number alone, so a meter with
+        // one reading more holds the same ones first.
+        if (i % 2 == 0)
             r.beforeMeal = (i / 4) % 3 != 2;
         else
             r.afterMeal = (i / 4) % 4 != 3;

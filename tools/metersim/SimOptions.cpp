@@ -110,10 +110,16 @@ SimOptions parseOptions(const QStringList &args)
             o.logFile = value();
         } else if (arg == QLatin1String("--timing")) {
             o.timingFile = value();
-        } else if (arg == QLatin1String("--once")) {
-            o.repeat = false;
-        } else if (arg == QLatin1String("--repeat")) {
-            o.repeat = true;
+        } else if (arg == QLatin1String("--after-end")) {
+            const QString mode = value().toLower();
+            if (mode == QLatin1String("silent"))
+                o.afterEnd = AfterEnd::Silent;
+            else if (mode == QLatin1String("resend"))
+                o.afterEnd = AfterEnd::Resend;
+            else if (mode == QLatin1String("restart"))
+                o.afterEnd = AfterEnd::Restart;
+            else
+                fail(QStringLiteral("--after-end wants silent, resend or restart."));
         } else if (arg == QLatin1String("--silence")) {
             o.silenceMs = toInt(arg, value(), 10, 60000);
         } else if (arg == QLatin1String("--verbose") || arg == QLatin1String("-v")) {
@@ -165,9 +171,12 @@ const char *usageText()
            "\n"
            "Running:\n"
            "  --silence MS        wait this long for an answer before sending again, and\n"
-           "                      after the end frame before stopping (default 1000)\n"
-           "  --once              stop after one session (the default)\n"
-           "  --repeat            after the end frame start over with hello frames\n"
+           "                      after the end frame before --after-end (default 1000)\n"
+           "  --after-end MODE    what the meter does when the host stays silent after\n"
+           "                      its end frame: silent (stop; the default), resend\n"
+           "                      (send the end frame again after every silence time)\n"
+           "                      or restart (start over with hello frames for the next\n"
+           "                      download); resend and restart run until stopped\n"
            "  --log FILE          write every frame the host sent: seconds since start and\n"
            "                      the bytes in hex, one frame a line (\"junk\" for stray bytes)\n"
            "  --timing FILE       write the line timing of each download: \"reply US\" for\n"

@@ -18,6 +18,13 @@ enum NamedFrame : int {
     kEndFrame = -1,
 };
 
+// What the meter does when the host stays silent after its end frame.
+enum class AfterEnd {
+    Silent,  // stops
+    Resend,  // sends the end frame again, after every silence time
+    Restart, // starts over with hello frames, for the next download
+};
+
 struct SimOptions
 {
     QString readingsFile;           // empty: generate
@@ -35,7 +42,7 @@ struct SimOptions
     bool pace = false;
     QString logFile;
     QString timingFile;
-    bool repeat = false;
+    AfterEnd afterEnd = AfterEnd::Silent;
     int silenceMs = 1000;
     bool verbose = false;
     bool help = false;

@@ -1,6 +1,7 @@
 // metersim: a blood-glucose meter on a pseudo-terminal, for tests and demos.
 // Run `metersim --help` for the options.
 
+#include "store/DateTime.h"
 #include "store/Errors.h"
 #include "tools/metersim/MeterSim.h"
 #include "tools/metersim/PseudoTerminal.h"
@@ -48,7 +49,7 @@ int main(int argc, char **argv)
     std::vector<ReadingRecord> readings;
     try {
         if (options.readingsFile.isEmpty()) {
-            readings = generateReadings(options.generate);
+            readings = generateReadings(options.generate, dt::now()); // ending today
         } else {
             int leftOut = 0;
             readings = loadReadings(options.readingsFile, leftOut);

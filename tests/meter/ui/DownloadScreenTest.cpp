@@ -3,6 +3,7 @@
 
 #include "support/MemorySecrets.h"
 #include "meter/MeterFrame.h"
+#include "meter/ui/DownloadHost.h"
 #include "meter/ui/TfrmDownload.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
@@ -61,8 +62,11 @@ protected:
 
     AppContext &start(const QString &port)
     {
-        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(),
-                                           [this](const QString &text) { messages << text; });
+        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(), [this](const QString &text) {
+            messages << text;
+            if (whileMessageShown)
+                whileMessageShown();
+        });
         ctx->mainDM->download.setFixedPort(port);
         ctx->frmMain->show();
         return *ctx;
@@ -72,7 +76,14 @@ protected:
     QProcess meter;
     std::unique_ptr<AppContext> ctx;
     QStringList messages;
+    // Runs inside the message sink, as the user's time with a modal box.
+    std::function<void()> whileMessageShown;
 };
+
+QStringList readingFiles(const QString &folder)
+{
+    return QDir(folder).entryList({"*.csv"}, QDir::Files);
+}
 
 } // namespace
 
@@ -240,4 +251,67 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     auto saved = std::make_unique<ReadingSet>();
     readReadingFile(*saved, dm.currentFileName);
     EXPECT_EQ(saved->count, 0) << dm.currentFileName.toStdString();
+}
+
+TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
+{
+    const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456", "--unit", "mmol",
+                                     "--after-end", "restart"});
+    ASSERT_FALSE(port.isEmpty());
+    AppContext &c = start(port);
+    TMainDM &dm = *c.mainDM;
+    const QString folder = dir.filePath("data/1234-5678-9012-3456_Noname");
+
+    // The unit notice stays open while the meter starts over: its hello frames
+    // wait in the port.
+    QStringList filesWhileShown;
+    whileMessageShown = [&] {
+        filesWhileShown = readingFiles(folder);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.bytesAvailable() >= 2 * buildHelloFrame().size(); }, 10000));
+    };
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 5000));
+
+    EXPECT_EQ(filesWhileShown.size(), 1) << "the file is written before the box waits";
+    EXPECT_EQ(messages, QStringList{c.texts().text(177) + "\n"});
+    const QStringList files = readingFiles(folder);
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    auto saved = std::make_unique<ReadingSet>();
+    readReadingFile(*saved, folder + "/" + files.first());
+    EXPECT_EQ(saved->count, 30);
+    EXPECT_EQ(dm.readingSet->count, 30);
+    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 30);
+    EXPECT_TRUE(readingFiles(dir.filePath("data/0000-0000-0000-0000_New User")).isEmpty());
+    EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
+    // The next download waits for the next Start download.
+    EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
+}
+
+TEST_F(DownloadScreen, ProgressStaysAPlainBarWithinItsRange)
+{
+    AppContext &c = start(QString());
+    DownloadHost &host = c.mainDM->downloadHost;
+    const QProgressBar &bar = *c.frmDownload->CGauge1;
+    const struct {
+        int announced;
+        std::vector<int> progress;
+        int percent;
+    } cases[] = {
+        {0, {0}, 0},
+        {0, {1, 2}, 100},
+        {4, {1, 2}, 50},
+        {4, {4, 5, 6}, 100},
+        // The silence watch set it back to 0 before the meter went on past its count.
+        {4, {4, 5, 0, 6}, 100},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.announced << " announced, last progress " << k.progress.back());
+        host.transferAnnounced(k.announced);
+        for (int value : k.progress)
+            host.setProgress(value);
+        EXPECT_LT(bar.minimum(), bar.maximum()); // a range of 0 to 0 is the busy indicator
+        EXPECT_EQ(bar.text().toStdString(), std::to_string(k.percent) + "%");
+        host.setProgress(0);
+    }
 }
