@@ -11,7 +11,6 @@
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
 #include "store/Paths.h"
-#include "store/ReadingFile.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
@@ -45,11 +44,7 @@ int runReadings(Context &ctx, const QStringList &args)
     }
     loadSettingsAndTexts(ctx);
 
-    // The set is large; keep it off the stack.
-    auto set = std::make_unique<ReadingSet>();
-    const ReadingFileLoad load = readReadingFile(*set, files.first());
-    if (load.linesNotLoaded > 0)
-        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
+    const auto set = loadReadingSet(files.first());
 
     if (json) {
         QStringList readings;
