@@ -141,9 +141,11 @@ TEST(ReportPages, BlockTopsOnPictureAndPreview)
     EXPECT_EQ(blockTop(week[0].blocks[0].topFactor, 2300), 736);
 
     const QVector<ReportPage> single = reportPages(kAll, settingsWithViews("111 111 111"), PageLayout::Single, 5);
-    for (const ReportPage &page : single)
-        if (page.kind == ReportPage::Kind::Chart)
+    for (const ReportPage &page : single) {
+        if (page.kind == ReportPage::Kind::Chart) {
             EXPECT_EQ(blockTop(page.blocks[0].topFactor, 2300), 736);
+        }
+    }
 }
 
 TEST(ReportPages, LayoutFromSettings)
@@ -272,9 +274,14 @@ TEST(ReportPages, PatientBlockItems)
     const QVector<PatientBlockItem> mg =
         patientBlockItems(patient, QString(), 0, QStringLiteral("yyyy-mm-dd"), texts);
     EXPECT_EQ(mg[1].text, QStringLiteral("Gender : Male"));
+    EXPECT_EQ(mg[2].text, QStringLiteral("Name/Birthday : Ann Lee  1970-05-06"));
     EXPECT_EQ(mg[4].text, QStringLiteral("Target range : 100 ~ 180 mg/dL"));
     EXPECT_DOUBLE_EQ(mg[5].left, 0.6008);
     EXPECT_DOUBLE_EQ(mg[5].top, 0.2347);
+
+    patient.birth = 0; // not known
+    EXPECT_EQ(patientBlockItems(patient, QString(), 0, QStringLiteral("yyyy-mm-dd"), texts)[2].text,
+              QStringLiteral("Name/Birthday : Ann Lee  "));
 }
 
 class ReportChoicesFile : public ::testing::Test
