@@ -47,7 +47,7 @@ public:
         QPointF at;
     };
 
-    TextRecorder() : m_engine(this) {}
+    explicit TextRecorder(int dpi = 96) : m_dpi(dpi), m_engine(this) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     QList<Text> texts;
 
@@ -68,7 +68,7 @@ protected:
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return 96;
+        case PdmPhysicalDpiY: return m_dpi;
         case PdmDepth: return 32;
         case PdmDevicePixelRatio: return 1;
         case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
@@ -97,6 +97,7 @@ private:
     private:
         TextRecorder *m_device;
     };
+    int m_dpi;
     mutable Engine m_engine;
 };
 
@@ -325,6 +326,18 @@ TEST_F(ReportPainterTest, PatientBlockTexts)
     EXPECT_GT(line2.y(), line1.y() + 5);
     // The item labels at their places: the ID at 0.1004 W.
     EXPECT_NEAR(find(QStringLiteral("ID : 1234-5678-9012-3456")).x(), 159, 1);
+
+    // Points of the surface's resolution: on a 600 dpi page the lines are 6.25 times as far apart.
+    TextRecorder printer(600);
+    QPainter pp(&printer);
+    ReportPainter(pp, QSize(W, H), input).DrawPatientBlock();
+    pp.end();
+    QList<qreal> ys;
+    for (const TextRecorder::Text &t : printer.texts)
+        if (t.text == QLatin1String("two words") || t.text == QLatin1String("third"))
+            ys << t.at.y();
+    ASSERT_EQ(ys.size(), 2);
+    EXPECT_NEAR((ys[1] - ys[0]) / (line2.y() - line1.y()), 600.0 / 96, 0.3);
 }
 
 TEST_F(ReportPainterTest, CompactBlocksBadgesAndChart)
