@@ -1,6 +1,9 @@
 #include "cli/CliSupport.h"
 
 #include "store/Errors.h"
+#include "store/ReadingFile.h"
+
+#include <QDir>
 
 #include <cstdio>
 
@@ -37,6 +40,10 @@ const char *const kUsage =
     "                           list the patients of the save folder as the patient\n"
     "                           list shows them, newest first; --search keeps those\n"
     "                           whose identifier or name holds TEXT (case matters)\n"
+    "  report FILE --pages [--layout grouped|single] [--patient ID] [--json]\n"
+    "                           print the report's pages: kind, views or logbook\n"
+    "                           rows, patient block; the report choices and the\n"
+    "                           page layout come from the settings file\n"
     "\n"
     "Options:\n"
     "  --home DIR   use DIR as the program's folder: settings, default.Ini,\n"
@@ -79,6 +86,75 @@ int usageError(const char *command, const QString &error)
 {
     err() << command << ": " << error << "\n\n" << kUsage;
     return 2;
+}
+
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
+                    const QStringList &flagOptions)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--json")) {
+            parsed.json = true;
+        } else if (flagOptions.contains(arg)) {
+            parsed.flags.insert(arg);
+        } else if (valueOptions.contains(arg)) {
+            if (i + 1 >= args.size()) {
+                error = arg + QStringLiteral(" needs a value");
+                return false;
+            }
+            parsed.options.insert(arg, args.at(++i));
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option ") + arg;
+            return false;
+        } else if (parsed.file.isEmpty()) {
+            parsed.file = arg;
+        } else {
+            error = QStringLiteral("give exactly one reading file");
+            return false;
+        }
+    }
+    if (parsed.file.isEmpty()) {
+        error = QStringLiteral("give exactly one reading file");
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> optionValue(const ChartArgs &args, const char *name)
+{
+    const auto it = args.options.constFind(QLatin1String(name));
+    if (it == args.options.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
+{
+    // The set is large; keep it off the stack.
+    auto set = std::make_unique<ReadingSet>();
+    const ReadingFileLoad load = readReadingFile(*set, path);
+    if (load.linesNotLoaded > 0)
+        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
+    return set;
+}
+
+ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id)
+{
+    ChartPatient patient;
+    const bool mmol = ctx.settings.displayUnit != 0;
+    if (!id) {
+        // Without a default patient file the record's own defaults apply, in mg/dL.
+        patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
+        return patient;
+    }
+    if (!isSafePathComponent(*id))
+        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
+    const QString path = patientFilePath(ctx.settings.saveFolder, *id);
+    if (!readPatient(patient.record, path, mmol))
+        throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
+                                .arg(*id, QDir::toNativeSeparators(path)));
+    patient.limitsInMmol = mmol;
+    return patient;
 }
 
 } // namespace glucalog::cli

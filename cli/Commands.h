@@ -15,4 +15,7 @@ int runSendClock(Context &ctx, const QStringList &args);
 // The patient list as its screen shows it: patients folded, newest first.
 int runPatients(Context &ctx, const QStringList &args);
 
+// The report's page sequence.
+int runReport(Context &ctx, const QStringList &args);
+
 } // namespace glucalog::cli
