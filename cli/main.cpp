@@ -456,18 +456,17 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
 
     Context ctx;
-    ctx.paths.programDir = QCoreApplication::applicationDirPath();
-    ctx.paths.programName = AppPaths::mainProgramName();
-
+    QString programDir = QCoreApplication::applicationDirPath();
     const int home = static_cast<int>(args.indexOf(QStringLiteral("--home")));
     if (home >= 0) {
         if (home + 1 >= args.size()) {
             err() << "--home needs a folder\n";
             return 2;
         }
-        ctx.paths.programDir = args.at(home + 1);
+        programDir = args.at(home + 1);
         args.remove(home, 2);
     }
+    ctx.paths = AppPaths::forProgram(programDir, AppPaths::mainProgramName());
 
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         out() << kUsage;

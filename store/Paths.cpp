@@ -1,18 +1,55 @@
 #include "store/Paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace glucalog {
 
+namespace {
+const QString kDefaultPatientName = QStringLiteral("default.Ini");
+}
+
+AppPaths AppPaths::forProgram(const QString &programDir, const QString &programName)
+{
+    AppPaths paths{programDir, programName, QString(), QString()};
+    if (QFileInfo(programDir).isWritable())
+        return paths;
+
+    const QString folder = QStringLiteral("glucalog");
+    paths.configDir = joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), folder);
+    paths.dataDir = joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), folder);
+    QDir().mkpath(paths.configDir);
+    QDir().mkpath(paths.defaultSaveFolder());
+    QDir().mkpath(paths.defaultTransferFolder());
+    // Any letter case counts as there: a user's file is never replaced. An empty
+    // settings file reads as the defaults and shows the user where settings live.
+    if (!QFileInfo::exists(paths.settingsFile()))
+        QFile(paths.settingsFile()).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    if (!QFileInfo::exists(findFileIgnoringCase(paths.defaultPatientFile()))) {
+        const QString installed = findFileIgnoringCase(paths.installedDefaultPatientFile());
+        if (QFile::copy(installed, paths.defaultPatientFile()))
+            QFile(paths.defaultPatientFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner
+                                                             | QFile::ReadGroup | QFile::ReadOther);
+    }
+    return paths;
+}
+
 QString AppPaths::settingsFile() const
 {
-    return findFileIgnoringCase(joinPath(programDir, programName + QStringLiteral(".INI")));
+    return findFileIgnoringCase(
+        joinPath(configDir.isEmpty() ? programDir : configDir, programName + QStringLiteral(".INI")));
 }
 
 QString AppPaths::defaultPatientFile() const
 {
-    return joinPath(programDir, QStringLiteral("default.Ini"));
+    return joinPath(configDir.isEmpty() ? programDir : configDir, kDefaultPatientName);
+}
+
+QString AppPaths::installedDefaultPatientFile() const
+{
+    return joinPath(programDir, kDefaultPatientName);
 }
 
 QString AppPaths::languageFile(const QString &languageName) const
@@ -22,12 +59,12 @@ QString AppPaths::languageFile(const QString &languageName) const
 
 QString AppPaths::defaultSaveFolder() const
 {
-    return joinPath(programDir, QStringLiteral("Data Files"));
+    return joinPath(dataDir.isEmpty() ? programDir : dataDir, QStringLiteral("Data Files"));
 }
 
 QString AppPaths::defaultTransferFolder() const
 {
-    return joinPath(programDir, QStringLiteral("User Files"));
+    return joinPath(dataDir.isEmpty() ? programDir : dataDir, QStringLiteral("User Files"));
 }
 
 QString joinPath(const QString &folder, const QString &name)
