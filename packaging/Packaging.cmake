@@ -65,8 +65,8 @@ set(CPACK_PACKAGE_VENDOR "Glucalog")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "blood-glucose meter downloads, logbook, charts and reports")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "blood-glucose meter downloads, logbook, charts and reports
-Glucalog downloads the readings of a blood-glucose meter over its USB-to-serial
+# The summary above is the first line of the Description field; this follows it.
+set(CPACK_PACKAGE_DESCRIPTION "Glucalog downloads the readings of a blood-glucose meter over its USB-to-serial
 cable and files them per patient. It shows them as a logbook, a trend chart, a
 dot chart and a target-range pie, composes report pages from these views,
 prints them and sends them by e-mail, FTP or a transfer folder.

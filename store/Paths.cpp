@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace glucalog {
 
 namespace {
@@ -14,7 +17,8 @@ const QString kDefaultPatientName = QStringLiteral("default.Ini");
 AppPaths AppPaths::forProgram(const QString &programDir, const QString &programName)
 {
     AppPaths paths{programDir, programName, QString(), QString()};
-    if (QFileInfo(programDir).isWritable())
+    // As this process may write, with its effective ids and capabilities.
+    if (faccessat(AT_FDCWD, QFile::encodeName(programDir).constData(), W_OK, AT_EACCESS) == 0)
         return paths;
 
     const QString folder = QStringLiteral("glucalog");

@@ -11,10 +11,10 @@ namespace glucalog {
 // installation, and in the user's folders (configDir, dataDir) in an installed one.
 struct AppPaths
 {
-    QString programDir;   // without a trailing separator
-    QString programName;  // the program file's name without extension
-    QString configDir;    // empty: beside the program
-    QString dataDir;      // empty: beside the program
+    QString programDir;     // without a trailing separator
+    QString programName;    // the program file's name without extension
+    QString configDir = {}; // empty: beside the program
+    QString dataDir = {};   // empty: beside the program
 
     // The one rule of the program, glucalog-cli and idcodetool: a program folder
     // this user may write to is a portable installation; any other is installed,

@@ -140,8 +140,8 @@ TEST(CableAccessRule, CoversTheProductIdsTheSearchKnows)
     QFile rules(QStringLiteral(GLUCALOG_SOURCE_DIR "/packaging/70-glucalog-cable.rules"));
     ASSERT_TRUE(rules.open(QIODevice::ReadOnly));
     QSet<quint16> granted;
-    const QRegularExpression rule(QStringLiteral(
-        R"(^SUBSYSTEM=="tty", ATTRS\{idVendor\}=="10c4", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$)"));
+    const QRegularExpression rule(QString::fromLatin1(
+        R"re(^SUBSYSTEM=="tty", ATTRS\{idVendor\}=="10c4", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$)re"));
     for (const QString &line : QString::fromUtf8(rules.readAll()).split(QLatin1Char('\n'))) {
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;

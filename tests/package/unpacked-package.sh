@@ -73,12 +73,14 @@ run() {
         QT_QPA_PLATFORM=offscreen $as_user "$@"
 }
 
-# First start: the program makes the user's files. env and setpriv exec what
-# they run, so the background pid is the program's.
+# First start, as the menu entry starts it: the program makes the user's files.
+# env and setpriv exec what they run, so the background pid is the program's.
+entry_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.glucalog.Glucalog.desktop")
+[ "$entry_exec" = glucalog ] || fail "the menu entry runs '$entry_exec'"
 settings="$home/.config/glucalog/Orvex VEV.INI"
 # shellcheck disable=SC2086
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$home" XDG_RUNTIME_DIR="$work/runtime" \
-    QT_QPA_PLATFORM=offscreen $as_user "$root/usr/bin/glucalog" >"$work/program.log" 2>&1 &
+    PATH="$root/usr/bin:$PATH" QT_QPA_PLATFORM=offscreen $as_user "$entry_exec" >"$work/program.log" 2>&1 &
 program_pid=$!
 wait_for "$settings" || { cat "$work/program.log"; fail "the program made no $settings"; }
 kill "$program_pid" || { cat "$work/program.log"; fail "the program ended by itself"; }
