@@ -21,6 +21,11 @@ bool runJob(QKeychain::Job &job, QString &error)
     job.start();
     if (!done)
         loop.exec();
+    if (!done) {
+        // The program is ending (its loops were told to quit): no answer came.
+        error = QStringLiteral("the keyring did not answer");
+        return false;
+    }
     if (job.error() == QKeychain::NoError)
         return true;
     error = job.errorString();

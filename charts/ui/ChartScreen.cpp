@@ -131,7 +131,6 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
                          const QString &saveButtonName)
     : ScreenForm(ctx, pictureName), m_notesScreen(notes), m_titleLine(titleLine)
 {
-    const TextTable &texts = ctx.texts();
     tntlTitle = createTitle();
     tntlTitle->setObjectName(QStringLiteral("tntl_Title"));
 

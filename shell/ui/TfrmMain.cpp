@@ -50,6 +50,11 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
                        | Qt::WindowCloseButtonHint);
     }
 
+    // The window itself holds the focus at first: on the first button the focus
+    // frame would look like a selection before anything is selected.
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
+
     pnl2 = new QWidget(this);
     pnl2->setObjectName(QStringLiteral("pnl2"));
     pnl2->setGeometry(0, 0, kButtonColumnWidth, kClientHeight);
@@ -240,6 +245,10 @@ void TfrmMain::actBtnSettingExecute()
 void TfrmMain::actBtnExitExecute()
 {
     close();
+    // Closing the last window quits only when nothing holds the loop: a click that
+    // activates the window arrives inside the keyring's wait, and the program would
+    // stay on, invisible, holding the single-copy lock.
+    QCoreApplication::exit(0);
 }
 
 void TfrmMain::FormActivate()

@@ -70,6 +70,7 @@ TEST_F(Keyring, PasswordGoesIntoTheKeyringAndNotTheFile)
         EXPECT_EQ(back.ftpPassword, QStringLiteral("cl34r-text"));
         EXPECT_TRUE(back.ftpPasswordStored);
         back.ftpPassword = QStringLiteral("n3w p@ss wörd");
+        back.ftpPasswordChanged = true; // typed into the password box
         EXPECT_TRUE(writeSettings(back, paths, vault).isEmpty());
     }
     file = fileText(paths.settingsFile());

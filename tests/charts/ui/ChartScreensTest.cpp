@@ -198,19 +198,31 @@ TEST_F(ChartScreens, PictureReplayGivesTheSamePixels)
         window(*screen, d, d);
         screen->btnWeekClick();
         const QRect target(0, 0, 640, 360);
-        QPicture picture;
-        {
-            QPainter painter(&picture);
-            screen->cht1->render(painter, target);
-        }
-        QImage replayed(target.size(), QImage::Format_RGB32);
-        replayed.fill(Qt::black);
-        {
+        const auto replay = [&] {
+            QPicture picture;
+            {
+                QPainter painter(&picture);
+                screen->cht1->render(painter, target);
+            }
+            QImage replayed(target.size(), QImage::Format_RGB32);
+            replayed.fill(Qt::black);
             QPainter painter(&replayed);
             picture.play(&painter);
-        }
-        const QImage direct = render(*screen->cht1, target.size());
-        EXPECT_EQ(replayed, direct) << screen->objectName().toStdString();
+            return replayed;
+        };
+        // Rotated text is antialiased a little differently on replay: the
+        // vertical axis title may differ in its own column, nothing else may.
+        const QImage withTitle = replay();
+        const QImage directWithTitle = render(*screen->cht1, target.size());
+        QRect differing;
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x)
+                if (withTitle.pixel(x, y) != directWithTitle.pixel(x, y))
+                    differing |= QRect(x, y, 1, 1);
+        EXPECT_LE(differing.right(), 30) << screen->objectName().toStdString();
+
+        screen->cht1->leftAxis.title.clear();
+        EXPECT_EQ(replay(), render(*screen->cht1, target.size())) << screen->objectName().toStdString();
     }
 }
 

@@ -18,7 +18,10 @@
 
 #include <QFile>
 #include <QHash>
+#include <QDir>
+#include <QEventLoopLocker>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -356,6 +359,7 @@ TEST_F(Shell, AnUnreadableDefaultPatientFileIsToldOnceAndBlocksNothing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Patient Info]\r\nHypoLimit=65\r\n");
     f.close();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Data Files"));
     UnreadableFile guard(paths().defaultPatientFile());
     AppContext &c = start();
     for (int i = 0; i < 3; ++i)
@@ -376,6 +380,8 @@ TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
     main.show();
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    for (QToolButton *button : {main.btnDownload, main.btnDataView, main.btnReport, main.btnSetting})
+        EXPECT_FALSE(button->hasFocus()) << "a focus frame before anything is selected";
     QTest::mouseClick(main.btnDownload, Qt::LeftButton);
     ASSERT_TRUE(main.btnDownload->hasFocus());
     // The logbook's chart button, after a download ended on the logbook.
@@ -400,6 +406,7 @@ TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
         EXPECT_FALSE(QFile::exists(paths().defaultPatientFile())) << "saved anyway";
         EXPECT_TRUE(s.pnlDisplay->isVisible());
     }
+    s.eRangeHypo->selectAll();
     QTest::keyClicks(s.eRangeHypo, "70");
     s.actSaveSetting();
     EXPECT_EQ(IniFile(paths().defaultPatientFile()).readString("Patient Info", "HypoLimit", ""), "70");
@@ -463,4 +470,20 @@ TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
     EXPECT_EQ(c.mainDM->settings.mailTo, "doctor@example.org");
     EXPECT_EQ(c.mainDM->settings.mailMessage, "Mail Message");
     EXPECT_EQ(c.mainDM->settings.ftpUser, "User ID");
+}
+
+TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
+{
+    AppContext &c = start();
+    c.frmMain->show();
+    // A pending keyring job holds the loop like this when EXIT is the click that
+    // activated the window: closing the last window alone then quits nothing.
+    QEventLoopLocker pending;
+    QTimer::singleShot(0, c.frmMain, [&] { QTest::mouseClick(c.frmMain->btnExit, Qt::LeftButton); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0) << "EXIT left the program running";
+    EXPECT_FALSE(c.frmMain->isVisible());
 }

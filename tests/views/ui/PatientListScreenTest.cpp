@@ -224,7 +224,7 @@ TEST_F(PatientListScreen, RestoringTheMinimisedWindowKeepsSearchUnfoldingAndOpen
     QTest::keyClicks(list.ebSearchInput, "a");
     QTest::keyClick(list.ebSearchInput, Qt::Key_Return);
     clickRow(rowOf(kAnna), markerX());
-    clickRow(3, nameX()); // Anna's oldest file
+    clickRow(rowOf(kAnna) + 2, nameX()); // her oldest file
     const QStringList rows = column(PatientColumn::Id);
     ASSERT_EQ(ctx->mainDM->currentFileName, annaMarch);
 
