@@ -466,13 +466,13 @@ int main(int argc, char **argv)
         programDir = args.at(home + 1);
         args.remove(home, 2);
     }
-    ctx.paths = AppPaths::forProgram(programDir, AppPaths::mainProgramName());
 
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         out() << kUsage;
         out().flush();
         return args.isEmpty() ? 2 : 0;
     }
+    ctx.paths = AppPaths::forProgram(programDir, AppPaths::mainProgramName());
 
     const QString command = args.takeFirst();
     try {

@@ -27,16 +27,17 @@ AppPaths AppPaths::forProgram(const QString &programDir, const QString &programN
     QDir().mkpath(paths.configDir);
     QDir().mkpath(paths.defaultSaveFolder());
     QDir().mkpath(paths.defaultTransferFolder());
-    // Any letter case counts as there: a user's file is never replaced. An empty
-    // settings file reads as the defaults and shows the user where settings live.
-    if (!QFileInfo::exists(paths.settingsFile()))
-        QFile(paths.settingsFile()).open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    // Any letter case counts as there: a user's file is never replaced.
     if (!QFileInfo::exists(findFileIgnoringCase(paths.defaultPatientFile()))) {
         const QString installed = findFileIgnoringCase(paths.installedDefaultPatientFile());
         if (QFile::copy(installed, paths.defaultPatientFile()))
             QFile(paths.defaultPatientFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner
                                                              | QFile::ReadGroup | QFile::ReadOther);
     }
+    // Last, so its presence says the user's folders are complete. Empty, it reads
+    // as the defaults and shows the user where the settings live.
+    if (!QFileInfo::exists(paths.settingsFile()))
+        QFile(paths.settingsFile()).open(QIODevice::WriteOnly | QIODevice::NewOnly);
     return paths;
 }
 

@@ -73,7 +73,8 @@ run() {
         QT_QPA_PLATFORM=offscreen $as_user "$@"
 }
 
-# First start, as the menu entry starts it: the program makes the user's files.
+# First start, as the menu entry starts it: the program makes the user's files,
+# the settings file last.
 # env and setpriv exec what they run, so the background pid is the program's.
 entry_exec=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.glucalog.Glucalog.desktop")
 [ "$entry_exec" = glucalog ] || fail "the menu entry runs '$entry_exec'"
