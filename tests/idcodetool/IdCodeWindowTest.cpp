@@ -6,6 +6,7 @@
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "support/UnreadableFile.h"
+#include "support/XdgFolders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -209,10 +210,7 @@ TEST_F(IdCodeWindowTest, AllThreeProgramsAgreeOnTheSettingsFileOfAnInstalledProg
     QTemporaryDir root;
     const QString programDir = root.filePath(QStringLiteral("program"));
     ASSERT_TRUE(QDir().mkpath(programDir));
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("data")).toUtf8());
+    const XdgFolders userFolders(root.path());
     const QString userSettings = root.filePath(QStringLiteral("config/glucalog/Orvex VEV.INI"));
     {
         ReadOnlyFolder installed(programDir);
@@ -236,8 +234,6 @@ TEST_F(IdCodeWindowTest, AllThreeProgramsAgreeOnTheSettingsFileOfAnInstalledProg
         EXPECT_EQ(settings[QStringLiteral("save_folder")].toString(), root.filePath(QStringLiteral("data/glucalog/Data Files")));
     }
     EXPECT_EQ(QDir(programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    qputenv("XDG_CONFIG_HOME", savedConfig);
-    qputenv("XDG_DATA_HOME", savedData);
 }
 
 TEST_F(IdCodeWindowTest, EmptiedMiddleEditWritesTwoCharacters)

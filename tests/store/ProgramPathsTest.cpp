@@ -5,6 +5,7 @@
 #include "store/Settings.h"
 #include "support/MemorySecrets.h"
 #include "support/UnreadableFile.h"
+#include "support/XdgFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,15 +26,6 @@ protected:
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(QDir().mkpath(programDir()));
         put(programDir() + "/default.Ini", "[Patient Info]\r\nHypoLimit=70\r\n");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        savedData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_CONFIG_HOME", root.filePath("config").toUtf8());
-        qputenv("XDG_DATA_HOME", root.filePath("data").toUtf8());
-    }
-    void TearDown() override
-    {
-        qputenv("XDG_CONFIG_HOME", savedConfig);
-        qputenv("XDG_DATA_HOME", savedData);
     }
 
     QString programDir() const { return root.filePath("program"); }
@@ -52,8 +44,7 @@ protected:
     }
 
     QTemporaryDir root;
-    QByteArray savedConfig;
-    QByteArray savedData;
+    XdgFolders userFolders{root.path()};
     MemorySecrets secrets;
     PasswordVault vault{secrets};
 };
