@@ -1,8 +1,8 @@
-# The two commands of the README: `make run` and `make check`.
+# The commands of the README: `make run`, `make check` and `make package`.
 BUILD_DIR ?= build
 DIST_DIR := $(BUILD_DIR)/dist
 
-.PHONY: deps configure build run demo check clean
+.PHONY: deps configure build run demo check package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -33,6 +33,10 @@ demo: build
 
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure
+
+# A Debian package of the installation, in $(BUILD_DIR).
+package: build
+	cmake --build $(BUILD_DIR) --target package
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -367,16 +367,14 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
 
     Context ctx;
-    ctx.paths.programDir = QCoreApplication::applicationDirPath();
-    ctx.paths.programName = AppPaths::mainProgramName();
-
+    QString programDir = QCoreApplication::applicationDirPath();
     const int home = static_cast<int>(args.indexOf(QStringLiteral("--home")));
     if (home >= 0) {
         if (home + 1 >= args.size()) {
             err() << "--home needs a folder\n";
             return 2;
         }
-        ctx.paths.programDir = args.at(home + 1);
+        programDir = args.at(home + 1);
         args.remove(home, 2);
     }
 
@@ -385,6 +383,7 @@ int main(int argc, char **argv)
         out().flush();
         return args.isEmpty() ? 2 : 0;
     }
+    ctx.paths = AppPaths::forProgram(programDir, AppPaths::mainProgramName());
 
     const QString command = args.takeFirst();
     try {

@@ -24,7 +24,7 @@ constexpr int kBoxSize = 56;
 
 QString idCodeSettingsFile(const QString &programDir)
 {
-    return AppPaths{programDir, AppPaths::mainProgramName()}.settingsFile();
+    return AppPaths::forProgram(programDir, AppPaths::mainProgramName()).settingsFile();
 }
 
 IdCodeWindow::IdCodeWindow(const QString &settingsFile, QWidget *parent)

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace glucalog {
 
-// The main program's settings file in the tool's folder, found as the program
+// The main program's settings file for the tool's folder, found as the program
 // and glucalog-cli find it.
 QString idCodeSettingsFile(const QString &programDir);
 

@@ -1,5 +1,5 @@
 // idcodetool: sets the installation's identify code in the main program's
-// settings file beside it, then ends.
+// settings file (beside it, or the user's when installed), then ends.
 
 #include "idcodetool/IdCodeWindow.h"
 

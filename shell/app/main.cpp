@@ -29,9 +29,9 @@ int main(int argc, char **argv)
         return 0; // another copy runs: end without a window
 
     return app.run([&] {
-        AppPaths paths;
-        paths.programDir = QCoreApplication::applicationDirPath();
-        paths.programName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        const AppPaths paths = AppPaths::forProgram(
+            QCoreApplication::applicationDirPath(),
+            QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
         AppContext ctx(paths);
         ctx.mainDM->download.setFixedPort(fixedPort);
         ctx.frmMain->show();

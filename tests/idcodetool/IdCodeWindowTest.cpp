@@ -4,6 +4,9 @@
 
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
+#include "store/Paths.h"
+#include "support/UnreadableFile.h"
+#include "support/XdgFolders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -198,6 +201,39 @@ TEST_F(IdCodeWindowTest, WritesTheSettingsFileTheProgramAndTheCliRead)
     const QJsonObject settings = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(settings[QStringLiteral("identify_code")].toString(), defaultIdentifyCode().left(2) + QStringLiteral("7"));
     EXPECT_EQ(settings[QStringLiteral("language")].toInt(), 2);
+}
+
+// An installed program's folder is not the user's: the tool writes the code into
+// the user's settings file, where glucalog-cli and the program read it.
+TEST_F(IdCodeWindowTest, AllThreeProgramsAgreeOnTheSettingsFileOfAnInstalledProgram)
+{
+    QTemporaryDir root;
+    const QString programDir = root.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(programDir));
+    const XdgFolders userFolders(root.path());
+    const QString userSettings = root.filePath(QStringLiteral("config/glucalog/Orvex VEV.INI"));
+    {
+        ReadOnlyFolder installed(programDir);
+        IdCodeWindow tool(idCodeSettingsFile(programDir));
+        EXPECT_EQ(tool.settingsFile(), userSettings);
+        tool.showError = [this](const QString &message) { errors << message; };
+        tool.ed1->setText(QStringLiteral("Q"));
+        tool.ed2->setText(QStringLiteral("7"));
+        tool.ed3->setText(QStringLiteral("x"));
+        tool.btn1->click();
+        EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+
+        // The program names its settings file after its own file, "Orvex VEV".
+        EXPECT_EQ(AppPaths::forProgram(programDir, QStringLiteral("Orvex VEV")).settingsFile(), userSettings);
+
+        const test::CliResult r = test::runCli(programDir, {QStringLiteral("settings"), QStringLiteral("--json")},
+                                               20000, true);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QJsonObject settings = QJsonDocument::fromJson(r.out.toUtf8()).object();
+        EXPECT_EQ(settings[QStringLiteral("identify_code")].toString(), QStringLiteral("Q7x"));
+        EXPECT_EQ(settings[QStringLiteral("save_folder")].toString(), root.filePath(QStringLiteral("data/glucalog/Data Files")));
+    }
+    EXPECT_EQ(QDir(programDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(IdCodeWindowTest, EmptiedMiddleEditWritesTwoCharacters)

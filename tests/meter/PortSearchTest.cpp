@@ -2,6 +2,9 @@
 
 #include "meter/PortSearch.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,27 @@ TEST(CablePort, ThePortWeHoldOpenPassesWithoutAProbe)
     Probe later{{"ttyUSB1"}, {}};
     EXPECT_EQ(found(entries, "ttyUSB0", later), "ttyUSB1");
     EXPECT_EQ(later.askedInOrder(), "ttyUSB1");
+}
+
+// The installed udev rule opens exactly the cables the search takes by USB identity.
+TEST(CableAccessRule, CoversTheProductIdsTheSearchKnows)
+{
+    QFile rules(QStringLiteral(GLUCALOG_SOURCE_DIR "/packaging/70-glucalog-cable.rules"));
+    ASSERT_TRUE(rules.open(QIODevice::ReadOnly));
+    QSet<quint16> granted;
+    const QRegularExpression rule(QString::fromLatin1(
+        R"re(^SUBSYSTEM=="tty", ATTRS\{idVendor\}=="10c4", ATTRS\{idProduct\}=="([0-9a-f]{4})", TAG\+="uaccess"$)re"));
+    for (const QString &line : QString::fromUtf8(rules.readAll()).split(QLatin1Char('\n'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QRegularExpressionMatch m = rule.match(line);
+        ASSERT_TRUE(m.hasMatch()) << "not a cable rule: " << line.toStdString();
+        granted.insert(quint16(m.captured(1).toUInt(nullptr, 16)));
+    }
+    for (int product = 0; product <= 0xFFFF; ++product) {
+        const bool searched = isMeterCable(usbPort("ttyUSB0", 0x10C4, quint16(product)));
+        EXPECT_EQ(granted.contains(quint16(product)), searched) << std::hex << "product " << product;
+    }
 }
 
 } // namespace

@@ -50,6 +50,9 @@ QImage drawScreen(Glyph glyph, QSize size);
 // The small pictures; null for a name this generator does not know.
 QImage drawSmallPicture(const QString &name, QSize size);
 
+// The program's menu icon, size x size pixels.
+QImage drawAppIcon(int size);
+
 // The picture of the given catalogue name; null for an unknown name.
 QImage drawPicture(const QString &name, QSize size);
 

@@ -2,6 +2,7 @@
 // the .qrc that packs them, so no binary artwork is kept in git.
 //
 //   artgen OUTPUT_FOLDER [NAME...]
+//   artgen --icon SIZE FILE.png
 //
 // The build passes the picture names it expects; they must be exactly the
 // catalogue's, so the build's list and the program's cannot drift apart.
@@ -51,7 +52,17 @@ int main(int argc, char **argv)
 
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
-        return fail(QStringLiteral("usage: artgen OUTPUT_FOLDER [NAME...]"));
+        return fail(QStringLiteral("usage: artgen OUTPUT_FOLDER [NAME...] | artgen --icon SIZE FILE.png"));
+
+    if (args.first() == QLatin1String("--icon")) {
+        bool ok = false;
+        const int size = args.size() == 3 ? args.at(1).toInt(&ok) : 0;
+        if (!ok || size < 16 || size > 1024)
+            return fail(QStringLiteral("usage: artgen --icon SIZE FILE.png (SIZE 16 to 1024)"));
+        if (!artgen::drawAppIcon(size).save(args.at(2), "PNG"))
+            return fail(QStringLiteral("cannot write %1").arg(args.at(2)));
+        return 0;
+    }
     const QString outDir = args.takeFirst();
 
     QStringList catalogue;
