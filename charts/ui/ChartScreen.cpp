@@ -365,8 +365,6 @@ void ChartScreen::FormShow()
     const QString pattern = m_ctx.mainDM->currentDateFormat;
     dtpFirstDate->setDisplayFormat(pattern);
     dtpLastDate->setDisplayFormat(pattern);
-    cht1->leftAxis.title = m_ctx.mainDM->settings.displayUnit != 0 ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
-    cht1->update();
     if (btn24Hour->isChecked())
         btn24HourClick();
     else if (btnWeek->isChecked())
@@ -403,6 +401,8 @@ void ChartScreen::switchScale(TimeScale scale)
     if (cht1->isZoomed())
         cht1->undoZoom();
     initializeChart();
+    // Here, not only at showing: the report switches screens that were never shown.
+    cht1->leftAxis.title = m_ctx.mainDM->settings.displayUnit != 0 ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
     actSelectTimeScale(scale == TimeScale::Hour24 ? btn24Hour : scale == TimeScale::Week ? btnWeek : btnPeriod);
     if (enoughRowsToCompute(m_ctx.frmDataList->grdDataList->rowCount()))
         calculate(scale);

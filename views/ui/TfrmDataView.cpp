@@ -311,15 +311,18 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
         btn3->click();
     }
     TMainDM &dm = *m_ctx.mainDM;
+    // The readings in memory belong to the patient before: a save, a chart or a
+    // report must not take them for this one's. A damaged file leaves both as they were.
+    if (entry->readingFile.isEmpty()) {
+        forgetReadings();
+        loadPatientIntoEditor(*entry);
+        m_ctx.frmNewUser->ShowUserInfo();
+    } else {
+        openEntry(*entry, ProblemReport::Always);
+    }
     dm.currentUserFileName = entry->recordFile;
     dm.currentFileName = entry->readingFile;
     dm.dataTimeStamp = entry->date;
-    // The readings in memory belong to the patient before: a save or a chart
-    // must not take them for this one's.
-    if (entry->readingFile.isEmpty())
-        forgetReadings();
-    loadPatientIntoEditor(*entry);
-    m_ctx.frmNewUser->ShowUserInfo();
 }
 
 void TfrmDataView::forgetReadings()
@@ -347,24 +350,29 @@ bool TfrmDataView::openCurrentRow(ProblemReport report)
     // shows rather than holding another one than the main window names.
     if (!entry || entry->readingFile.isEmpty())
         return false;
+    return openEntry(*entry, report);
+}
+
+bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)
+{
     TMainDM &dm = *m_ctx.mainDM;
     const auto tell = [&] {
-        const bool first = m_reportedFiles.firstReport(entry->readingFile);
+        const bool first = m_reportedFiles.firstReport(entry.readingFile);
         return first || report == ProblemReport::Always;
     };
     // The readings first: a damaged file then leaves the current patient as it was.
     ReadingFileLoad load;
     try {
-        load = readReadingFile(*dm.readingSet, entry->readingFile);
+        load = readReadingFile(*dm.readingSet, entry.readingFile);
     } catch (const GlucalogError &) {
         if (!tell())
             return false;
         throw;
     }
-    loadPatientIntoEditor(*entry);
+    loadPatientIntoEditor(entry);
     m_ctx.frmNewUser->ShowUserInfo();
-    dm.currentFileName = entry->readingFile;
-    dm.currentUserFileName = entry->recordFile;
+    dm.currentFileName = entry.readingFile;
+    dm.currentUserFileName = entry.recordFile;
     m_ctx.frmDataList->UpdateDataList();
     if (const QString message = linesNotLoadedMessage(load); !message.isEmpty() && tell())
         m_ctx.showMessage(message);
