@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/Patient.h"
+#include "store/ReadingSet.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <array>
@@ -97,5 +101,26 @@ QString formatReportNumber(double value, int displayUnit);
 // A held value as the logbook table prints it: mg/dL as held, or divided by
 // 18.01 in mmol/L. Hi (601) and Lo (9) print their held numbers.
 QString reportGlucoseText(std::int16_t held, int displayUnit);
+
+// The six cells of a logbook table row: "%03d" number, date, time, value, meal
+// word (after meal over before meal over eating, else "-") and note word
+// (expired over control solution, else "-"). texts holds the text table's lines.
+std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int position,
+                                         const QString &datePattern, const QString &timePattern,
+                                         int displayUnit, const QStringList &texts);
+
+// One text of the patient block: its top-left corner as fractions of W and H.
+struct PatientBlockItem
+{
+    double left = 0;
+    double top = 0;
+    QString text;
+};
+
+// The six labelled items and the comment label, in drawing order. The limits are
+// printed as the record holds them; the hyperglycemia item shows the hyper limit.
+QVector<PatientBlockItem> patientBlockItems(const UserRecord &patient, const QString &patientId,
+                                            int displayUnit, const QString &datePattern,
+                                            const QStringList &texts);
 
 } // namespace glucalog

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPicture>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,17 @@ public:
     void drawPage(const ReportPage &page, const ChartSource &charts);
 
 private:
+    // Fractions of W and H (below base), truncated toward zero.
+    int x(double fraction) const;
+    int y(double fraction, int base = 0) const;
+    // Left, top, right, bottom as fractions; right and bottom are exclusive.
+    QRect rect(double left, double top, double right, double bottom, int base = 0) const;
+    // Text with its top-left corner at the point.
+    void textOut(int left, int top, const QString &text);
+    // The black rule across the page at a height.
+    void rule(int top);
+    void stretch(const QImage &image, const QRect &target);
+
     QPainter &m_painter;
     int m_w;
     int m_h;

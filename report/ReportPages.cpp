@@ -1,0 +1,220 @@
+#include "report/ReportPages.h"
+
+#include "store/DateTime.h"
+#include "store/Errors.h"
+#include "store/IniFile.h"
+#include "store/Paths.h"
+#include "store/Settings.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+namespace glucalog {
+
+namespace {
+
+const QString kReport = QStringLiteral("Report");
+
+struct ChoiceKey
+{
+    const char *key;
+    bool ReportChoices::*member;
+};
+constexpr ChoiceKey kChoiceKeys[] = {
+    {"Deviation", &ReportChoices::deviation},
+    {"Pie", &ReportChoices::pie},
+    {"Average", &ReportChoices::average},
+    {"LogBook", &ReportChoices::logBook},
+};
+
+constexpr int kFirstLogbookRows = 30;
+constexpr int kLogbookRows = 40;
+constexpr float kFirstBlockFactor = 3.2f;
+constexpr float kBlockStepFactor = 2.2f;
+
+// An existing settings file that cannot be read must not be taken for an empty
+// one: saving would then replace every other setting with nothing.
+IniFile openSettings(const QString &settingsFile)
+{
+    const QString found = findFileIgnoringCase(settingsFile);
+    IniFile ini(found);
+    if (!ini.exists() && QFileInfo::exists(found))
+        throw GlucalogError(QStringLiteral("Could not read \"%1\".").arg(found));
+    return ini;
+}
+
+bool ticked(const ReportChoices &choices, ReportChart chart)
+{
+    switch (chart) {
+    case ReportChart::Trend: return choices.deviation;
+    case ReportChart::Pie: return choices.pie;
+    case ReportChart::Dot: return choices.average;
+    }
+    return false;
+}
+
+} // namespace
+
+PageLayout pageLayoutOf(const SettingManager &settings)
+{
+    return settings.pageLayout == 0 ? PageLayout::Grouped : PageLayout::Single;
+}
+
+ReportChoices loadReportChoices(const QString &settingsFile)
+{
+    const IniFile ini = openSettings(settingsFile);
+    ReportChoices choices;
+    for (const ChoiceKey &k : kChoiceKeys)
+        choices.*k.member = ini.readBool(kReport, QLatin1String(k.key), true);
+    return choices;
+}
+
+void saveReportChoices(const ReportChoices &choices, const QString &settingsFile)
+{
+    IniFile ini = openSettings(settingsFile);
+    for (const ChoiceKey &k : kChoiceKeys)
+        ini.writeBool(kReport, QLatin1String(k.key), choices.*k.member);
+    ini.save();
+}
+
+std::array<bool, kReportViewCount> includedViews(const SettingManager &settings, ReportChart chart)
+{
+    switch (chart) {
+    case ReportChart::Trend:
+        return {settings.trendPrintDay, settings.trendPrintWeek, settings.trendPrintPeriod};
+    case ReportChart::Pie:
+        return {settings.piePrintWorking, settings.piePrintNonWorking, settings.piePrintAll};
+    case ReportChart::Dot:
+        return {settings.dotPrintDay, settings.dotPrintWeek, settings.dotPrintPeriod};
+    }
+    return {};
+}
+
+QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManager &settings,
+                                PageLayout layout, int readingCount)
+{
+    QVector<ReportPage> pages;
+    for (ReportChart chart : {ReportChart::Trend, ReportChart::Pie, ReportChart::Dot}) {
+        if (!ticked(choices, chart))
+            continue;
+        const std::array<bool, kReportViewCount> views = includedViews(settings, chart);
+        ReportPage page;
+        page.kind = ReportPage::Kind::Chart;
+        page.chart = chart;
+        if (layout == PageLayout::Grouped) {
+            // Accumulated in single precision, like the tops the layout was made with.
+            float top = kFirstBlockFactor;
+            for (int view = 0; view < kReportViewCount; ++view) {
+                if (!views[size_t(view)])
+                    continue;
+                page.blocks << ChartBlock{chart, view, BlockForm::Compact, top};
+                top += kBlockStepFactor;
+            }
+            pages << page;
+        } else {
+            for (int view = 0; view < kReportViewCount; ++view) {
+                if (!views[size_t(view)])
+                    continue;
+                page.blocks = {ChartBlock{chart, view, BlockForm::FullPage, kFirstBlockFactor}};
+                pages << page;
+            }
+        }
+    }
+
+    if (choices.logBook) {
+        const int n = std::max(readingCount, 0);
+        const auto logbookPage = [n](int first, int rows, float top, bool patientBlock) {
+            ReportPage page;
+            page.kind = ReportPage::Kind::Logbook;
+            page.patientBlock = patientBlock;
+            page.firstReading = first;
+            page.rows = rows;
+            page.topFactor = top;
+            page.filledRows = std::clamp(n - first, 0, rows);
+            return page;
+        };
+        pages << logbookPage(0, kFirstLogbookRows, kFirstBlockFactor, true);
+        for (int first = kFirstLogbookRows; first < n; first += kLogbookRows)
+            pages << logbookPage(first, kLogbookRows, 1.0f, false);
+    }
+    return pages;
+}
+
+int blockTop(float factor, int height)
+{
+    return static_cast<int>(static_cast<double>(factor) * (height / 10));
+}
+
+QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText)
+{
+    if (readingCount <= 0)
+        return QStringLiteral("/ 0 ") + pagesText;
+    return QStringLiteral(" / %1 ").arg(pageCount) + pagesText;
+}
+
+QString reportNumberFormat(int displayUnit)
+{
+    return displayUnit == 0 ? QStringLiteral("0") : QStringLiteral("0.0");
+}
+
+QString formatReportNumber(double value, int displayUnit)
+{
+    const int decimals = displayUnit == 0 ? 0 : 1;
+    const double scale = displayUnit == 0 ? 1.0 : 10.0;
+    // Round the decimal value, not its binary neighbour: cut to 15 significant
+    // digits first, then round half away from zero.
+    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
+    double rounded = std::round(scaled) / scale;
+    if (rounded == 0)
+        rounded = 0; // no "-0"
+    return QString::number(rounded, 'f', decimals);
+}
+
+QString reportGlucoseText(std::int16_t held, int displayUnit)
+{
+    return formatReportNumber(displayUnit == 0 ? double(held) : held / 18.01, displayUnit);
+}
+
+std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int position,
+                                         const QString &datePattern, const QString &timePattern,
+                                         int displayUnit, const QStringList &texts)
+{
+    const auto mark = [&texts](std::initializer_list<std::pair<bool, int>> marks) {
+        for (const auto &[set, line] : marks)
+            if (set)
+                return texts.value(line);
+        return QStringLiteral("-");
+    };
+    return {
+        QString::asprintf("%03d", position + 1),
+        dt::format(reading.takenAt, datePattern),
+        dt::format(reading.takenAt, timePattern),
+        reportGlucoseText(reading.value, displayUnit),
+        mark({{reading.afterMeal != 0, 155}, {reading.beforeMeal != 0, 156}, {reading.eating != 0, 157}}),
+        mark({{reading.expired != 0, 159}, {reading.controlSolution != 0, 160}}),
+    };
+}
+
+QVector<PatientBlockItem> patientBlockItems(const UserRecord &patient, const QString &patientId,
+                                            int displayUnit, const QString &datePattern,
+                                            const QStringList &texts)
+{
+    const QString unit = displayUnit == 0 ? QStringLiteral(" mg/dL") : QStringLiteral(" mmol/L");
+    const auto number = [displayUnit](float value) { return formatReportNumber(value, displayUnit); };
+    const auto item = [&texts](double left, double top, int line, const QString &value) {
+        return PatientBlockItem{left, top, texts.value(line) + QStringLiteral(" : ") + value};
+    };
+    return {
+        item(0.1004, 0.1875, 63, patientId),
+        item(0.6008, 0.1875, 56, texts.value(patient.gender ? 73 : 47)),
+        item(0.1004, 0.21, 82, patient.name + QStringLiteral("  ") + dt::format(patient.birth, datePattern)),
+        item(0.6008, 0.21, 76, patient.model),
+        item(0.1004, 0.2347, 122, number(patient.lowerTarget) + QStringLiteral(" ~ ") + number(patient.upperTarget) + unit),
+        item(0.6008, 0.2347, 61, number(patient.hyperLimit) + unit),
+        item(0.1004, 0.2581, 22, QString()),
+    };
+}
+
+} // namespace glucalog
