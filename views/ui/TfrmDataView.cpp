@@ -312,13 +312,14 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
     }
     TMainDM &dm = *m_ctx.mainDM;
     // The readings in memory belong to the patient before: a save, a chart or a
-    // report must not take them for this one's. A damaged file leaves both as they were.
+    // report must not take them for this one's. A damaged file leaves both as they
+    // were; a selection tells about it once, opening the row every time.
     if (entry->readingFile.isEmpty()) {
         forgetReadings();
         loadPatientIntoEditor(*entry);
         m_ctx.frmNewUser->ShowUserInfo();
-    } else {
-        openEntry(*entry, ProblemReport::Always);
+    } else if (!openEntry(*entry, ProblemReport::OncePerFile)) {
+        return;
     }
     dm.currentUserFileName = entry->recordFile;
     dm.currentFileName = entry->readingFile;
@@ -458,7 +459,9 @@ void TfrmDataView::FormShow()
     setHeaderTexts();
     actUpdatePatList();
     selectRow(0);
-    if (openCurrentRow(ProblemReport::OncePerFile))
+    // The top patient is opened as a click on its row opens it; one without
+    // readings leaves the current patient as it is.
+    if (const std::optional<PatientEntry> entry = currentEntry(); entry && !entry->readingFile.isEmpty())
         UserListClick();
 }
 
