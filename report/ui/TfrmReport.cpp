@@ -141,8 +141,9 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     ScrollBox1->setWidget(pb1);
     const int width = kPreviewSize.width() + ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     ScrollBox1->setGeometry((834 - width) / 2, 208, width, kPreviewVisible);
+    // The box's own wheel steps would not move by the wheel's delta.
     ScrollBox1->viewport()->installEventFilter(this);
-    ScrollBox1->installEventFilter(this);
+    pb1->installEventFilter(this);
 
     captionTexts();
     connect(&ctx.texts(), &TextTable::changed, this, [this] {
@@ -353,7 +354,7 @@ bool TfrmReport::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && pageKey(static_cast<QKeyEvent *>(event)->key()))
         return true;
-    if (event->type() == QEvent::Wheel && (watched == ScrollBox1->viewport() || watched == ScrollBox1)) {
+    if (event->type() == QEvent::Wheel && (watched == pb1 || watched == ScrollBox1->viewport())) {
         FormMouseWheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
         return true;
     }
