@@ -241,8 +241,6 @@ void renderPieArea(QPainter &painter, const PieAreaData &area)
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(QRect(QPoint(0, 0), kPieAreaSize), Qt::white);
-
     renderPie(painter, pieAreaTotalRect(), area.chtTotalResult);
     for (int w = 0; w < kMealWindowCount; ++w)
         renderPie(painter, pieAreaMealRect(MealWindow(w)), area.meal(MealWindow(w)));
