@@ -73,10 +73,15 @@ PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime to
         const int months = kMonthsBack[entry - int(DataInterval::LastMonth)];
         dates.first = withDate(current.first, calendarMonthsBefore(lastDay, months));
     } else if (entry == int(DataInterval::All)) {
-        dates.first = withDate(current.first, dt::wholeDays(set.firstDateTime));
-        dates.last = withDate(current.last, dt::wholeDays(set.lastDateTime));
+        dates = readingSetSpan(current, set);
     }
     return dates;
+}
+
+PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set)
+{
+    return PickerDates{withDate(current.first, dt::wholeDays(set.firstDateTime)),
+                       withDate(current.last, dt::wholeDays(set.lastDateTime))};
 }
 
 } // namespace glucalog

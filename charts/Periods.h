@@ -74,4 +74,8 @@ struct PickerDates
 // outside the list still moves the last date to today and leaves the first alone.
 PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set);
 
+// The reading set's whole span: the calendar days of its first and last
+// date-time, each picker keeping its time of day.
+PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set);
+
 } // namespace glucalog

@@ -202,10 +202,12 @@ void ChartFrame::drawAxes(QPainter &painter, const ChartGeometry &g) const
     if (!leftAxis.title.isEmpty()) {
         painter.setFont(titleFont());
         const QFontMetricsF titleMetrics(titleFont());
-        painter.translate(g.chart.left() + g.chart.width() * marginLeft / 100.0 + titleMetrics.ascent(),
-                          plot.center().y());
+        // Whole pixels: rotated text replayed from a picture lands on the same pixels.
+        painter.translate(std::round(g.chart.left() + g.chart.width() * marginLeft / 100.0 + titleMetrics.ascent()),
+                          std::round(plot.center().y()));
         painter.rotate(-90);
-        painter.drawText(QRectF(-plot.height() / 2, -titleMetrics.ascent(), plot.height(), titleMetrics.height()),
+        const int height = int(std::ceil(titleMetrics.height()));
+        painter.drawText(QRect(-int(plot.height()) / 2, -int(std::round(titleMetrics.ascent())), int(plot.height()), height),
                          Qt::AlignCenter, leftAxis.title);
     }
     painter.restore();

@@ -368,7 +368,6 @@ void ChartScreen::FormShow()
     const QString pattern = m_ctx.mainDM->currentDateFormat;
     dtpFirstDate->setDisplayFormat(pattern);
     dtpLastDate->setDisplayFormat(pattern);
-    cht1->update();
     if (btn24Hour->isChecked())
         btn24HourClick();
     else if (btnWeek->isChecked())

@@ -1,6 +1,7 @@
 #include "charts/ui/PieRender.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -156,6 +157,119 @@ void renderPie(QPainter &painter, const QRect &rect, const PieChartData &pie)
                              Qt::AlignLeft | Qt::AlignVCenter, pieLegendText(pie.slices[size_t(c)], total));
         }
     }
+    painter.restore();
+}
+
+namespace {
+
+// The meal window pies in two columns, four rows. Nothing right of 804: on the
+// screen the area runs past the panel's edge.
+constexpr int kGridLeft = 288;
+constexpr int kCellWidth = 258;
+constexpr int kCellHeight = 109;
+const QColor kGreyCell(0xEB, 0xEB, 0xEB);
+
+struct MealCell
+{
+    PieChartData PieAreaData::*pie;
+    int row;
+    int column;
+    bool grey;
+};
+// In window order.
+constexpr MealCell kMealCells[kMealWindowCount] = {
+    {&PieAreaData::chtBfBreakfast, 0, 0, true}, {&PieAreaData::chtAfBreakfast, 0, 1, false},
+    {&PieAreaData::chtBfLunch, 1, 0, false},    {&PieAreaData::chtAfLunch, 1, 1, true},
+    {&PieAreaData::chtBfDinner, 2, 0, true},    {&PieAreaData::chtAfDinner, 2, 1, false},
+    {&PieAreaData::chtMidnight, 3, 0, false},
+};
+
+// The fixed captions of the four categories, in slice order.
+const char *const kCategoryCaptions[kRangeCategoryCount] = {"Above Target  : ", "Below Target  : ",
+                                                            "Within Target  : ", "Hypoglycemia : "};
+
+QFont countFont(int pixels, bool bold)
+{
+    // Fixed width keeps the counts in columns.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QFont captionFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+PieAreaData::PieAreaData()
+{
+    for (const MealCell &cell : kMealCells) {
+        PieChartData &pie = this->*cell.pie;
+        pie.background = cell.grey ? kGreyCell : QColor(Qt::white);
+        pie.legend = true;
+    }
+}
+
+PieChartData &PieAreaData::meal(MealWindow window)
+{
+    return this->*kMealCells[size_t(window)].pie;
+}
+
+const PieChartData &PieAreaData::meal(MealWindow window) const
+{
+    return this->*kMealCells[size_t(window)].pie;
+}
+
+QRect pieAreaTotalRect()
+{
+    return QRect(8, 6, 270, 222);
+}
+
+QRect pieAreaMealRect(MealWindow window)
+{
+    const MealCell &cell = kMealCells[size_t(window)];
+    return QRect(kGridLeft + cell.column * kCellWidth, cell.row * kCellHeight, kCellWidth, kCellHeight);
+}
+
+void renderPieArea(QPainter &painter, const PieAreaData &area)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    renderPie(painter, pieAreaTotalRect(), area.chtTotalResult);
+    for (int w = 0; w < kMealWindowCount; ++w)
+        renderPie(painter, pieAreaMealRect(MealWindow(w)), area.meal(MealWindow(w)));
+
+    painter.setPen(Qt::black);
+    painter.setFont(countFont(16, true));
+    painter.drawText(QRect(8, 232, 270, 24), Qt::AlignCenter, area.lTotal);
+
+    const QString *const counts[kRangeCategoryCount] = {&area.lAboveTarget, &area.lBelowTarget,
+                                                        &area.lWithinTarget, &area.lHypoglycemic};
+    int top = 262;
+    for (int c = 0; c < kRangeCategoryCount; ++c, top += 26) {
+        painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
+        painter.setBrush(pieCategoryColour(RangeCategory(c)));
+        painter.drawRect(QRect(12, top + 5, 13, 13));
+        painter.setPen(Qt::black);
+        painter.setFont(captionFont());
+        painter.drawText(QRect(34, top, 116, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromLatin1(kCategoryCaptions[c]));
+        painter.setFont(countFont(13, false));
+        painter.drawText(QRect(150, top, 136, 24), Qt::AlignLeft | Qt::AlignVCenter, *counts[c]);
+    }
+
+    painter.setFont(captionFont());
+    painter.drawText(QRect(8, 370, 276, 22), Qt::AlignLeft | Qt::AlignVCenter, area.lPeriodCaption);
+    painter.setFont(countFont(13, false));
+    painter.drawText(QRect(8, 394, 112, 24), Qt::AlignRight | Qt::AlignVCenter, area.lFirstPeriod);
+    painter.drawText(QRect(120, 394, 20, 24), Qt::AlignCenter, QStringLiteral("~"));
+    painter.drawText(QRect(140, 394, 112, 24), Qt::AlignLeft | Qt::AlignVCenter, area.lLastPeriod);
     painter.restore();
 }
 

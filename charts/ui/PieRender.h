@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <array>
@@ -46,5 +47,48 @@ QRect pieCircleRect(const QRect &rect, const PieChartData &pie);
 // paint device: the screen's widgets, a QImage, or a QPicture for the report.
 // Slices run clockwise from twelve o'clock in category order.
 void renderPie(QPainter &painter, const QRect &rect, const PieChartData &pie);
+
+// The pie area of the pie screen, which the report takes as its pie picture: the
+// large pie with its total, category counts and dates on the left, the seven
+// meal window pies in two columns on the right. Members are named like the
+// screen's parts they stand for.
+struct PieAreaData
+{
+    PieAreaData();
+
+    PieChartData chtTotalResult;
+    PieChartData chtBfBreakfast;
+    PieChartData chtAfBreakfast;
+    PieChartData chtBfLunch;
+    PieChartData chtAfLunch;
+    PieChartData chtBfDinner;
+    PieChartData chtAfDinner;
+    PieChartData chtMidnight;
+
+    // The design texts stand until the first computation.
+    QString lTotal = QStringLiteral("N = 000");
+    QString lAboveTarget = QStringLiteral("N = 00  ( 00 % )");
+    QString lBelowTarget = QStringLiteral("N = 00  ( 00 % )");
+    QString lWithinTarget = QStringLiteral("N = 00  ( 00 % )");
+    QString lHypoglycemic = QStringLiteral("N = 00  ( 00 % )");
+    QString lPeriodCaption;
+    QString lFirstPeriod = QStringLiteral("0000-00-00");
+    QString lLastPeriod = QStringLiteral("0000-00-00");
+
+    PieChartData &meal(MealWindow window);
+    const PieChartData &meal(MealWindow window) const;
+};
+
+// The area's size, and where the screen shows it.
+inline constexpr QSize kPieAreaSize(832, 437);
+inline constexpr QPoint kPieAreaOrigin(15, 192);
+
+// Where the large pie and each meal window pie lie inside the area.
+QRect pieAreaTotalRect();
+QRect pieAreaMealRect(MealWindow window);
+
+// Paints the whole area with its top-left corner at the painter's origin. Between
+// the pies it paints nothing: the screen's panel or the page shows through.
+void renderPieArea(QPainter &painter, const PieAreaData &area);
 
 } // namespace glucalog

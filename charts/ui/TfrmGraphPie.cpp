@@ -11,7 +11,6 @@
 #include "store/DateTime.h"
 #include "views/ui/TfrmNewUser.h"
 
-#include <QFontDatabase>
 #include <QShowEvent>
 
 namespace glucalog {
@@ -28,8 +27,6 @@ constexpr int kLineSave = 105;
 
 // Meal window captions, in window order.
 constexpr std::array<int, kMealWindowCount> kMealWindowLines = {15, 9, 17, 11, 16, 10, 84};
-
-const QColor kGreyCell(0xEB, 0xEB, 0xEB);
 
 
 QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
@@ -97,111 +94,23 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     }
     btnWork->setChecked(true);
 
-    // The large pie with its captions, counts and dates on the left.
-    chtTotalResult = new PieChartView(this);
-    chtTotalResult->setObjectName(QStringLiteral("chtTotalResult"));
-    chtTotalResult->setGeometry(30, 152, 250, 244);
+    // The pies with their counts and dates, as the report prints them.
+    pnlPieArea = new PieAreaView(this);
+    pnlPieArea->setObjectName(QStringLiteral("pnlPieArea"));
+    pnlPieArea->setGeometry(QRect(kPieAreaOrigin, kPieAreaSize));
 
-    // Fixed width keeps the counts in columns; small enough that "N = 500 ( 100% )"
-    // stays clear of the meal window pies.
-    QFont countFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    countFont.setPixelSize(13);
     QFont captionFont = font();
     captionFont.setPixelSize(13);
     captionFont.setBold(true);
 
-    lTotal = makeLabel(this, QStringLiteral("lTotal"), QStringLiteral("N = 000"), QRect(30, 400, 250, 24));
-    lTotal->setAlignment(Qt::AlignCenter);
-    QFont totalFont = countFont;
-    totalFont.setPixelSize(16);
-    totalFont.setBold(true);
-    lTotal->setFont(totalFont);
-
-    struct Category
-    {
-        QLabel *&square;
-        QLabel *&caption;
-        QLabel *&countLabel;
-        const char *squareName;
-        const char *captionName;
-        const char *countName;
-        const char *text;
-        RangeCategory category;
-    };
-    const Category categories[] = {
-        {shp1, lAboveCaption, lAboveTarget, "shp1", "lAboveCaption", "lAboveTarget", "Above Target  : ", RangeCategory::Above},
-        {shp2, lBelowCaption, lBelowTarget, "shp2", "lBelowCaption", "lBelowTarget", "Below Target  : ", RangeCategory::Below},
-        {shp3, lWithinCaption, lWithinTarget, "shp3", "lWithinCaption", "lWithinTarget", "Within Target  : ", RangeCategory::Within},
-        {shp4, lHypoCaption, lHypoglycemic, "shp4", "lHypoCaption", "lHypoglycemic", "Hypoglycemia : ", RangeCategory::Hypo},
-    };
-    int top = 430;
-    for (const Category &c : categories) {
-        c.square = makeLabel(this, QString::fromLatin1(c.squareName), QString(), QRect(30, top + 5, 14, 14));
-        c.square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid #404040;")
-                                    .arg(pieCategoryColour(c.category).name()));
-        c.caption = makeLabel(this, QString::fromLatin1(c.captionName), QString::fromLatin1(c.text),
-                              QRect(52, top, 118, 24));
-        c.caption->setFont(captionFont);
-        c.countLabel = makeLabel(this, QString::fromLatin1(c.countName), QStringLiteral("N = 00  ( 00 % )"),
-                                 QRect(170, top, 150, 24));
-        c.countLabel->setFont(countFont);
-        top += 27;
-    }
-
-    lPeriodCaption = makeLabel(this, QStringLiteral("lPeriodCaption"), QString(),
-                               QRect(30, 542, 250, 22));
-    lPeriodCaption->setFont(captionFont);
-    lFirstPeriod = makeLabel(this, QStringLiteral("lFirstPeriod"), QStringLiteral("0000-00-00"), QRect(30, 564, 110, 24));
-    lBetween = makeLabel(this, QStringLiteral("lBetween"), QStringLiteral("~"), QRect(140, 564, 20, 24));
-    lBetween->setAlignment(Qt::AlignCenter);
-    lLastPeriod = makeLabel(this, QStringLiteral("lLastPeriod"), QStringLiteral("0000-00-00"), QRect(160, 564, 110, 24));
-    lFirstPeriod->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel *date : {lFirstPeriod, lLastPeriod})
-        date->setFont(countFont);
-
-    // The seven meal window pies in two columns, backgrounds as designed.
-    struct Cell
-    {
-        PieChartView *&pie;
-        const char *name;
-        int row;
-        int column;
-        bool grey;
-    };
-    const Cell cells[kMealWindowCount] = {
-        {chtBfBreakfast, "chtBfBreakfast", 0, 0, true},
-        {chtAfBreakfast, "chtAfBreakfast", 0, 1, false},
-        {chtBfLunch, "chtBfLunch", 1, 0, false},
-        {chtAfLunch, "chtAfLunch", 1, 1, true},
-        {chtBfDinner, "chtBfDinner", 2, 0, true},
-        {chtAfDinner, "chtAfDinner", 2, 1, false},
-        {chtMidnight, "chtMidnight", 3, 0, false},
-    };
-    constexpr int kGridLeft = 310;
-    constexpr int kGridTop = 152;
-    constexpr int kCellWidth = 256;
-    constexpr int kCellHeight = 112;
-    for (int w = 0; w < kMealWindowCount; ++w) {
-        const Cell &cell = cells[w];
-        cell.pie = new PieChartView(this);
-        cell.pie->setObjectName(QString::fromLatin1(cell.name));
-        cell.pie->setGeometry(kGridLeft + cell.column * kCellWidth, kGridTop + cell.row * kCellHeight, kCellWidth,
-                              kCellHeight);
-        PieChartData data;
-        data.background = cell.grey ? kGreyCell : QColor(Qt::white);
-        data.legend = true;
-        cell.pie->setData(data);
-        m_mealPies[size_t(w)] = cell.pie;
-    }
-
     // Notes of the day selection.
-    lNote = makeLabel(this, QStringLiteral("lNote"), QString(), QRect(30, 618, 70, 24));
+    lNote = makeLabel(this, QStringLiteral("lNote"), QString(), QRect(30, 642, 70, 24));
     lNote->setFont(captionFont);
     mm1 = new QPlainTextEdit(this);
     mm1->setObjectName(QStringLiteral("mm1"));
-    mm1->setGeometry(109, 612, 647, 58);
+    mm1->setGeometry(109, 636, 647, 46);
     mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    NxGlyphButton5 = makeButton(this, QStringLiteral("NxGlyphButton5"), QRect(766, 612, 54, 58));
+    NxGlyphButton5 = makeButton(this, QStringLiteral("NxGlyphButton5"), QRect(766, 636, 54, 46));
     NxGlyphButton5->setCheckable(false);
     NxGlyphButton5->setAutoRaise(false);
     NxGlyphButton5->setIcon(navIcon(NavGlyph::Save));
@@ -279,9 +188,11 @@ void TfrmGraphPie::actSelectDayExecute(const QObject *sender)
 
 void TfrmGraphPie::actInitializePieChartExecute()
 {
-    chtTotalResult->clearSeries();
-    for (PieChartView *pie : m_mealPies)
-        pie->clearSeries();
+    PieAreaData area = pnlPieArea->data();
+    area.chtTotalResult.slices = {};
+    for (int w = 0; w < kMealWindowCount; ++w)
+        area.meal(MealWindow(w)).slices = {};
+    pnlPieArea->setData(area);
     const DateTime first = m_counts.first;
     const DateTime last = m_counts.last;
     m_counts = PieCounts{};
@@ -317,26 +228,23 @@ void TfrmGraphPie::count(DaySelection days)
 
 void TfrmGraphPie::UpdatePie()
 {
-    PieChartData total = chtTotalResult->data();
-    total.slices = m_counts.totals;
-    chtTotalResult->setData(total);
-    for (int w = 0; w < kMealWindowCount; ++w) {
-        PieChartData data = m_mealPies[size_t(w)]->data();
-        data.slices = m_counts.windows[size_t(w)];
-        m_mealPies[size_t(w)]->setData(data);
-    }
+    PieAreaData area = pnlPieArea->data();
+    area.chtTotalResult.slices = m_counts.totals;
+    for (int w = 0; w < kMealWindowCount; ++w)
+        area.meal(MealWindow(w)).slices = m_counts.windows[size_t(w)];
 
     const std::int32_t n = m_counts.n();
-    lTotal->setText(pieTotalLabelText(n));
-    lAboveTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Above), n));
-    lBelowTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Below), n));
-    lWithinTarget->setText(pieCountLabelText(m_counts.total(RangeCategory::Within), n));
-    lHypoglycemic->setText(pieCountLabelText(m_counts.total(RangeCategory::Hypo), n));
+    area.lTotal = pieTotalLabelText(n);
+    area.lAboveTarget = pieCountLabelText(m_counts.total(RangeCategory::Above), n);
+    area.lBelowTarget = pieCountLabelText(m_counts.total(RangeCategory::Below), n);
+    area.lWithinTarget = pieCountLabelText(m_counts.total(RangeCategory::Within), n);
+    area.lHypoglycemic = pieCountLabelText(m_counts.total(RangeCategory::Hypo), n);
 
     // Year first whatever the display format, like the labels' design texts.
     const QString pattern = QStringLiteral("yyyy-mm-dd");
-    lFirstPeriod->setText(dt::format(m_counts.first, pattern));
-    lLastPeriod->setText(dt::format(m_counts.last, pattern));
+    area.lFirstPeriod = dt::format(m_counts.first, pattern);
+    area.lLastPeriod = dt::format(m_counts.last, pattern);
+    pnlPieArea->setData(area);
 }
 
 void TfrmGraphPie::captionTexts()
@@ -345,20 +253,19 @@ void TfrmGraphPie::captionTexts()
     btnWork->setToolTip(texts.text(kLineWorkingDay));
     btnNotWork->setToolTip(texts.text(kLineNonWorkingDay));
     btnAllDay->setToolTip(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
-    lPeriodCaption->setText(texts.text(kLineDataPeriod));
     lNote->setText(texts.text(kLineNote));
     NxGlyphButton5->setToolTip(texts.text(kLineSave));
     captionNavRow(m_navRow, texts);
+    PieAreaData area = pnlPieArea->data();
+    area.lPeriodCaption = texts.text(kLineDataPeriod);
     const QString noData = texts.text(kLineNoData);
     for (int w = 0; w < kMealWindowCount; ++w) {
-        PieChartData data = m_mealPies[size_t(w)]->data();
-        data.caption = texts.text(kMealWindowLines[size_t(w)]);
-        data.emptyText = noData;
-        m_mealPies[size_t(w)]->setData(data);
+        PieChartData &pie = area.meal(MealWindow(w));
+        pie.caption = texts.text(kMealWindowLines[size_t(w)]);
+        pie.emptyText = noData;
     }
-    PieChartData total = chtTotalResult->data();
-    total.emptyText = noData;
-    chtTotalResult->setData(total);
+    area.chtTotalResult.emptyText = noData;
+    pnlPieArea->setData(area);
 }
 
 QString TfrmGraphPie::notesPath() const

@@ -2,14 +2,12 @@
 
 #include "charts/PieCounts.h"
 #include "charts/ui/NavIcons.h"
-#include "charts/ui/PieChartView.h"
+#include "charts/ui/PieAreaView.h"
 #include "ui/ScreenForm.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QToolButton>
-
-#include <array>
 
 namespace glucalog {
 
@@ -46,8 +44,8 @@ public:
 
     DaySelection daySelection() const { return m_daySelection; }
     const PieCounts &counts() const { return m_counts; }
-    // The seven meal window pies in window order.
-    const std::array<PieChartView *, kMealWindowCount> &mealPies() const { return m_mealPies; }
+    // The pies and their labels as the area shows them.
+    const PieAreaData &area() const { return pnlPieArea->data(); }
 
     QLabel *tntlTitle;
     QToolButton *btnDataSave;
@@ -60,32 +58,8 @@ public:
     QToolButton *btnNotWork;
     QToolButton *btnAllDay;
 
-    PieChartView *chtTotalResult;
-    PieChartView *chtBfBreakfast;
-    PieChartView *chtAfBreakfast;
-    PieChartView *chtBfLunch;
-    PieChartView *chtAfLunch;
-    PieChartView *chtBfDinner;
-    PieChartView *chtAfDinner;
-    PieChartView *chtMidnight;
-
-    QLabel *shp1;
-    QLabel *shp2;
-    QLabel *shp3;
-    QLabel *shp4;
-    QLabel *lAboveCaption;
-    QLabel *lBelowCaption;
-    QLabel *lWithinCaption;
-    QLabel *lHypoCaption;
-    QLabel *lTotal;
-    QLabel *lAboveTarget;
-    QLabel *lBelowTarget;
-    QLabel *lWithinTarget;
-    QLabel *lHypoglycemic;
-    QLabel *lPeriodCaption;
-    QLabel *lFirstPeriod;
-    QLabel *lBetween;
-    QLabel *lLastPeriod;
+    // The pies and their labels, painted like the report's pie picture.
+    PieAreaView *pnlPieArea;
 
     QLabel *lNote;
     QPlainTextEdit *mm1;
@@ -102,7 +76,6 @@ private:
     void loadNotes();
 
     NavRow m_navRow;
-    std::array<PieChartView *, kMealWindowCount> m_mealPies{};
     DaySelection m_daySelection = DaySelection::Working;
     PieCounts m_counts;
 };

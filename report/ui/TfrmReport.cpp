@@ -1,22 +1,370 @@
 #include "report/ui/TfrmReport.h"
 
+#include "report/ui/ReportPainter.h"
+#include "report/ui/ReportSources.h"
 #include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "store/Errors.h"
+#include "store/TextTable.h"
+#include "ui/FitText.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace glucalog {
 
 namespace {
+
 constexpr int kLineReport = 21;
+constexpr int kLineDeviation = 37;
+constexpr int kLineDot = 41;
+constexpr int kLineLogbook = 70;
+constexpr int kLinePages = 94;
+constexpr int kLinePie = 97;
+constexpr int kLinePrint = 100;
+constexpr int kLineSend = 113;
+
+constexpr QSize kPreviewSize(793, 1150);
+constexpr int kPreviewVisible = 465;
+
+// The preview box: white, painted by the screen.
+class PreviewBox : public QWidget
+{
+public:
+    explicit PreviewBox(TfrmReport &form) : QWidget(nullptr), m_form(form)
+    {
+        setObjectName(QStringLiteral("pb1"));
+        setFixedSize(kPreviewSize);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        m_form.pb1Paint(painter);
+    }
+
+private:
+    TfrmReport &m_form;
+};
+
+} // namespace
+
+PageSpinBox::PageSpinBox(QWidget *parent) : QSpinBox(parent)
+{
+    lineEdit()->setReadOnly(true);
+    setAlignment(Qt::AlignRight);
+    // Room for two characters beside the arrows.
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize text(fontMetrics().horizontalAdvance(QStringLiteral("00")) + 8, fontMetrics().height());
+    setFixedWidth(style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this).width());
+}
+
+void PageSpinBox::stepBy(int steps)
+{
+    QSpinBox::stepBy(-steps);
+}
+
+QAbstractSpinBox::StepEnabled PageSpinBox::stepEnabled() const
+{
+    const StepEnabled forward = QSpinBox::stepEnabled();
+    StepEnabled reversed;
+    if (forward.testFlag(StepUpEnabled))
+        reversed |= StepDownEnabled;
+    if (forward.testFlag(StepDownEnabled))
+        reversed |= StepUpEnabled;
+    return reversed;
 }
 
 TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT"))
 {
     tntlTitle = createTitle();
+
+    const auto checkBox = [this](const char *name, int left) {
+        auto *box = new QCheckBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->setGeometry(left, 130, 190, 26);
+        connect(box, &QCheckBox::clicked, this, [this] { chkDevPrintClick(); });
+        box->installEventFilter(this);
+        return box;
+    };
+    chkDevPrint = checkBox("chkDevPrint", 24);
+    chkPiePrint = checkBox("chkPiePrint", 222);
+    chkAvgPrint = checkBox("chkAvgPrint", 420);
+    chkLogBookPrint = checkBox("chkLogBookPrint", 618);
+
+    sSpinEdit1 = new PageSpinBox(this);
+    sSpinEdit1->setObjectName(QStringLiteral("sSpinEdit1"));
+    sSpinEdit1->setRange(1, 1);
+    sSpinEdit1->move(24, 166);
+    sSpinEdit1->resize(sSpinEdit1->width(), 28);
+    sSpinEdit1->installEventFilter(this);
+    connect(sSpinEdit1, &QSpinBox::valueChanged, this, [this] { sSpinEdit1Change(); });
+    tntlTotalPages = new QLabel(this);
+    tntlTotalPages->setObjectName(QStringLiteral("tntlTotalPages"));
+    tntlTotalPages->setGeometry(sSpinEdit1->geometry().right() + 4, 166, 200, 28);
+
+    btn3 = new QPushButton(this);
+    btn3->setObjectName(QStringLiteral("btn3"));
+    btn3->hide();
+    connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
+
+    btnPrint = new QPushButton(this);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnPrint->setGeometry(580, 162, 116, 34);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { onReportPrint(); });
+    NxGlyphButton1 = new QPushButton(this);
+    NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
+    NxGlyphButton1->setGeometry(704, 162, 116, 34);
+    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { NxGlyphButton1Click(); });
+    for (QPushButton *button : {btnPrint, NxGlyphButton1})
+        button->installEventFilter(this);
+
+    pb1 = new PreviewBox(*this);
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox1->setFocusPolicy(Qt::NoFocus);
+    ScrollBox1->setWidget(pb1);
+    const int width = kPreviewSize.width() + ScrollBox1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    ScrollBox1->setGeometry((834 - width) / 2, 208, width, kPreviewVisible);
+    // The box's own wheel steps would not move by the wheel's delta.
+    ScrollBox1->viewport()->installEventFilter(this);
+    pb1->installEventFilter(this);
+
+    captionTexts();
+    connect(&ctx.texts(), &TextTable::changed, this, [this] {
+        captionTexts();
+        if (isVisible())
+            btn3Click();
+    });
+}
+
+void TfrmReport::captionTexts()
+{
+    const TextTable &texts = m_ctx.texts();
+    tntlTitle->setText(texts.text(kLineReport));
+    const struct
+    {
+        QCheckBox *box;
+        int line;
+    } boxes[] = {{chkDevPrint, kLineDeviation}, {chkPiePrint, kLinePie}, {chkAvgPrint, kLineDot},
+                 {chkLogBookPrint, kLineLogbook}};
+    for (const auto &b : boxes)
+        setFittingText(b.box, font(), texts.text(b.line));
+    setFittingText(btnPrint, font(), texts.text(kLinePrint));
+    setFittingText(NxGlyphButton1, font(), texts.text(kLineSend));
 }
 
 void TfrmReport::showEvent(QShowEvent *event)
 {
     ScreenForm::showEvent(event);
-    tntlTitle->setText(m_ctx.texts().text(kLineReport));
+    if (event->spontaneous())
+        return;
+    FormShow();
+    FormActivate();
+}
+
+void TfrmReport::hideEvent(QHideEvent *event)
+{
+    ScreenForm::hideEvent(event);
+    if (!event->spontaneous())
+        FormHide();
+}
+
+void TfrmReport::FormShow()
+{
+    LoadReportChoices();
+    sSpinEdit1->setValue(1);
+    btn3Click();
+}
+
+void TfrmReport::FormHide()
+{
+    SaveReportChoices();
+}
+
+void TfrmReport::FormActivate()
+{
+    // A save folder the editor cannot use is told; the report still shows.
+    try {
+        m_ctx.frmNewUser->actUserInformationLoad();
+    } catch (const GlucalogError &e) {
+        m_ctx.showMessage(e.message());
+    }
+}
+
+ReportChoices TfrmReport::reportChoices() const
+{
+    ReportChoices choices;
+    choices.deviation = chkDevPrint->isChecked();
+    choices.pie = chkPiePrint->isChecked();
+    choices.average = chkAvgPrint->isChecked();
+    choices.logBook = chkLogBookPrint->isChecked();
+    return choices;
+}
+
+void TfrmReport::setChoices(const ReportChoices &choices)
+{
+    chkDevPrint->setChecked(choices.deviation);
+    chkPiePrint->setChecked(choices.pie);
+    chkAvgPrint->setChecked(choices.average);
+    chkLogBookPrint->setChecked(choices.logBook);
+}
+
+void TfrmReport::LoadReportChoices()
+{
+    setChoices(loadReportChoices(m_ctx.paths().settingsFile()));
+}
+
+void TfrmReport::SaveReportChoices()
+{
+    saveReportChoices(reportChoices(), m_ctx.paths().settingsFile());
+}
+
+void TfrmReport::chkDevPrintClick()
+{
+    if (!reportChoices().any()) {
+        sSpinEdit1->setEnabled(false);
+    } else {
+        sSpinEdit1->setEnabled(true);
+        sSpinEdit1->setValue(1);
+        btn3Click();
+    }
+    pb1->update();
+}
+
+void TfrmReport::sSpinEdit1Change()
+{
+    pb1->update();
+}
+
+void TfrmReport::btn3Click()
+{
+    TMainDM &dm = *m_ctx.mainDM;
+    dm.readSettings();
+    const int readings = dm.readingSet->count;
+    const QString pagesText = m_ctx.texts().text(kLinePages);
+    if (readings <= 0) {
+        tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
+        sSpinEdit1->setEnabled(false);
+        return;
+    }
+    m_pageCount = int(reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), readings).size());
+    tntlTotalPages->setText(pageCountLabel(m_pageCount, readings, pagesText));
+    sSpinEdit1->setRange(1, std::max(1, m_pageCount));
+    sSpinEdit1->setValue(1);
+    // No page to move to with one page, nor with none.
+    sSpinEdit1->setEnabled(m_pageCount > 1);
+    pb1->update();
+}
+
+void TfrmReport::pb1Paint(QPainter &painter)
+{
+    if (pageLayoutOf(m_ctx.mainDM->settings) == PageLayout::Grouped)
+        btnPreview1Click(painter);
+    else
+        btnPreview2Click(painter);
+}
+
+void TfrmReport::btnPreview1Click(QPainter &painter)
+{
+    preview(painter, PageLayout::Grouped);
+}
+
+void TfrmReport::btnPreview2Click(QPainter &painter)
+{
+    preview(painter, PageLayout::Single);
+}
+
+void TfrmReport::preview(QPainter &painter, PageLayout layout)
+{
+    const TMainDM &dm = *m_ctx.mainDM;
+    const int readings = dm.readingSet->count;
+    if (readings < 1)
+        return;
+    const ReportInput input = programReportInput(m_ctx);
+    ReportPainter page(painter, pb1->size(), input);
+    const QVector<ReportPage> pages = reportPages(reportChoices(), dm.settings, layout, readings);
+    const int selected = sSpinEdit1->value();
+    if (selected >= 1 && selected <= pages.size()) {
+        page.drawPage(pages[selected - 1], programChartSource(m_ctx));
+    } else {
+        page.DrawPageHeader();
+        page.DrawPageFooter();
+    }
+}
+
+void TfrmReport::onReportPrint()
+{
+    // Printing arrives with the printer layer; until then the button does nothing.
+}
+
+void TfrmReport::NxGlyphButton1Click()
+{
+    // Sending arrives with the picture export; until then the button does nothing.
+}
+
+void TfrmReport::FormMouseWheel(int delta)
+{
+    QScrollBar *bar = ScrollBox1->verticalScrollBar();
+    bar->setValue(bar->value() - delta);
+}
+
+bool TfrmReport::pageKey(int key)
+{
+    if (!sSpinEdit1->isEnabled())
+        return false;
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        sSpinEdit1->stepBy(1); // up is the previous page
+        return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        sSpinEdit1->stepBy(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmReport::keyPressEvent(QKeyEvent *event)
+{
+    if (!pageKey(event->key()))
+        ScreenForm::keyPressEvent(event);
+}
+
+void TfrmReport::wheelEvent(QWheelEvent *event)
+{
+    FormMouseWheel(event->angleDelta().y());
+}
+
+bool TfrmReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && pageKey(static_cast<QKeyEvent *>(event)->key()))
+        return true;
+    if (event->type() == QEvent::Wheel && (watched == pb1 || watched == ScrollBox1->viewport())) {
+        FormMouseWheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+        return true;
+    }
+    return ScreenForm::eventFilter(watched, event);
 }
 
 } // namespace glucalog

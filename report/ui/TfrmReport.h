@@ -1,8 +1,31 @@
 #pragma once
 
+#include "report/ReportPages.h"
 #include "ui/ScreenForm.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+
+class QPainter;
+
 namespace glucalog {
+
+// The page selector: its step is -1, so up goes to the previous page and down
+// to the next; no typing.
+class PageSpinBox : public QSpinBox
+{
+    Q_OBJECT
+
+public:
+    explicit PageSpinBox(QWidget *parent = nullptr);
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+};
 
 // The report: page preview, printing, pictures and sending.
 class TfrmReport : public ScreenForm
@@ -12,10 +35,57 @@ class TfrmReport : public ScreenForm
 public:
     explicit TfrmReport(AppContext &ctx);
 
+    void FormShow();
+    void FormHide();
+    // The patient block shows the patient the editor holds on file.
+    void FormActivate();
+    // All four check boxes.
+    void chkDevPrintClick();
+    void sSpinEdit1Change();
+    // The page count, after reading the settings file again.
+    void btn3Click();
+    void LoadReportChoices();
+    void SaveReportChoices();
+    // The preview box's paint: the selected page by the page layout.
+    void pb1Paint(QPainter &painter);
+    void btnPreview1Click(QPainter &painter);
+    void btnPreview2Click(QPainter &painter);
+    void onReportPrint();
+    void NxGlyphButton1Click();
+    // Scrolls the preview by minus the wheel's delta.
+    void FormMouseWheel(int delta);
+
+    ReportChoices reportChoices() const;
+    int pageCount() const { return m_pageCount; }
+
     QLabel *tntlTitle;
+    QCheckBox *chkDevPrint;
+    QCheckBox *chkPiePrint;
+    QCheckBox *chkAvgPrint;
+    QCheckBox *chkLogBookPrint;
+    PageSpinBox *sSpinEdit1;
+    QLabel *tntlTotalPages;
+    QPushButton *btn3; // hidden; the code clicks it
+    QScrollArea *ScrollBox1;
+    QWidget *pb1;
+    QPushButton *btnPrint;
+    QPushButton *NxGlyphButton1; // Send
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    void preview(QPainter &painter, PageLayout layout);
+    void captionTexts();
+    void setChoices(const ReportChoices &choices);
+    // Page Up/Down and the arrow keys; true when the key moved the page.
+    bool pageKey(int key);
+
+    int m_pageCount = 0;
 };
 
 } // namespace glucalog

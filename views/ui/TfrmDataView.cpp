@@ -311,15 +311,19 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
         btn3->click();
     }
     TMainDM &dm = *m_ctx.mainDM;
+    // The readings in memory belong to the patient before: a save, a chart or a
+    // report must not take them for this one's. A damaged file leaves both as they
+    // were; a selection tells about it once, opening the row every time.
+    if (entry->readingFile.isEmpty()) {
+        forgetReadings();
+        loadPatientIntoEditor(*entry);
+        m_ctx.frmNewUser->ShowUserInfo();
+    } else if (!openEntry(*entry, ProblemReport::OncePerFile)) {
+        return;
+    }
     dm.currentUserFileName = entry->recordFile;
     dm.currentFileName = entry->readingFile;
     dm.dataTimeStamp = entry->date;
-    // The readings in memory belong to the patient before: a save or a chart
-    // must not take them for this one's.
-    if (entry->readingFile.isEmpty())
-        forgetReadings();
-    loadPatientIntoEditor(*entry);
-    m_ctx.frmNewUser->ShowUserInfo();
 }
 
 void TfrmDataView::forgetReadings()
@@ -347,24 +351,29 @@ bool TfrmDataView::openCurrentRow(ProblemReport report)
     // shows rather than holding another one than the main window names.
     if (!entry || entry->readingFile.isEmpty())
         return false;
+    return openEntry(*entry, report);
+}
+
+bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)
+{
     TMainDM &dm = *m_ctx.mainDM;
     const auto tell = [&] {
-        const bool first = m_reportedFiles.firstReport(entry->readingFile);
+        const bool first = m_reportedFiles.firstReport(entry.readingFile);
         return first || report == ProblemReport::Always;
     };
     // The readings first: a damaged file then leaves the current patient as it was.
     ReadingFileLoad load;
     try {
-        load = readReadingFile(*dm.readingSet, entry->readingFile);
+        load = readReadingFile(*dm.readingSet, entry.readingFile);
     } catch (const GlucalogError &) {
         if (!tell())
             return false;
         throw;
     }
-    loadPatientIntoEditor(*entry);
+    loadPatientIntoEditor(entry);
     m_ctx.frmNewUser->ShowUserInfo();
-    dm.currentFileName = entry->readingFile;
-    dm.currentUserFileName = entry->recordFile;
+    dm.currentFileName = entry.readingFile;
+    dm.currentUserFileName = entry.recordFile;
     m_ctx.frmDataList->UpdateDataList();
     if (const QString message = linesNotLoadedMessage(load); !message.isEmpty() && tell())
         m_ctx.showMessage(message);
@@ -450,7 +459,9 @@ void TfrmDataView::FormShow()
     setHeaderTexts();
     actUpdatePatList();
     selectRow(0);
-    if (openCurrentRow(ProblemReport::OncePerFile))
+    // The top patient is opened as a click on its row opens it; one without
+    // readings leaves the current patient as it is.
+    if (const std::optional<PatientEntry> entry = currentEntry(); entry && !entry->readingFile.isEmpty())
         UserListClick();
 }
 

@@ -33,7 +33,8 @@ public:
     // Redraws the grid from the lists with the search text and the unfolded patient.
     void btn3Click();
     // The selection: folds or unfolds when the pointer is on the fold markers, and
-    // makes the current row's patient and reading file the current ones.
+    // makes the current row's patient and reading file the current ones, with the
+    // file's readings loaded (or none when the patient has no file).
     void UserListClick();
     void UserListClickAt(QPoint pointer);
     // Opens the current row and shows the default view.
@@ -79,6 +80,8 @@ private:
     RowRef rowRef(int row) const;
     std::optional<PatientEntry> currentEntry() const;
     void loadPatientIntoEditor(const PatientEntry &entry);
+    // Loads the entry's reading file, then its patient; the reading file must exist.
+    bool openEntry(const PatientEntry &entry, ProblemReport report);
     // No readings are current: the set, its file name and the logbook's rows are emptied.
     void forgetReadings();
     PatientListFormats formats() const;

@@ -68,15 +68,15 @@ TEST_F(PieScreen, DayButtonsSwitchTheSelectionTitleAndCounts)
     EXPECT_TRUE(p.btnPieGraph->isChecked());
     EXPECT_TRUE(p.btnWork->isChecked());
     EXPECT_EQ(p.tntlTitle->text(), ctx->texts().text(138));
-    EXPECT_EQ(p.lTotal->text(), "N =   3");
-    EXPECT_EQ(p.lAboveTarget->text(), "N =   1 (  33% )");
-    EXPECT_EQ(p.lBelowTarget->text(), "N =   0 (   0% )");
-    EXPECT_EQ(p.lWithinTarget->text(), "N =   1 (  33% )");
-    EXPECT_EQ(p.lHypoglycemic->text(), "N =   1 (  33% )");
-    EXPECT_EQ(p.chtBfBreakfast->data().slices, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
-    EXPECT_EQ(p.chtBfLunch->data().slices, (std::array<std::int32_t, 4>{1, 0, 0, 0}));
-    EXPECT_EQ(p.chtMidnight->data().slices, (std::array<std::int32_t, 4>{0, 0, 0, 1}));
-    EXPECT_EQ(p.chtTotalResult->data().slices, (std::array<std::int32_t, 4>{1, 0, 1, 1}));
+    EXPECT_EQ(p.area().lTotal, "N =   3");
+    EXPECT_EQ(p.area().lAboveTarget, "N =   1 (  33% )");
+    EXPECT_EQ(p.area().lBelowTarget, "N =   0 (   0% )");
+    EXPECT_EQ(p.area().lWithinTarget, "N =   1 (  33% )");
+    EXPECT_EQ(p.area().lHypoglycemic, "N =   1 (  33% )");
+    EXPECT_EQ(p.area().chtBfBreakfast.slices, (std::array<std::int32_t, 4>{0, 0, 1, 0}));
+    EXPECT_EQ(p.area().chtBfLunch.slices, (std::array<std::int32_t, 4>{1, 0, 0, 0}));
+    EXPECT_EQ(p.area().chtMidnight.slices, (std::array<std::int32_t, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(p.area().chtTotalResult.slices, (std::array<std::int32_t, 4>{1, 0, 1, 1}));
 
     QTest::mouseClick(p.btnNotWork, Qt::LeftButton);
     EXPECT_EQ(p.daySelection(), DaySelection::NonWorking);
@@ -84,19 +84,19 @@ TEST_F(PieScreen, DayButtonsSwitchTheSelectionTitleAndCounts)
     EXPECT_FALSE(p.btnWork->isChecked());
     EXPECT_FALSE(p.btnAllDay->isChecked());
     EXPECT_EQ(p.tntlTitle->text(), ctx->texts().text(88));
-    EXPECT_EQ(p.lTotal->text(), "N =   2");
-    EXPECT_EQ(p.lBelowTarget->text(), "N =   2 ( 100% )");
-    EXPECT_EQ(p.chtAfBreakfast->data().slices, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
-    EXPECT_EQ(p.chtAfLunch->data().slices, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
-    EXPECT_EQ(p.chtBfBreakfast->data().total(), 0);
+    EXPECT_EQ(p.area().lTotal, "N =   2");
+    EXPECT_EQ(p.area().lBelowTarget, "N =   2 ( 100% )");
+    EXPECT_EQ(p.area().chtAfBreakfast.slices, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(p.area().chtAfLunch.slices, (std::array<std::int32_t, 4>{0, 1, 0, 0}));
+    EXPECT_EQ(p.area().chtBfBreakfast.total(), 0);
 
     QTest::mouseClick(p.btnAllDay, Qt::LeftButton);
     EXPECT_EQ(p.daySelection(), DaySelection::All);
     EXPECT_TRUE(p.btnAllDay->isChecked());
     EXPECT_FALSE(p.btnNotWork->isChecked());
     EXPECT_EQ(p.tntlTitle->text(), ctx->texts().text(138) + " & " + ctx->texts().text(88));
-    EXPECT_EQ(p.lTotal->text(), "N =   5");
-    EXPECT_EQ(p.lBelowTarget->text(), "N =   2 (  40% )");
+    EXPECT_EQ(p.area().lTotal, "N =   5");
+    EXPECT_EQ(p.area().lBelowTarget, "N =   2 (  40% )");
 
     // Clicking the checked button again keeps it checked.
     QTest::mouseClick(p.btnAllDay, Qt::LeftButton);
@@ -112,20 +112,21 @@ TEST_F(PieScreen, NoReadingOfTheSelectionShowsZeroLabelsButTheDatesOfAllReadings
     ctx->mainDM->actGraphPieShow();
     TfrmGraphPie &p = pie();
     EXPECT_TRUE(p.btnNotWork->isChecked());
-    EXPECT_EQ(p.lTotal->text(), "N =   0");
-    for (QLabel *label : {p.lAboveTarget, p.lBelowTarget, p.lWithinTarget, p.lHypoglycemic})
-        EXPECT_EQ(label->text(), "0") << label->objectName().toStdString();
+    EXPECT_EQ(p.area().lTotal, "N =   0");
+    for (const QString &label : {p.area().lAboveTarget, p.area().lBelowTarget, p.area().lWithinTarget,
+                                 p.area().lHypoglycemic})
+        EXPECT_EQ(label, "0");
     // Year first, whatever the display format.
-    EXPECT_EQ(p.lFirstPeriod->text(), "2009-03-03");
-    EXPECT_EQ(p.lLastPeriod->text(), "2009-03-05");
-    EXPECT_EQ(p.chtTotalResult->data().total(), 0);
+    EXPECT_EQ(p.area().lFirstPeriod, "2009-03-03");
+    EXPECT_EQ(p.area().lLastPeriod, "2009-03-05");
+    EXPECT_EQ(p.area().chtTotalResult.total(), 0);
 
     // Nothing qualifies: the first date stays today, the last the day of date-time 0.
     useReadings({{"2009-03-03 08:00", 120, glucalog::testing::Control}, {"2009-03-04 08:00", 130, glucalog::testing::Control}});
     p.btnAllDayClick();
-    EXPECT_EQ(p.lTotal->text(), "N =   0");
-    EXPECT_EQ(p.lFirstPeriod->text(), dt::format(dt::now(), "yyyy-mm-dd"));
-    EXPECT_EQ(p.lLastPeriod->text(), "1899-12-30");
+    EXPECT_EQ(p.area().lTotal, "N =   0");
+    EXPECT_EQ(p.area().lFirstPeriod, dt::format(dt::now(), "yyyy-mm-dd"));
+    EXPECT_EQ(p.area().lLastPeriod, "1899-12-30");
 }
 
 TEST_F(PieScreen, OneReadingComputesNothingAndKeepsTheLabels)
@@ -133,13 +134,13 @@ TEST_F(PieScreen, OneReadingComputesNothingAndKeepsTheLabels)
     useReadings({{"2009-03-02 08:00", 120}, {"2009-03-02 09:00", 130}});
     ctx->mainDM->actGraphPieShow();
     TfrmGraphPie &p = pie();
-    ASSERT_EQ(p.lTotal->text(), "N =   2");
+    ASSERT_EQ(p.area().lTotal, "N =   2");
 
     useReadings({{"2009-03-02 08:00", 120}});
     p.btnAllDayClick();
-    EXPECT_EQ(p.lTotal->text(), "N =   2");
-    EXPECT_EQ(p.chtTotalResult->data().total(), 0);
-    EXPECT_EQ(p.chtBfBreakfast->data().total(), 0);
+    EXPECT_EQ(p.area().lTotal, "N =   2");
+    EXPECT_EQ(p.area().chtTotalResult.total(), 0);
+    EXPECT_EQ(p.area().chtBfBreakfast.total(), 0);
 }
 
 TEST_F(PieScreen, EntryPressesTheDefaultDayButton)
@@ -160,28 +161,36 @@ TEST_F(PieScreen, EntryPressesTheDefaultDayButton)
         ctx->mainDM->actGraphPieShow();
         EXPECT_EQ(pie().daySelection(), c.want) << c.defaultDay;
         EXPECT_EQ(pie().btnAllDay->isChecked(), c.want == DaySelection::All) << c.defaultDay;
-        EXPECT_EQ(pie().lTotal->text(), c.want == DaySelection::All ? "N =   2" : "N =   1") << c.defaultDay;
+        EXPECT_EQ(pie().area().lTotal, c.want == DaySelection::All ? "N =   2" : "N =   1") << c.defaultDay;
     }
 }
 
-TEST_F(PieScreen, TheScreenPaintsTheSliceColours)
+TEST_F(PieScreen, TheScreenPaintsTheSliceColoursInThePieArea)
 {
     useReadings({{"2009-03-02 08:00", 450}, {"2009-03-02 08:30", 450}, {"2009-03-02 12:00", 450}});
     ctx->mainDM->settings.defaultDay = 2;
     ctx->mainDM->actGraphPieShow();
+    TfrmGraphPie &p = pie();
+    // The area where the report takes its pie picture from.
+    EXPECT_EQ(p.pnlPieArea->geometry(), QRect(15, 192, 832, 437));
+    const QImage screen = p.grab().toImage();
+    const auto onScreen = [&](const QPoint &inArea) { return screen.pixelColor(inArea + QPoint(15, 192)); };
     // Everything above target: the large pie and the before-breakfast pie are yellow.
-    for (PieChartView *view : {pie().chtTotalResult, pie().chtBfBreakfast}) {
-        const QImage image = view->grab().toImage();
-        const QRect circle = pieCircleRect(QRect(QPoint(0, 0), view->size()), view->data());
-        EXPECT_EQ(image.pixelColor(circle.center() + QPoint(circle.width() / 4, 0)), QColor(0xFF, 0xD2, 0x1D))
-            << view->objectName().toStdString();
-    }
+    const QRect total = pieCircleRect(pieAreaTotalRect(), p.area().chtTotalResult);
+    const QRect bfBreakfast = pieCircleRect(pieAreaMealRect(MealWindow::BeforeBreakfast), p.area().chtBfBreakfast);
+    for (const QRect &circle : {total, bfBreakfast})
+        EXPECT_EQ(onScreen(circle.center() + QPoint(circle.width() / 4, 0)), QColor(0xFF, 0xD2, 0x1D));
     // The empty after-breakfast pie keeps its white cell, the after-lunch one its grey cell.
-    const QImage afBreakfast = pie().chtAfBreakfast->grab().toImage();
-    const QRect empty = pieCircleRect(afBreakfast.rect(), pie().chtAfBreakfast->data());
-    EXPECT_EQ(afBreakfast.pixelColor(empty.center() - QPoint(0, empty.height() / 4)), QColor(Qt::white));
-    const QImage afLunch = pie().chtAfLunch->grab().toImage();
-    EXPECT_EQ(afLunch.pixelColor(2, afLunch.height() - 3), QColor(0xEB, 0xEB, 0xEB));
+    const QRect empty = pieCircleRect(pieAreaMealRect(MealWindow::AfterBreakfast), p.area().chtAfBreakfast);
+    EXPECT_EQ(onScreen(empty.center() - QPoint(0, empty.height() / 4)), QColor(Qt::white));
+    const QRect afLunch = pieAreaMealRect(MealWindow::AfterLunch);
+    EXPECT_EQ(onScreen(afLunch.bottomLeft() + QPoint(2, -2)), QColor(0xEB, 0xEB, 0xEB));
+    // Every meal window pie lies where the screen shows it, clear of the notes below.
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        const QRect cell = pieAreaMealRect(MealWindow(w)).translated(15, 192);
+        EXPECT_TRUE(p.rect().contains(cell)) << w;
+        EXPECT_LT(cell.bottom(), p.mm1->y()) << w;
+    }
 }
 
 TEST_F(PieScreen, NotesFollowTheDaySelectionBesideTheReadingFile)

@@ -1,0 +1,289 @@
+#include "report/ui/TfrmReport.h"
+
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
+#include "report/ReportPages.h"
+#include "report/ui/ReportSources.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "support/MemorySecrets.h"
+#include "views/PatientListFixture.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
+
+#include <QPaintEngine>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextItem>
+
+#include <gtest/gtest.h>
+
+using namespace glucalog;
+
+namespace {
+
+const QString kAnna = QStringLiteral("1111-1111-1111-1111");
+const QString kBert = QStringLiteral("2222-2222-2222-2222");
+
+// A paint device that keeps the texts drawn on it, to read what a page says.
+class TextRecorder : public QPaintDevice
+{
+public:
+    QStringList texts;
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 793;
+        case PdmHeight: return 1150;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(QStringList &texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { m_texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList &m_texts;
+    };
+    mutable Engine m_engine{texts};
+};
+
+// The program on a save folder of two patients, each with a reading file of
+// its own values: Anna's, the newest, is opened when the list is shown.
+class ReportScreen : public ::testing::Test, public test::PatientListFixture
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(programDir()));
+        for (const char *name : {"English.lng", "resKR.rcc"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, programDir() + "/" + name));
+        writeFile(settingsFile(), "[System]\r\nSave Folder=" + saveFolder().toUtf8()
+                                      + "\r\n[Report]\r\nDeviation=0\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n");
+        addPatient(kBert, "Bert");
+        addReadingFile(kBert, "Bert", QDate(2009, 3, 1), QDate(2009, 3, 15), at(2009, 3, 20), 217);
+        addPatient(kAnna, "Anna", false);
+        addReadingFile(kAnna, "Anna", QDate(2009, 5, 1), QDate(2009, 5, 15), at(2009, 5, 20), 301);
+        ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
+                                           std::make_unique<MemorySecrets>(),
+                                           [this](const QString &text) { messages << text; });
+        ctx->texts().loadLanguage(ctx->paths(), 0);
+        ctx->frmMain->show();
+    }
+
+    QString programDir() const { return dir.filePath("program"); }
+    QString settingsFile() const { return programDir() + "/Orvex VEV.INI"; }
+    TfrmReport &report() { return *ctx->frmReport; }
+
+    // The readings of the set, replacing what is in memory, with the logbook filled.
+    void useReadings(int count)
+    {
+        ReadingSet &set = *ctx->mainDM->readingSet;
+        set = ReadingSet{};
+        for (int i = 0; i < count; ++i) {
+            set.records[size_t(i)].takenAt = *dt::encode(2009, 3, 1 + i / 4, 7 + 3 * (i % 4));
+            set.records[size_t(i)].value = std::int16_t(100 + i);
+        }
+        set.count = count;
+        set.firstDateTime = set.records[0].takenAt;
+        set.lastDateTime = set.records[size_t(count - 1)].takenAt;
+        ctx->frmDataList->UpdateDataList();
+    }
+
+    QStringList previewTexts()
+    {
+        TextRecorder recorder;
+        report().pb1->render(&recorder);
+        return recorder.texts;
+    }
+
+    std::unique_ptr<AppContext> ctx;
+    QStringList messages;
+};
+
+} // namespace
+
+TEST_F(ReportScreen, AClickOnAnotherPatientPutsThatPatientsReadingsOnTheReport)
+{
+    ctx->frmMain->actBtnDataViewExecute();
+    TfrmDataView &list = *ctx->frmDataView;
+    ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
+    ASSERT_EQ(ctx->mainDM->readingSet->records[0].value, 301);
+
+    // One click on Bert's row, as the user gives it, and on to the report.
+    const int bert = list.patientList().patients()[0].id == kBert ? 0 : 1;
+    QWidget *viewport = list.tntstrngrd1->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {},
+                      QPoint(250, list.tntstrngrd1->rowViewportPosition(bert) + 15));
+    EXPECT_TRUE(list.isVisible());
+    ctx->frmMain->actBtnReportExecute();
+    ASSERT_TRUE(report().isVisible());
+    ASSERT_EQ(report().pageCount(), 1);
+
+    const QStringList texts = previewTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("ID : ") + kBert)) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("217")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("218")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("301")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("ID : ") + kAnna));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ReportScreen, ChoicesPageCountAndTheSelector)
+{
+    useReadings(35);
+    ctx->frmMain->actBtnReportExecute();
+    TfrmReport &r = report();
+    // The choices come from the settings file; only the logbook: readings 1-30, then 31-35.
+    EXPECT_FALSE(r.chkDevPrint->isChecked());
+    EXPECT_TRUE(r.chkLogBookPrint->isChecked());
+    EXPECT_EQ(r.tntlTotalPages->text(), " / 2 Pages");
+    EXPECT_TRUE(r.sSpinEdit1->isEnabled());
+    EXPECT_EQ(r.sSpinEdit1->value(), 1);
+
+    // Up is the previous page, down the next; page keys and arrows alike.
+    struct Step
+    {
+        Qt::Key key;
+        int page;
+    };
+    for (const Step step : {Step{Qt::Key_Down, 2}, Step{Qt::Key_Down, 2}, Step{Qt::Key_Up, 1},
+                            Step{Qt::Key_PageDown, 2}, Step{Qt::Key_PageUp, 1}, Step{Qt::Key_Right, 2}}) {
+        QTest::keyClick(r.sSpinEdit1, step.key);
+        EXPECT_EQ(r.sSpinEdit1->value(), step.page) << step.key;
+    }
+    EXPECT_TRUE(previewTexts().contains(QStringLiteral("035")));
+
+    // The pie box: one more page, back at page 1.
+    r.chkPiePrint->click();
+    EXPECT_EQ(r.tntlTotalPages->text(), " / 3 Pages");
+    EXPECT_EQ(r.sSpinEdit1->value(), 1);
+    // Nothing ticked: no page to choose, and the preview shows only header and footer.
+    r.chkPiePrint->click();
+    r.chkLogBookPrint->click();
+    EXPECT_FALSE(r.sSpinEdit1->isEnabled());
+    const QStringList bare = previewTexts();
+    EXPECT_TRUE(bare.contains(ctx->texts().text(20)));
+    EXPECT_FALSE(bare.contains(ctx->texts().text(21)));
+
+    // Hiding the screen keeps the choices in the settings file.
+    r.chkAvgPrint->click();
+    ctx->frmMain->actBtnDataViewExecute();
+    ReportChoices saved;
+    saved.deviation = false;
+    saved.pie = false;
+    saved.average = true;
+    saved.logBook = false;
+    EXPECT_EQ(loadReportChoices(settingsFile()), saved);
+}
+
+TEST_F(ReportScreen, AnEmptyReadingSetHasNoPagesAndAnEmptyPreview)
+{
+    ctx->frmMain->actBtnReportExecute();
+    ASSERT_EQ(ctx->mainDM->readingSet->count, 0);
+    EXPECT_EQ(report().tntlTotalPages->text(), "/ 0 Pages");
+    EXPECT_FALSE(report().sSpinEdit1->isEnabled());
+    EXPECT_TRUE(previewTexts().isEmpty());
+    const QImage preview = report().pb1->grab().toImage();
+    EXPECT_EQ(preview.size(), QSize(793, 1150));
+    EXPECT_EQ(preview.pixelColor(396, 575), QColor(Qt::white));
+}
+
+TEST_F(ReportScreen, TheWheelScrollsThePreviewByMinusItsDelta)
+{
+    ctx->frmMain->actBtnReportExecute();
+    QScrollBar *bar = report().ScrollBox1->verticalScrollBar();
+    EXPECT_EQ(report().ScrollBox1->viewport()->height(), 465);
+    EXPECT_EQ(bar->maximum(), 1150 - 465);
+    struct Case
+    {
+        int from;
+        int delta;
+        int to;
+    };
+    for (const Case c : {Case{300, 120, 180}, Case{0, 120, 0}, Case{600, -240, 685}}) {
+        bar->setValue(c.from);
+        QWidget *viewport = report().ScrollBox1->viewport();
+        QWheelEvent wheel(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, c.delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(report().pb1, &wheel);
+        EXPECT_EQ(bar->value(), c.to) << c.from << " " << c.delta;
+    }
+}
+
+TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
+{
+    useReadings(35); // 2009-03-01 07:00 to 2009-03-09 13:00
+    ctx->mainDM->currentFileName = dir.filePath("20090301_20090309.csv");
+    writeFile(dir.filePath("20090301_20090309.DP"), QByteArray("\xFF\xFE", 2) + QByteArray("d\0a\0y\0s\0", 8));
+    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    // The trend screen last showed another window; each picker keeps its time of day.
+    dev.setFirstDate(*dt::encode(2009, 1, 10, 9, 30));
+    dev.setLastDate(*dt::encode(2009, 2, 10, 18, 45));
+
+    ChartPicture trend = programChartPicture(*ctx, ReportChart::Trend, 2);
+    EXPECT_EQ(dev.firstDate(), *dt::encode(2009, 3, 1, 9, 30));
+    EXPECT_EQ(dev.lastDate(), *dt::encode(2009, 3, 9, 18, 45));
+    EXPECT_EQ(dev.timeScale(), TimeScale::Period);
+    EXPECT_EQ(trend.note, "days");
+    // The chart at its screen size, never shown yet: the picture is what the screen paints.
+    ASSERT_EQ(trend.size, QSize(830, 420));
+    QImage replayed(trend.size, QImage::Format_RGB32);
+    replayed.fill(Qt::black);
+    {
+        QPainter painter(&replayed);
+        trend.picture.play(&painter);
+    }
+    QImage onScreen(trend.size, QImage::Format_RGB32);
+    onScreen.fill(Qt::black);
+    {
+        QPainter painter(&onScreen);
+        dev.cht1->render(painter, QRect(QPoint(0, 0), trend.size));
+    }
+    // Inside the plot, where the readings are; axis texts may fall on other sub-pixels.
+    const QRect plot = dev.cht1->geometryFor(onScreen.rect()).plot.toAlignedRect();
+    EXPECT_EQ(replayed.copy(plot), onScreen.copy(plot));
+    ASSERT_EQ(dev.trendSlots().size(), 9u); // one per day of the span
+
+    // The pie: its day selection, and the area the screen paints.
+    ChartPicture pie = programChartPicture(*ctx, ReportChart::Pie, 1);
+    TfrmGraphPie &pieScreen = *ctx->frmGraphPie;
+    EXPECT_EQ(pieScreen.daySelection(), DaySelection::NonWorking);
+    EXPECT_EQ(pie.size, QSize(832, 437));
+    ASSERT_GT(pieScreen.area().chtTotalResult.total(), 0);
+    QImage area(pie.size, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    {
+        QPainter painter(&area);
+        pie.picture.play(&painter);
+    }
+    const QImage screen = pieScreen.pnlPieArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect circle = pieCircleRect(pieAreaTotalRect(), pieScreen.area().chtTotalResult);
+    for (const QPoint &at : {circle.center(), circle.topLeft() + QPoint(circle.width() / 4, circle.height() / 2),
+                             pieAreaMealRect(MealWindow::AfterLunch).bottomLeft() + QPoint(3, -3)})
+        EXPECT_EQ(area.pixelColor(at), screen.pixelColor(at)) << at.x() << "," << at.y();
+}
