@@ -15,4 +15,7 @@ int runSendClock(Context &ctx, const QStringList &args);
 // The patient list as its screen shows it: patients folded, newest first.
 int runPatients(Context &ctx, const QStringList &args);
 
+// The report's pages as JPEG pictures or one PDF; needs a QApplication.
+int runReport(Context &ctx, const QStringList &args);
+
 } // namespace glucalog::cli
