@@ -5,12 +5,17 @@
 #include "ui/JpegCodec.h"
 
 #include <QDir>
+#include <QMap>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace glucalog {
 
@@ -27,6 +32,21 @@ void drawPage(QPainter &painter, QSize surface, const ReportJob &job, int page)
     painter.save();
     ReportPainter(painter, surface, job.input).drawPage(job.pages.at(page), job.charts);
     painter.restore();
+}
+
+// The chart pictures of every page, made before a job starts (the slow part);
+// the result hands them out again. Nothing when the progress cancelled.
+std::optional<ChartSource> prepareCharts(const ReportJob &job, const ReportProgress &progress)
+{
+    auto pictures = std::make_shared<QMap<std::pair<ReportChart, int>, ChartPicture>>();
+    const int total = int(job.pages.size());
+    for (int page = 0; page < total; ++page) {
+        if (progress && !progress(page, total))
+            return std::nullopt;
+        for (const ChartBlock &block : job.pages.at(page).blocks)
+            pictures->insert({block.chart, block.view}, job.charts ? job.charts(block.chart, block.view) : ChartPicture());
+    }
+    return ChartSource([pictures](ReportChart chart, int view) { return pictures->value({chart, view}); });
 }
 
 } // namespace
@@ -47,28 +67,23 @@ bool printReport(QPrinter &printer, const ReportJob &job, const ReportProgress &
     const int total = int(job.pages.size());
     if (total == 0)
         return true; // nothing ticked: no blank sheet
+    // Qt's CUPS engine sends whatever was drawn once the painter ends, even after
+    // abort(): so the slow and fallible part runs before the job exists.
+    const std::optional<ChartSource> charts = prepareCharts(job, progress);
+    if (!charts)
+        return false;
+    ReportJob prepared = job;
+    prepared.charts = *charts;
+
     QPainter painter;
     if (!painter.begin(&printer))
         throw GlucalogError(QStringLiteral("The print job on \"%1\" could not be started.").arg(printer.printerName()));
     // The page in device pixels, as this job's printer and paper give it.
     const QSize surface(printer.width(), printer.height());
-    const auto abort = [&] {
-        printer.abort();
-        painter.end();
-    };
-    try {
-        for (int page = 0; page < total; ++page) {
-            if (progress && !progress(page, total)) {
-                abort();
-                return false;
-            }
-            if (page > 0 && !printer.newPage())
-                throw GlucalogError(QStringLiteral("The printer \"%1\" refused a new sheet.").arg(printer.printerName()));
-            drawPage(painter, surface, job, page);
-        }
-    } catch (...) {
-        abort();
-        throw;
+    for (int page = 0; page < total; ++page) {
+        if (page > 0 && !printer.newPage())
+            throw GlucalogError(QStringLiteral("The printer \"%1\" refused a new sheet.").arg(printer.printerName()));
+        drawPage(painter, surface, prepared, page);
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error)
         throw GlucalogError(QStringLiteral("The print job on \"%1\" failed.").arg(printer.printerName()));

@@ -37,8 +37,9 @@ inline constexpr int kReportJpegQuality = 90;
 std::unique_ptr<QPrinter> reportPrinter(int printerIndex, const QString &documentName);
 
 // Prints every page, a new sheet before each but the first, on the printer's page
-// in device pixels. False when the progress cancelled it: the job is aborted.
-// A failure while drawing aborts the job and throws.
+// in device pixels. The charts are prepared first: false when the progress
+// cancelled that, and no job was started; a chart that fails throws before any
+// job, too.
 bool printReport(QPrinter &printer, const ReportJob &job, const ReportProgress &progress = {});
 
 // The page as a white 1588 x 2300 picture, drawn into `picture`, which is
