@@ -10,6 +10,7 @@
 #include "store/Errors.h"
 #include "support/CupsServer.h"
 #include "support/MemorySecrets.h"
+#include "support/PdfTools.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -24,30 +25,10 @@
 
 using namespace glucalog;
 using glucalog::test::CupsServer;
+using glucalog::test::pdfPages;
+using glucalog::test::pdfPageText;
 
 namespace {
-
-QString tool(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(60000)) << program.toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pdfPages(const QString &pdf)
-{
-    const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(tool(QStringLiteral("pdfinfo"), {pdf}));
-    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
-}
-
-QString pdfPageText(const QString &pdf, int page)
-{
-    const QString n = QString::number(page);
-    return tool(QStringLiteral("pdftotext"),
-                {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf, QStringLiteral("-")});
-}
 
 class Printing : public ::testing::Test
 {
