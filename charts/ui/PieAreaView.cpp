@@ -4,7 +4,6 @@ namespace glucalog {
 
 PieAreaView::PieAreaView(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kPieAreaSize);
 }
 

@@ -162,10 +162,10 @@ void renderPie(QPainter &painter, const QRect &rect, const PieChartData &pie)
 
 namespace {
 
-// The meal window pies in two columns, four rows; what lies right of 816 stays
-// blank, as the screen shows only that much of the area.
-constexpr int kGridLeft = 290;
-constexpr int kCellWidth = 263;
+// The meal window pies in two columns, four rows. Nothing right of 804: on the
+// screen the area runs past the panel's edge.
+constexpr int kGridLeft = 288;
+constexpr int kCellWidth = 258;
 constexpr int kCellHeight = 109;
 const QColor kGreyCell(0xEB, 0xEB, 0xEB);
 
@@ -241,8 +241,6 @@ void renderPieArea(QPainter &painter, const PieAreaData &area)
 {
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.fillRect(QRect(QPoint(0, 0), kPieAreaSize), Qt::white);
-
     renderPie(painter, pieAreaTotalRect(), area.chtTotalResult);
     for (int w = 0; w < kMealWindowCount; ++w)
         renderPie(painter, pieAreaMealRect(MealWindow(w)), area.meal(MealWindow(w)));

@@ -87,7 +87,8 @@ inline constexpr QPoint kPieAreaOrigin(15, 192);
 QRect pieAreaTotalRect();
 QRect pieAreaMealRect(MealWindow window);
 
-// Paints the whole area on white with its top-left corner at the painter's origin.
+// Paints the whole area with its top-left corner at the painter's origin. Between
+// the pies it paints nothing: the screen's panel or the page shows through.
 void renderPieArea(QPainter &painter, const PieAreaData &area);
 
 } // namespace glucalog

@@ -6,6 +6,7 @@
 #include "report/ui/ReportSources.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
+#include "store/Errors.h"
 #include "store/TextTable.h"
 #include "ui/FitText.h"
 #include "views/ui/TfrmNewUser.h"
@@ -212,7 +213,12 @@ void TfrmReport::FormHide()
 
 void TfrmReport::FormActivate()
 {
-    m_ctx.frmNewUser->actUserInformationLoad();
+    // A save folder the editor cannot use is told; the report still shows.
+    try {
+        m_ctx.frmNewUser->actUserInformationLoad();
+    } catch (const GlucalogError &e) {
+        m_ctx.showMessage(e.message());
+    }
 }
 
 ReportChoices TfrmReport::reportChoices() const

@@ -1,5 +1,7 @@
 #include "report/ui/TfrmReport.h"
 
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
 #include "cli/CliRunner.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportOutput.h"
@@ -238,6 +240,59 @@ TEST_F(ReportScreen, TheWheelScrollsThePreviewByMinusItsDelta)
         QCoreApplication::sendEvent(report().pb1, &wheel);
         EXPECT_EQ(bar->value(), c.to) << c.from << " " << c.delta;
     }
+}
+
+TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
+{
+    useReadings(35); // 2009-03-01 07:00 to 2009-03-09 13:00
+    ctx->mainDM->currentFileName = dir.filePath("20090301_20090309.csv");
+    writeFile(dir.filePath("20090301_20090309.DP"), QByteArray("\xFF\xFE", 2) + QByteArray("d\0a\0y\0s\0", 8));
+    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    // The trend screen last showed another window; each picker keeps its time of day.
+    dev.setFirstDate(*dt::encode(2009, 1, 10, 9, 30));
+    dev.setLastDate(*dt::encode(2009, 2, 10, 18, 45));
+
+    ChartPicture trend = programChartPicture(*ctx, ReportChart::Trend, 2);
+    EXPECT_EQ(dev.firstDate(), *dt::encode(2009, 3, 1, 9, 30));
+    EXPECT_EQ(dev.lastDate(), *dt::encode(2009, 3, 9, 18, 45));
+    EXPECT_EQ(dev.timeScale(), TimeScale::Period);
+    EXPECT_EQ(trend.note, "days");
+    // The chart at its screen size, never shown yet: the picture is what the screen paints.
+    ASSERT_EQ(trend.size, QSize(830, 420));
+    QImage replayed(trend.size, QImage::Format_RGB32);
+    replayed.fill(Qt::black);
+    {
+        QPainter painter(&replayed);
+        trend.picture.play(&painter);
+    }
+    QImage onScreen(trend.size, QImage::Format_RGB32);
+    onScreen.fill(Qt::black);
+    {
+        QPainter painter(&onScreen);
+        dev.cht1->render(painter, QRect(QPoint(0, 0), trend.size));
+    }
+    // Inside the plot, where the readings are; axis texts may fall on other sub-pixels.
+    const QRect plot = dev.cht1->geometryFor(onScreen.rect()).plot.toAlignedRect();
+    EXPECT_EQ(replayed.copy(plot), onScreen.copy(plot));
+    ASSERT_EQ(dev.trendSlots().size(), 9u); // one per day of the span
+
+    // The pie: its day selection, and the area the screen paints.
+    ChartPicture pie = programChartPicture(*ctx, ReportChart::Pie, 1);
+    TfrmGraphPie &pieScreen = *ctx->frmGraphPie;
+    EXPECT_EQ(pieScreen.daySelection(), DaySelection::NonWorking);
+    EXPECT_EQ(pie.size, QSize(832, 437));
+    ASSERT_GT(pieScreen.area().chtTotalResult.total(), 0);
+    QImage area(pie.size, QImage::Format_RGB32);
+    area.fill(Qt::white);
+    {
+        QPainter painter(&area);
+        pie.picture.play(&painter);
+    }
+    const QImage screen = pieScreen.pnlPieArea->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect circle = pieCircleRect(pieAreaTotalRect(), pieScreen.area().chtTotalResult);
+    for (const QPoint &at : {circle.center(), circle.topLeft() + QPoint(circle.width() / 4, circle.height() / 2),
+                             pieAreaMealRect(MealWindow::AfterLunch).bottomLeft() + QPoint(3, -3)})
+        EXPECT_EQ(area.pixelColor(at), screen.pixelColor(at)) << at.x() << "," << at.y();
 }
 
 namespace {

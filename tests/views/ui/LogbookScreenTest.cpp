@@ -34,13 +34,6 @@ protected:
                                            [this](const QString &m) { messages << m; });
         ctx->frmMain->FormActivate();
 
-        // Limits as a patient file gives them: whole mg/dL, divided by 18.01 in mmol/L.
-        const float k = GetParam() ? 1.0f / 18.01f : 1.0f;
-        UserRecord &patient = ctx->frmNewUser->record();
-        patient.hypoLimit = 60 * k;
-        patient.lowerTarget = 100 * k;
-        patient.upperTarget = 180 * k;
-
         ReadingSet &set = *ctx->mainDM->readingSet;
         const int values[] = {100, 180, 59, 250, 601, 9};
         for (int i = 0; i < 6; ++i) {
@@ -56,6 +49,13 @@ protected:
     {
         ctx->frmMain->show();
         ctx->frmMain->actBtnReportExecute(); // opens the screen area
+        // After the report screen, which loads the editor's patient from file when shown.
+        // Limits as a patient file gives them: whole mg/dL, divided by 18.01 in mmol/L.
+        const float k = GetParam() ? 1.0f / 18.01f : 1.0f;
+        UserRecord &patient = ctx->frmNewUser->record();
+        patient.hypoLimit = 60 * k;
+        patient.lowerTarget = 100 * k;
+        patient.upperTarget = 180 * k;
         ctx->mainDM->actDataListView();
         return ctx->frmDataList->grdDataList->viewport()->grab().toImage();
     }
