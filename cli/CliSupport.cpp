@@ -1,6 +1,9 @@
 #include "cli/CliSupport.h"
 
 #include "store/Errors.h"
+#include "store/Paths.h"
+
+#include <QDir>
 
 #include <cstdio>
 
@@ -82,6 +85,62 @@ int usageError(const char *command, const QString &error)
 {
     err() << command << ": " << error << "\n\n" << kUsage;
     return 2;
+}
+
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if (arg == QLatin1String("--json")) {
+            parsed.json = true;
+        } else if (valueOptions.contains(arg)) {
+            if (i + 1 >= args.size()) {
+                error = arg + QStringLiteral(" needs a value");
+                return false;
+            }
+            parsed.options.insert(arg, args.at(++i));
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            error = QStringLiteral("unknown option ") + arg;
+            return false;
+        } else if (parsed.file.isEmpty()) {
+            parsed.file = arg;
+        } else {
+            error = QStringLiteral("give exactly one reading file");
+            return false;
+        }
+    }
+    if (parsed.file.isEmpty()) {
+        error = QStringLiteral("give exactly one reading file");
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> optionValue(const ChartArgs &args, const char *name)
+{
+    const auto it = args.options.constFind(QLatin1String(name));
+    if (it == args.options.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id)
+{
+    ChartPatient patient;
+    const bool mmol = ctx.settings.displayUnit != 0;
+    if (!id) {
+        // Without a default patient file the record's own defaults apply, in mg/dL.
+        patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
+        return patient;
+    }
+    if (!isSafePathComponent(*id))
+        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
+    const QString path = patientFilePath(ctx.settings.saveFolder, *id);
+    if (!readPatient(patient.record, path, mmol))
+        throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
+                                .arg(*id, QDir::toNativeSeparators(path)));
+    patient.limitsInMmol = mmol;
+    return patient;
 }
 
 } // namespace glucalog::cli

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "store/PasswordVault.h"
+#include "store/Patient.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
+
+#include <optional>
 
 namespace glucalog::cli {
 
@@ -28,6 +33,31 @@ struct Context
 // Reads the settings and the chosen language file; a language file that fails
 // to load leaves the built-in texts and a warning on stderr.
 void loadSettingsAndTexts(Context &ctx);
+
+// The command line of a command on a reading file: one file, options with a
+// value, --json.
+struct ChartArgs
+{
+    QString file;
+    QMap<QString, QString> options;
+    bool json = false;
+};
+
+// False, with the reason, on a wrong command line.
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error);
+std::optional<QString> optionValue(const ChartArgs &args, const char *name);
+
+// The patient whose limits, meal times and working days the charts use, read in
+// the display unit as the patient editor holds it.
+struct ChartPatient
+{
+    UserRecord record;
+    bool limitsInMmol = false;
+};
+
+// The patient `id` of the save folder, or default.Ini without one. Throws
+// GlucalogError for an unusable or unknown identifier.
+ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id);
 
 // Prints the reason and the usage text; returns the exit code of a wrong command line.
 int usageError(const char *command, const QString &error);

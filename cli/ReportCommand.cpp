@@ -4,7 +4,6 @@
 #include "cli/Commands.h"
 #include "report/ReportFiles.h"
 #include "report/ui/ReportSources.h"
-#include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
@@ -17,54 +16,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QMap>
 
 namespace glucalog::cli {
 
 namespace {
-
-struct ReportArgs
-{
-    QString file;
-    QString patient;
-    QString layout;
-    QString jpegDir;
-    QString pdfFile;
-};
-
-bool parseReportArgs(const QStringList &args, ReportArgs &parsed, QString &error)
-{
-    const QMap<QString, QString *> valueOptions = {{QStringLiteral("--patient"), &parsed.patient},
-                                                    {QStringLiteral("--layout"), &parsed.layout},
-                                                    {QStringLiteral("--jpeg"), &parsed.jpegDir},
-                                                    {QStringLiteral("--pdf"), &parsed.pdfFile}};
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (QString *value = valueOptions.value(arg)) {
-            if (i + 1 >= args.size()) {
-                error = arg + QStringLiteral(" needs a value");
-                return false;
-            }
-            *value = args.at(++i);
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            error = QStringLiteral("unknown option ") + arg;
-            return false;
-        } else if (parsed.file.isEmpty()) {
-            parsed.file = arg;
-        } else {
-            error = QStringLiteral("give exactly one reading file");
-            return false;
-        }
-    }
-    if (parsed.file.isEmpty())
-        error = QStringLiteral("give exactly one reading file");
-    else if (parsed.jpegDir.isEmpty() == parsed.pdfFile.isEmpty())
-        error = QStringLiteral("give either --jpeg DIR or --pdf OUT");
-    else if (!parsed.layout.isEmpty() && parsed.layout != QLatin1String("grouped")
-             && parsed.layout != QLatin1String("single"))
-        error = QStringLiteral("--layout must be grouped or single");
-    return error.isEmpty();
-}
 
 DateTime fileStamp(const QString &path)
 {
@@ -78,12 +33,27 @@ DateTime fileStamp(const QString &path)
 
 int runReport(Context &cli, const QStringList &rawArgs)
 {
-    ReportArgs args;
+    ChartArgs args;
     QString error;
-    if (!parseReportArgs(rawArgs, args, error))
+    if (!parseChartArgs(rawArgs, {QStringLiteral("--patient"), QStringLiteral("--layout"), QStringLiteral("--jpeg"),
+                                  QStringLiteral("--pdf")},
+                        args, error))
         return usageError("report", error);
+    const QString jpegDir = optionValue(args, "--jpeg").value_or(QString());
+    const QString pdfFile = optionValue(args, "--pdf").value_or(QString());
+    const QString layoutName = optionValue(args, "--layout").value_or(QString());
+    if (args.json)
+        return usageError("report", QStringLiteral("unknown option --json"));
+    if (jpegDir.isEmpty() == pdfFile.isEmpty())
+        return usageError("report", QStringLiteral("give either --jpeg DIR or --pdf OUT"));
+    if (!layoutName.isEmpty() && layoutName != QLatin1String("grouped") && layoutName != QLatin1String("single"))
+        return usageError("report", QStringLiteral("--layout must be grouped or single"));
     if (!QFileInfo(args.file).isFile())
         throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(args.file)));
+
+    readSettings(cli.settings, cli.paths, cli.vault);
+    const std::optional<QString> patientId = optionValue(args, "--patient");
+    const ChartPatient chartPatient = loadChartPatient(cli, patientId);
 
     // The program itself, never shown: its chart screens draw the chart blocks.
     AppContext app(cli.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
@@ -101,34 +71,25 @@ int runReport(Context &cli, const QStringList &rawArgs)
     dm.dataTimeStamp = fileStamp(args.file);
 
     UserRecord &patient = app.frmNewUser->record();
-    const bool mmol = dm.settings.displayUnit != 0;
-    if (args.patient.isEmpty()) {
-        readPatient(patient, app.paths().defaultPatientFile(), mmol);
+    patient = chartPatient.record;
+    if (!patientId)
         patient.id = unknownPatientId();
-    } else {
-        if (!isSafePathComponent(args.patient))
-            throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(args.patient));
-        const QString path = patientFilePath(dm.settings.saveFolder, args.patient);
-        if (!readPatient(patient, path, mmol))
-            throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
-                                    .arg(args.patient, QDir::toNativeSeparators(path)));
-    }
     app.frmMain->setPatient(patient.id, patient.name);
 
     PageLayout layout = pageLayoutOf(dm.settings);
-    if (!args.layout.isEmpty())
-        layout = args.layout == QLatin1String("grouped") ? PageLayout::Grouped : PageLayout::Single;
+    if (!layoutName.isEmpty())
+        layout = layoutName == QLatin1String("grouped") ? PageLayout::Grouped : PageLayout::Single;
     const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
 
     QStringList written;
-    if (!args.jpegDir.isEmpty()) {
-        const QString base = reportBaseName(args.jpegDir, patient.id, patient.name, dm.dataTimeStamp);
+    if (!jpegDir.isEmpty()) {
+        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp);
         const int count = writeReportPictures(job, base);
         for (int page = 1; page <= count; ++page)
             written << reportPictureName(base, page);
     } else {
-        writeReportPdf(job, args.pdfFile, app.texts().text(21));
-        written << args.pdfFile;
+        writeReportPdf(job, pdfFile, app.texts().text(21));
+        written << pdfFile;
     }
     for (const QString &file : written)
         out() << QDir::toNativeSeparators(file) << '\n';

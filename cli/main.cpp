@@ -184,44 +184,6 @@ int runSettings(Context &ctx, const QStringList &args)
     return 0;
 }
 
-// The command line of a chart command: one reading file, options with a value, --json.
-struct ChartArgs
-{
-    QString file;
-    QMap<QString, QString> options;
-    bool json = false;
-};
-
-// False, with the reason, on a wrong command line.
-bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error)
-{
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
-        if (arg == QLatin1String("--json")) {
-            parsed.json = true;
-        } else if (valueOptions.contains(arg)) {
-            if (i + 1 >= args.size()) {
-                error = arg + QStringLiteral(" needs a value");
-                return false;
-            }
-            parsed.options.insert(arg, args.at(++i));
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            error = QStringLiteral("unknown option ") + arg;
-            return false;
-        } else if (parsed.file.isEmpty()) {
-            parsed.file = arg;
-        } else {
-            error = QStringLiteral("give exactly one reading file");
-            return false;
-        }
-    }
-    if (parsed.file.isEmpty()) {
-        error = QStringLiteral("give exactly one reading file");
-        return false;
-    }
-    return true;
-}
-
 std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
 {
     // The set is large; keep it off the stack.
@@ -230,41 +192,6 @@ std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
     if (load.linesNotLoaded > 0)
         err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
     return set;
-}
-
-// The patient whose limits, meal times and working days the charts use, read in
-// the display unit as the patient editor holds it.
-struct ChartPatient
-{
-    UserRecord record;
-    bool limitsInMmol = false;
-};
-
-ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id)
-{
-    ChartPatient patient;
-    const bool mmol = ctx.settings.displayUnit != 0;
-    if (!id) {
-        // Without a default patient file the record's own defaults apply, in mg/dL.
-        patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
-        return patient;
-    }
-    if (!isSafePathComponent(*id))
-        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
-    const QString path = patientFilePath(ctx.settings.saveFolder, *id);
-    if (!readPatient(patient.record, path, mmol))
-        throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
-                                .arg(*id, QDir::toNativeSeparators(path)));
-    patient.limitsInMmol = mmol;
-    return patient;
-}
-
-std::optional<QString> optionValue(const ChartArgs &args, const char *name)
-{
-    const auto it = args.options.constFind(QLatin1String(name));
-    if (it == args.options.constEnd())
-        return std::nullopt;
-    return *it;
 }
 
 QString dayText(DateTime value)

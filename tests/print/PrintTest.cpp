@@ -11,6 +11,7 @@
 #include "support/CupsServer.h"
 #include "support/MemorySecrets.h"
 #include "support/PdfTools.h"
+#include "support/ReportSupport.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -71,15 +72,7 @@ protected:
     // Readings of a patient, as the logbook shows them.
     void useReadings(int count)
     {
-        ReadingSet &set = *ctx->mainDM->readingSet;
-        set = ReadingSet{};
-        for (int i = 0; i < count; ++i) {
-            set.records[size_t(i)].takenAt = *dt::encode(2009, 3, 1 + i / 4, 7 + 3 * (i % 4));
-            set.records[size_t(i)].value = std::int16_t(100 + i);
-        }
-        set.count = count;
-        set.firstDateTime = set.records[0].takenAt;
-        set.lastDateTime = set.records[size_t(count - 1)].takenAt;
+        test::fillReadings(*ctx->mainDM->readingSet, count);
         ctx->frmDataList->UpdateDataList();
     }
 

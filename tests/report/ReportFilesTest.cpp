@@ -1,6 +1,7 @@
 #include "report/ReportFiles.h"
 
 #include "store/Errors.h"
+#include "support/ReportSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -14,16 +15,6 @@ using namespace glucalog;
 namespace {
 
 const DateTime kStamp = *dt::encode(2009, 3, 15, 14, 30, 0);
-
-std::string failure(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const GlucalogError &e) {
-        return e.message().toStdString();
-    }
-    return "no failure";
-}
 
 } // namespace
 
@@ -45,11 +36,11 @@ TEST(ReportFiles, AMissingFolderOrAnUnusableNameIsRefusedWithItsName)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath("gone");
-    const std::string folderError = failure([&] { reportBaseName(missing, "1", "Anna", kStamp); });
+    const std::string folderError = test::failureOf([&] { reportBaseName(missing, "1", "Anna", kStamp); });
     EXPECT_NE(folderError.find(missing.toStdString()), std::string::npos) << folderError;
     EXPECT_FALSE(QDir(missing).exists()) << "the chosen folder must not be made behind the user's back";
 
-    const std::string nameError = failure([&] { reportBaseName(dir.path(), "1", "../Anna", kStamp); });
+    const std::string nameError = test::failureOf([&] { reportBaseName(dir.path(), "1", "../Anna", kStamp); });
     EXPECT_NE(nameError.find("1_../Anna_20090315143000_1.jpg"), std::string::npos) << nameError;
 }
 

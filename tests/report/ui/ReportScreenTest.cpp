@@ -12,6 +12,7 @@
 #include "store/Errors.h"
 #include "support/MemorySecrets.h"
 #include "support/PdfTools.h"
+#include "support/ReportSupport.h"
 #include "ui/JpegCodec.h"
 #include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
@@ -109,15 +110,7 @@ protected:
     // The readings of the set, replacing what is in memory, with the logbook filled.
     void useReadings(int count)
     {
-        ReadingSet &set = *ctx->mainDM->readingSet;
-        set = ReadingSet{};
-        for (int i = 0; i < count; ++i) {
-            set.records[size_t(i)].takenAt = *dt::encode(2009, 3, 1 + i / 4, 7 + 3 * (i % 4));
-            set.records[size_t(i)].value = std::int16_t(100 + i);
-        }
-        set.count = count;
-        set.firstDateTime = set.records[0].takenAt;
-        set.lastDateTime = set.records[size_t(count - 1)].takenAt;
+        test::fillReadings(*ctx->mainDM->readingSet, count);
         ctx->frmDataList->UpdateDataList();
     }
 
@@ -329,16 +322,6 @@ protected:
         QFile jpeg(file);
         return jpeg.open(QIODevice::ReadOnly) ? decodeJpeg(jpeg.readAll()) : QImage();
     }
-
-    static std::string failure(const std::function<void()> &call)
-    {
-        try {
-            call();
-        } catch (const GlucalogError &e) {
-            return e.message().toStdString();
-        }
-        return "no failure";
-    }
 };
 
 } // namespace
@@ -392,7 +375,7 @@ TEST_F(ReportExport, AFailedExportNamesWhatFailedAndKeepsTheCountAndTheEarlierPi
     const QString second = base() + "_2.jpg";
     ASSERT_TRUE(QFile::remove(second) && QDir().mkdir(second));
     ASSERT_TRUE(QFile::remove(base() + "_1.jpg"));
-    const std::string error = failure([&] { report().btn1Click(); });
+    const std::string error = test::failureOf([&] { report().btn1Click(); });
     EXPECT_NE(error.find(second.toStdString()), std::string::npos) << error;
     EXPECT_EQ(picture(base() + "_1.jpg").size(), QSize(1588, 2300));
     EXPECT_EQ(report().pictureCount(), 3);
@@ -400,7 +383,7 @@ TEST_F(ReportExport, AFailedExportNamesWhatFailedAndKeepsTheCountAndTheEarlierPi
     // A transfer folder that is not there: named, and not made.
     const QString gone = dir.filePath("gone");
     useSettings(gone, kGroupedTrendAndLogbook);
-    const std::string missing = failure([&] { report().btn2Click(); });
+    const std::string missing = test::failureOf([&] { report().btn2Click(); });
     EXPECT_NE(missing.find(gone.toStdString()), std::string::npos) << missing;
     EXPECT_FALSE(QDir(gone).exists());
     EXPECT_EQ(report().pictureCount(), 3);
