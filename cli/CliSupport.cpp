@@ -1,7 +1,7 @@
 #include "cli/CliSupport.h"
 
 #include "store/Errors.h"
-#include "store/Paths.h"
+#include "store/ReadingFile.h"
 
 #include <QDir>
 
@@ -40,11 +40,14 @@ const char *const kUsage =
     "                           list the patients of the save folder as the patient\n"
     "                           list shows them, newest first; --search keeps those\n"
     "                           whose identifier or name holds TEXT (case matters)\n"
+    "  report FILE --pages [--layout grouped|single] [--patient ID] [--json]\n"
+    "                           print the report's pages: kind, views or logbook\n"
+    "                           rows, patient block; the report choices and the\n"
+    "                           page layout come from the settings file\n"
     "  report FILE [--patient ID] [--layout grouped|single] (--jpeg DIR | --pdf OUT)\n"
-    "                           draw the report of a reading file as the program\n"
-    "                           exports it (report choices and page layout from the\n"
-    "                           settings) into JPEG pictures in DIR or one PDF file,\n"
-    "                           and print the files written; needs no display\n"
+    "                           draw the report as the program exports it into\n"
+    "                           JPEG pictures in DIR or one PDF file, and print the\n"
+    "                           files written; needs no display\n"
     "\n"
     "Options:\n"
     "  --home DIR   use DIR as the program's folder: settings, default.Ini,\n"
@@ -87,12 +90,15 @@ int usageError(const char *command, const QString &error)
     return 2;
 }
 
-bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error)
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
+                    const QStringList &flagOptions)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (arg == QLatin1String("--json")) {
             parsed.json = true;
+        } else if (flagOptions.contains(arg)) {
+            parsed.flags.insert(arg);
         } else if (valueOptions.contains(arg)) {
             if (i + 1 >= args.size()) {
                 error = arg + QStringLiteral(" needs a value");
@@ -122,6 +128,16 @@ std::optional<QString> optionValue(const ChartArgs &args, const char *name)
     if (it == args.options.constEnd())
         return std::nullopt;
     return *it;
+}
+
+std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
+{
+    // The set is large; keep it off the stack.
+    auto set = std::make_unique<ReadingSet>();
+    const ReadingFileLoad load = readReadingFile(*set, path);
+    if (load.linesNotLoaded > 0)
+        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
+    return set;
 }
 
 ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id)

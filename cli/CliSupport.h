@@ -3,14 +3,17 @@
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
 #include "store/Paths.h"
+#include "store/ReadingSet.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
 
+#include <memory>
 #include <optional>
 
 namespace glucalog::cli {
@@ -34,18 +37,26 @@ struct Context
 // to load leaves the built-in texts and a warning on stderr.
 void loadSettingsAndTexts(Context &ctx);
 
-// The command line of a command on a reading file: one file, options with a
-// value, --json.
+// Prints the reason and the usage text; returns the exit code of a wrong command line.
+int usageError(const char *command, const QString &error);
+
+// The command line of a command over one reading file: the file, options with a
+// value, flags (--json and the command's own).
 struct ChartArgs
 {
     QString file;
     QMap<QString, QString> options;
+    QSet<QString> flags;
     bool json = false;
 };
 
 // False, with the reason, on a wrong command line.
-bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error);
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
+                    const QStringList &flagOptions = {});
 std::optional<QString> optionValue(const ChartArgs &args, const char *name);
+
+// Reads a reading file; lines that did not load are a warning on stderr.
+std::unique_ptr<ReadingSet> loadReadingSet(const QString &path);
 
 // The patient whose limits, meal times and working days the charts use, read in
 // the display unit as the patient editor holds it.
@@ -55,11 +66,8 @@ struct ChartPatient
     bool limitsInMmol = false;
 };
 
-// The patient `id` of the save folder, or default.Ini without one. Throws
-// GlucalogError for an unusable or unknown identifier.
+// The patient of --patient ID from the save folder, or default.Ini without one.
+// Throws GlucalogError for an unsafe or unknown identifier.
 ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id);
-
-// Prints the reason and the usage text; returns the exit code of a wrong command line.
-int usageError(const char *command, const QString &error);
 
 } // namespace glucalog::cli

@@ -1,8 +1,12 @@
-// The report as pictures or a PDF, drawn by the program's own screens on the
-// offscreen platform: the same pages the report screen exports.
+// glucalog-cli report: the report's pages as the report screen counts them, or
+// drawn by the program's own screens on the offscreen platform as the report
+// screen exports them, with the report choices of the settings file.
 
+#include "cli/CliSupport.h"
 #include "cli/Commands.h"
+#include "cli/JsonWriter.h"
 #include "report/ReportFiles.h"
+#include "report/ReportPages.h"
 #include "report/ui/ReportSources.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
@@ -21,6 +25,30 @@ namespace glucalog::cli {
 
 namespace {
 
+constexpr int kLinePages = 94;
+
+const char *kindName(const ReportPage &page)
+{
+    if (page.kind == ReportPage::Kind::Logbook)
+        return "logbook";
+    switch (page.chart) {
+    case ReportChart::Trend: return "trend";
+    case ReportChart::Pie: return "pie";
+    case ReportChart::Dot: return "dot";
+    }
+    return "";
+}
+
+QStringList viewNames(const ReportPage &page)
+{
+    static const char *const kTimeViews[kReportViewCount] = {"24h", "week", "period"};
+    static const char *const kDayViews[kReportViewCount] = {"working", "nonworking", "all"};
+    QStringList names;
+    for (const ChartBlock &block : page.blocks)
+        names << QLatin1String((page.chart == ReportChart::Pie ? kDayViews : kTimeViews)[block.view]);
+    return names;
+}
+
 DateTime fileStamp(const QString &path)
 {
     const QDateTime modified = QFileInfo(path).lastModified();
@@ -29,34 +57,83 @@ DateTime fileStamp(const QString &path)
     return dt::encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()).value_or(0.0);
 }
 
-} // namespace
-
-int runReport(Context &cli, const QStringList &rawArgs)
+PageLayout layoutOr(const std::optional<QString> &name, const SettingManager &settings)
 {
-    ChartArgs args;
-    QString error;
-    if (!parseChartArgs(rawArgs, {QStringLiteral("--patient"), QStringLiteral("--layout"), QStringLiteral("--jpeg"),
-                                  QStringLiteral("--pdf")},
-                        args, error))
-        return usageError("report", error);
+    if (!name)
+        return pageLayoutOf(settings);
+    return *name == QLatin1String("grouped") ? PageLayout::Grouped : PageLayout::Single;
+}
+
+int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString> &layoutName)
+{
+    loadSettingsAndTexts(ctx);
+    const ReportChoices choices = loadReportChoices(ctx.paths.settingsFile());
+    const auto set = loadReadingSet(args.file);
+    // The patient only shows on the patient block; an unknown one is still an error.
+    loadChartPatient(ctx, optionValue(args, "--patient"));
+
+    const PageLayout layout = layoutOr(layoutName, ctx.settings);
+    const QVector<ReportPage> pages = reportPages(choices, ctx.settings, layout, set->count);
+    const QString layoutText = layout == PageLayout::Grouped ? QStringLiteral("grouped") : QStringLiteral("single");
+    const QString label = pageCountLabel(int(pages.size()), set->count, ctx.texts.text(kLinePages));
+
+    if (args.json) {
+        QStringList items;
+        for (int i = 0; i < pages.size(); ++i) {
+            const ReportPage &page = pages.at(i);
+            JsonObject item;
+            item.add(QStringLiteral("page"), i + 1).add(QStringLiteral("kind"), kindName(page));
+            if (page.kind == ReportPage::Kind::Logbook) {
+                item.add(QStringLiteral("first"), page.firstReading).add(QStringLiteral("rows"), page.filledRows);
+            } else {
+                QStringList views;
+                for (const QString &name : viewNames(page))
+                    views << jsonString(name);
+                item.addRaw(QStringLiteral("views"), QLatin1Char('[') + views.join(QLatin1Char(',')) + QLatin1Char(']'));
+            }
+            item.add(QStringLiteral("patient_block"), page.patientBlock);
+            items << item.toString();
+        }
+        out() << JsonObject()
+                     .add(QStringLiteral("layout"), layoutText)
+                     .add(QStringLiteral("count"), int(pages.size()))
+                     .add(QStringLiteral("label"), label)
+                     .addRaw(QStringLiteral("pages"), QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']'))
+                     .toString()
+              << Qt::endl;
+        return 0;
+    }
+
+    out() << "layout " << layoutText << "\tcount " << pages.size() << "\tlabel " << jsonString(label) << '\n';
+    for (int i = 0; i < pages.size(); ++i) {
+        const ReportPage &page = pages.at(i);
+        QStringList fields = {QString::number(i + 1), QLatin1String(kindName(page))};
+        if (page.kind == ReportPage::Kind::Logbook)
+            fields << QStringLiteral("first %1").arg(page.firstReading) << QStringLiteral("rows %1").arg(page.filledRows);
+        else
+            fields << (page.blocks.isEmpty() ? QStringLiteral("no views")
+                                             : QStringLiteral("views %1").arg(viewNames(page).join(QLatin1Char(' '))));
+        if (page.patientBlock)
+            fields << QStringLiteral("patient block");
+        out() << fields.join(QLatin1Char('\t')) << '\n';
+    }
+    out().flush();
+    return 0;
+}
+
+int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString> &layoutName)
+{
     const QString jpegDir = optionValue(args, "--jpeg").value_or(QString());
     const QString pdfFile = optionValue(args, "--pdf").value_or(QString());
-    const QString layoutName = optionValue(args, "--layout").value_or(QString());
-    if (args.json)
-        return usageError("report", QStringLiteral("unknown option --json"));
-    if (jpegDir.isEmpty() == pdfFile.isEmpty())
-        return usageError("report", QStringLiteral("give either --jpeg DIR or --pdf OUT"));
-    if (!layoutName.isEmpty() && layoutName != QLatin1String("grouped") && layoutName != QLatin1String("single"))
-        return usageError("report", QStringLiteral("--layout must be grouped or single"));
     if (!QFileInfo(args.file).isFile())
         throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(args.file)));
 
-    readSettings(cli.settings, cli.paths, cli.vault);
+    readSettings(ctx.settings, ctx.paths, ctx.vault);
     const std::optional<QString> patientId = optionValue(args, "--patient");
-    const ChartPatient chartPatient = loadChartPatient(cli, patientId);
+    const ChartPatient chartPatient = loadChartPatient(ctx, patientId);
 
     // The program itself, never shown: its chart screens draw the chart blocks.
-    AppContext app(cli.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
+    AppContext app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
     TMainDM &dm = *app.mainDM;
     try {
         app.texts().loadLanguage(app.paths(), dm.settings.language);
@@ -76,9 +153,7 @@ int runReport(Context &cli, const QStringList &rawArgs)
         patient.id = unknownPatientId();
     app.frmMain->setPatient(patient.id, patient.name);
 
-    PageLayout layout = pageLayoutOf(dm.settings);
-    if (!layoutName.isEmpty())
-        layout = layoutName == QLatin1String("grouped") ? PageLayout::Grouped : PageLayout::Single;
+    const PageLayout layout = layoutOr(layoutName, dm.settings);
     const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
 
     QStringList written;
@@ -95,6 +170,30 @@ int runReport(Context &cli, const QStringList &rawArgs)
         out() << QDir::toNativeSeparators(file) << '\n';
     out().flush();
     return 0;
+}
+
+} // namespace
+
+int runReport(Context &ctx, const QStringList &rawArgs)
+{
+    ChartArgs args;
+    QString error;
+    if (!parseChartArgs(rawArgs,
+                        {QStringLiteral("--patient"), QStringLiteral("--layout"), QStringLiteral("--jpeg"),
+                         QStringLiteral("--pdf")},
+                        args, error, {QStringLiteral("--pages")}))
+        return usageError("report", error);
+    const bool pages = args.flags.contains(QStringLiteral("--pages"));
+    const int outputs = int(pages) + int(args.options.contains(QStringLiteral("--jpeg")))
+                        + int(args.options.contains(QStringLiteral("--pdf")));
+    if (outputs != 1)
+        return usageError("report", QStringLiteral("give one of --pages, --jpeg DIR or --pdf OUT"));
+    if (args.json && !pages)
+        return usageError("report", QStringLiteral("--json goes with --pages"));
+    const std::optional<QString> layoutName = optionValue(args, "--layout");
+    if (layoutName && *layoutName != QLatin1String("grouped") && *layoutName != QLatin1String("single"))
+        return usageError("report", QStringLiteral("--layout must be grouped or single"));
+    return pages ? printPages(ctx, args, layoutName) : drawReport(ctx, args, layoutName);
 }
 
 } // namespace glucalog::cli

@@ -11,14 +11,11 @@
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
 #include "store/Paths.h"
-#include "store/ReadingFile.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QMap>
 #include <QTextStream>
 #include <QVariant>
 
@@ -47,11 +44,7 @@ int runReadings(Context &ctx, const QStringList &args)
     }
     loadSettingsAndTexts(ctx);
 
-    // The set is large; keep it off the stack.
-    auto set = std::make_unique<ReadingSet>();
-    const ReadingFileLoad load = readReadingFile(*set, files.first());
-    if (load.linesNotLoaded > 0)
-        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
+    const auto set = loadReadingSet(files.first());
 
     if (json) {
         QStringList readings;
@@ -184,15 +177,6 @@ int runSettings(Context &ctx, const QStringList &args)
     return 0;
 }
 
-std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
-{
-    // The set is large; keep it off the stack.
-    auto set = std::make_unique<ReadingSet>();
-    const ReadingFileLoad load = readReadingFile(*set, path);
-    if (load.linesNotLoaded > 0)
-        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
-    return set;
-}
 
 QString dayText(DateTime value)
 {

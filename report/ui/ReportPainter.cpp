@@ -149,7 +149,6 @@ void ReportPainter::DrawPageFooter()
 
 void ReportPainter::DrawPatientBlock()
 {
-    m_painter.setPen(Qt::NoPen);
     m_painter.fillRect(rect(0.071990321, 0.151785714, 0.926799758, 0.297619048), kPanel);
     m_painter.fillRect(rect(0.071990321, 0.093962585, 0.926799758, 0.151785714), kTitleBar);
 
@@ -229,9 +228,7 @@ void ReportPainter::DrawChartBlock(const ChartBlock &block, const ChartPicture &
     if (fullPage) {
         stretch(m_input.badges[kNoteBadge], place(noteBadge));
         rule(y(kFullPageRule, b));
-        m_painter.setPen(Qt::NoPen);
-        const Frac &p = kFullPageNotePanel;
-        m_painter.fillRect(place(p), kPanel);
+        m_painter.fillRect(place(kFullPageNotePanel), kPanel);
         m_painter.setBrush(kPanel);
         // The note is written on the panel colour, also where it runs below the panel.
         m_painter.setPen(Qt::black);

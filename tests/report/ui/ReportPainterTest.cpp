@@ -1,0 +1,432 @@
+#include "report/ui/ReportPainter.h"
+
+#include "store/Patient.h"
+#include "store/TextTable.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPicture>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace glucalog;
+
+namespace {
+
+constexpr int W = 1588;
+constexpr int H = 2300;
+
+const QColor kTitleBar(29, 158, 208);
+const QColor kPanel(238, 243, 250);
+const QColor kFrame(200, 200, 200);
+const QColor kRowRule(128, 128, 128);
+const QColor kHeaderBar(10, 200, 30);
+const QColor kChart(220, 20, 20);
+
+QColor badgeColour(int index)
+{
+    return QColor(20 + index * 30, 40, 240 - index * 20);
+}
+
+QImage solid(QSize size, const QColor &colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Paint calls in device pixels: what text was drawn where.
+class TextRecorder : public QPaintDevice
+{
+public:
+    struct Text
+    {
+        QString text;
+        QPointF at;
+    };
+
+    explicit TextRecorder(int dpi = 96) : m_dpi(dpi), m_engine(this) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QList<Text> texts;
+
+    QStringList strings() const
+    {
+        QStringList out;
+        for (const Text &t : texts)
+            out << t.text;
+        return out;
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return W;
+        case PdmHeight: return H;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return m_dpi;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 1000;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(TextRecorder *device) : m_device(device) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            m_device->texts.append({item.text(), painter()->transform().map(p)});
+        }
+        Type type() const override { return User; }
+
+    private:
+        TextRecorder *m_device;
+    };
+    int m_dpi;
+    mutable Engine m_engine;
+};
+
+class ReportPainterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        readings = std::make_unique<ReadingSet>();
+        input.readings = readings.get();
+        input.texts = TextTable::builtInLines();
+        while (input.texts.size() <= 160)
+            input.texts << QString();
+        for (int line : {155, 156, 157, 159, 160})
+            input.texts[line] = QStringLiteral("L%1").arg(line);
+        input.patientId = QStringLiteral("1234-5678-9012-3456");
+        input.datePattern = QStringLiteral("yyyy-mm-dd");
+        input.timePattern = QStringLiteral("hh:nn");
+        input.today = *dt::encode(2026, 12, 15);
+        for (int i = 0; i < 7; ++i)
+            input.badges[size_t(i)] = solid(QSize(64, 46), badgeColour(i));
+        input.logHeader = solid(QSize(1416, 53), kHeaderBar);
+    }
+
+    void fill(int n, int value = 120)
+    {
+        readings->count = n;
+        for (int i = 0; i < n; ++i) {
+            readings->records[size_t(i)] = ReadingRecord();
+            readings->records[size_t(i)].takenAt = *dt::encode(2026, 3, 1) + i / 24.0;
+            readings->records[size_t(i)].value = std::int16_t(value);
+        }
+    }
+
+    // A chart at its on-screen size of 100 x 50: one solid rectangle over all of it.
+    static ChartPicture chart(ReportChart, int)
+    {
+        ChartPicture c;
+        c.size = QSize(100, 50);
+        QPainter p(&c.picture);
+        p.fillRect(QRect(0, 0, 100, 50), kChart);
+        c.note = QStringLiteral("note");
+        return c;
+    }
+
+    QImage draw(const ReportPage &page)
+    {
+        QImage image(W, H, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        ReportPainter(p, image.size(), input).drawPage(page, &ReportPainterTest::chart);
+        return image;
+    }
+
+    QStringList recordTable(int first, int top)
+    {
+        TextRecorder recorder;
+        QPainter p(&recorder);
+        ReportPainter(p, QSize(W, H), input).DrawLogbookTable(first, top);
+        p.end();
+        return recorder.strings();
+    }
+
+    static ReportPage chartPage(QVector<ChartBlock> blocks)
+    {
+        ReportPage page;
+        page.chart = blocks.first().chart;
+        page.blocks = blocks;
+        return page;
+    }
+
+    static ReportPage logbookPage(int first)
+    {
+        ReportPage page;
+        page.kind = ReportPage::Kind::Logbook;
+        page.firstReading = first;
+        page.patientBlock = first == 0;
+        page.rows = first == 0 ? 30 : 40;
+        page.topFactor = first == 0 ? 3.2f : 1.0f;
+        return page;
+    }
+
+    std::unique_ptr<ReadingSet> readings;
+    ReportInput input;
+};
+
+#define EXPECT_PIXEL(image, x, y, colour) EXPECT_EQ(QColor((image).pixel(x, y)), colour) << "at " << (x) << ',' << (y)
+#define EXPECT_NOT_PIXEL(image, x, y, colour) \
+    EXPECT_NE(QColor((image).pixel(x, y)), colour) << "at " << (x) << ',' << (y)
+
+TEST_F(ReportPainterTest, HeaderFooterAndPatientBlock)
+{
+    fill(5);
+    const QImage page = draw(logbookPage(0));
+
+    // Header rules at 0.078 H and 0.08 H, footer rule at 0.98 H, from 0.072 W to 0.927 W.
+    for (int y : {179, 184, 2254}) {
+        EXPECT_PIXEL(page, 114, y, QColor(Qt::black));
+        EXPECT_PIXEL(page, 800, y, QColor(Qt::black));
+        EXPECT_PIXEL(page, 1472, y, QColor(Qt::black));
+        EXPECT_PIXEL(page, 113, y, QColor(Qt::white));
+        EXPECT_PIXEL(page, 800, y + 1, QColor(Qt::white));
+    }
+    // Title bar 114..1470 x 216..348, panel below it down to 683.
+    EXPECT_PIXEL(page, 114, 216, kTitleBar);
+    EXPECT_PIXEL(page, 1470, 348, kTitleBar);
+    EXPECT_PIXEL(page, 113, 250, QColor(Qt::white));
+    EXPECT_PIXEL(page, 1471, 250, QColor(Qt::white));
+    EXPECT_PIXEL(page, 500, 215, QColor(Qt::white));
+    EXPECT_PIXEL(page, 1470, 349, kPanel);
+    EXPECT_PIXEL(page, 114, 683, kPanel);
+    EXPECT_PIXEL(page, 114, 684, QColor(Qt::white));
+    // Separator at 0.5711 W and the body's rule at 0.3185 H.
+    EXPECT_PIXEL(page, 906, 500, QColor(184, 185, 187));
+    EXPECT_PIXEL(page, 800, 732, QColor(Qt::black));
+
+    // The header's title ends at (W div 10) x 9, above the rules, in grey.
+    bool grey = false;
+    for (int x = 1300; x < 1422 && !grey; ++x)
+        for (int y = 100; y < 179 && !grey; ++y)
+            grey = QColor(page.pixel(x, y)) == QColor(128, 130, 133);
+    EXPECT_TRUE(grey);
+    for (int y = 100; y < 179; ++y)
+        EXPECT_PIXEL(page, 1423, y, QColor(Qt::white));
+}
+
+TEST_F(ReportPainterTest, LogbookTableRulesAndHeaderBar)
+{
+    fill(35);
+    const QImage first = draw(logbookPage(0));
+    // Header bar 113..1467 from the top 736 to 786; rows from 787, 48.875 pixels each.
+    EXPECT_PIXEL(first, 113, 736, kHeaderBar);
+    EXPECT_PIXEL(first, 1467, 786, kHeaderBar);
+    EXPECT_PIXEL(first, 1468, 760, QColor(Qt::white));
+    EXPECT_PIXEL(first, 113, 835, kRowRule);
+    EXPECT_PIXEL(first, 1473, 835, kRowRule);
+    EXPECT_PIXEL(first, 1474, 835, QColor(Qt::white));
+    EXPECT_PIXEL(first, 113, 836, QColor(Qt::white));
+    EXPECT_PIXEL(first, 113, 2253, kRowRule); // row 30's rule: int(787 + 30 x 48.875)
+
+    // A continuation page: table at H div 10, no patient block; five rows.
+    const QImage next = draw(logbookPage(30));
+    EXPECT_PIXEL(next, 113, 230, kHeaderBar);
+    EXPECT_PIXEL(next, 1400, 250, kHeaderBar);
+    EXPECT_PIXEL(next, 120, 400, QColor(Qt::white)); // no panel
+    const int y0 = 230 + 51;
+    EXPECT_PIXEL(next, 113, int(y0 + 5 * 48.875), kRowRule);
+    EXPECT_PIXEL(next, 113, int(y0 + 6 * 48.875), QColor(Qt::white));
+
+    // A first reading at the count: the header bar and nothing else.
+    const QImage none = draw(logbookPage(35 + 40));
+    EXPECT_PIXEL(none, 113, 230, kHeaderBar);
+    EXPECT_PIXEL(none, 113, int(y0 + 48.875), QColor(Qt::white));
+}
+
+TEST_F(ReportPainterTest, LogbookTableRowsStopAtTheReadings)
+{
+    const auto numbers = [](const QStringList &texts) {
+        QStringList out;
+        for (const QString &t : texts)
+            if (t.size() == 3 && t.startsWith(QLatin1Char('0')))
+                out << t;
+        return out;
+    };
+    fill(12);
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i)
+        expected << QString::asprintf("%03d", i);
+    EXPECT_EQ(numbers(recordTable(0, 736)), expected);
+
+    fill(35);
+    EXPECT_EQ(numbers(recordTable(30, 230)),
+              QStringList({"031", "032", "033", "034", "035"}));
+    EXPECT_TRUE(recordTable(35, 230).isEmpty());
+    EXPECT_EQ(numbers(recordTable(0, 736)).size(), 30);
+}
+
+TEST_F(ReportPainterTest, LogbookCellTexts)
+{
+    fill(2, 601);
+    readings->records[1].value = 100;
+    readings->records[1].afterMeal = 1;
+    readings->records[1].beforeMeal = 1;
+    readings->records[1].controlSolution = 1;
+    readings->records[1].expired = 1;
+    const QStringList mg = recordTable(0, 736);
+    EXPECT_EQ(mg.mid(0, 6), QStringList({"001", "2026-03-01", "00:00", "601", "-", "-"}));
+    EXPECT_EQ(mg.mid(6, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
+
+    input.displayUnit = 1;
+    const QStringList mmol = recordTable(0, 736);
+    EXPECT_EQ(mmol.at(3), QStringLiteral("33.4"));
+    EXPECT_EQ(mmol.at(9), QStringLiteral("5.6"));
+}
+
+TEST_F(ReportPainterTest, PatientBlockTexts)
+{
+    input.displayUnit = 1;
+    input.patient.lowerTarget = 5.5524707f;
+    input.patient.upperTarget = float(180 / 18.01);
+    input.patient.hyperLimit = float(250 / 18.01);
+    input.patient.comment = encodeComment(QStringLiteral("two words\r\nthird"));
+    ASSERT_EQ(input.patient.comment, QStringLiteral("two_SPACE_words_NEWLINE_third"));
+
+    TextRecorder recorder;
+    QPainter p(&recorder);
+    ReportPainter(p, QSize(W, H), input).DrawPatientBlock();
+    p.end();
+
+    const QStringList texts = recorder.strings();
+    EXPECT_TRUE(texts.contains(QStringLiteral("BLOOD GLUCOSE REPORT")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Target range : 5.6 ~ 10.0 mmol/L")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Hyperglycemia : 13.9 mmol/L")));
+    // The comment: two lines, the second below the first, both at the comment's left edge.
+    const auto find = [&recorder](const QString &text) {
+        for (const TextRecorder::Text &t : recorder.texts)
+            if (t.text == text)
+                return t.at;
+        ADD_FAILURE() << "not drawn: " << text.toStdString();
+        return QPointF();
+    };
+    const QPointF line1 = find(QStringLiteral("two words"));
+    const QPointF line2 = find(QStringLiteral("third"));
+    EXPECT_NEAR(line1.x(), 318, 1); // 0.2008 W
+    EXPECT_NEAR(line2.x(), line1.x(), 1);
+    EXPECT_GT(line2.y(), line1.y() + 5);
+    // The item labels at their places: the ID at 0.1004 W.
+    EXPECT_NEAR(find(QStringLiteral("ID : 1234-5678-9012-3456")).x(), 159, 1);
+
+    // Points of the surface's resolution: on a 600 dpi page the lines are 6.25 times as far apart.
+    TextRecorder printer(600);
+    QPainter pp(&printer);
+    ReportPainter(pp, QSize(W, H), input).DrawPatientBlock();
+    pp.end();
+    QList<qreal> ys;
+    for (const TextRecorder::Text &t : printer.texts)
+        if (t.text == QLatin1String("two words") || t.text == QLatin1String("third"))
+            ys << t.at.y();
+    ASSERT_EQ(ys.size(), 2);
+    EXPECT_NEAR((ys[1] - ys[0]) / (line2.y() - line1.y()), 600.0 / 96, 0.3);
+}
+
+TEST_F(ReportPainterTest, CompactBlocksBadgesAndChart)
+{
+    fill(5);
+    const QImage page = draw(chartPage({ChartBlock{ReportChart::Pie, 0, BlockForm::Compact, 3.2f},
+                                        ChartBlock{ReportChart::Pie, 1, BlockForm::Compact, 5.4f}}));
+    // First block at 736: view badge (working days, 5) in 119..213 x 742..813.
+    EXPECT_PIXEL(page, 119, 742, badgeColour(5));
+    EXPECT_PIXEL(page, 213, 813, badgeColour(5));
+    EXPECT_NOT_PIXEL(page, 214, 780, badgeColour(5));
+    EXPECT_NOT_PIXEL(page, 150, 814, badgeColour(5));
+    // Its frame: top edge at b, left side up to b - 2, bottom at b + 0.217 H.
+    EXPECT_PIXEL(page, 1000, 736, kFrame);
+    EXPECT_PIXEL(page, 114, 734, kFrame);
+    EXPECT_PIXEL(page, 1472, 1000, kFrame);
+    EXPECT_PIXEL(page, 1000, 1235, kFrame);
+    // Chart picture stretched into 222..1015 x 742..1227.
+    EXPECT_PIXEL(page, 222, 742, kChart);
+    EXPECT_PIXEL(page, 1015, 1227, kChart);
+    EXPECT_NOT_PIXEL(page, 1016, 1000, kChart);
+    EXPECT_NOT_PIXEL(page, 500, 1228, kChart);
+    // Working days: the smaller note badge, 1016..1075 x 793..836.
+    EXPECT_PIXEL(page, 1075, 836, badgeColour(3));
+    EXPECT_NOT_PIXEL(page, 1076, 800, badgeColour(3));
+    EXPECT_NOT_PIXEL(page, 1050, 837, badgeColour(3));
+    // Second block at 1242 (non-working, badge 4): the standard note badge, to 1110 x 1370.
+    EXPECT_PIXEL(page, 119, 1248, badgeColour(4));
+    EXPECT_PIXEL(page, 1110, 1369, badgeColour(3));
+    EXPECT_NOT_PIXEL(page, 1111, 1300, badgeColour(3));
+    EXPECT_NOT_PIXEL(page, 1100, 1370, badgeColour(3));
+}
+
+TEST_F(ReportPainterTest, FullPageBlock)
+{
+    fill(5);
+    const QImage trend = draw(chartPage({ChartBlock{ReportChart::Trend, 2, BlockForm::FullPage, 3.2f}}));
+    // Frame from 0.072 W to 0.927 W, b + 0.0442 H to b + 0.3724 H.
+    EXPECT_PIXEL(trend, 114, 837, kFrame);
+    EXPECT_PIXEL(trend, 800, 837, kFrame);
+    EXPECT_PIXEL(trend, 1472, 1000, kFrame);
+    EXPECT_PIXEL(trend, 800, 1592, kFrame);
+    EXPECT_PIXEL(trend, 114, 1200, kFrame);
+    // Period badge (2) at the upper right: 1365..1459 x 742..813.
+    EXPECT_PIXEL(trend, 1365, 742, badgeColour(2));
+    EXPECT_PIXEL(trend, 1459, 813, badgeColour(2));
+    EXPECT_NOT_PIXEL(trend, 1460, 780, badgeColour(2));
+    // Chart 117..1467 x 838..1591; note badge 158..250 x 1656..1721.
+    EXPECT_PIXEL(trend, 117, 838, kChart);
+    EXPECT_PIXEL(trend, 1467, 1591, kChart);
+    EXPECT_PIXEL(trend, 158, 1656, badgeColour(3));
+    EXPECT_PIXEL(trend, 250, 1721, badgeColour(3));
+    // Rule at b + 0.3895 H, note panel from b + 0.432 H to b + 0.632 H.
+    EXPECT_PIXEL(trend, 800, 1631, QColor(Qt::black));
+    EXPECT_PIXEL(trend, 1450, 1729, kPanel);
+    EXPECT_PIXEL(trend, 1450, 2188, kPanel);
+    EXPECT_PIXEL(trend, 1450, 2189, QColor(Qt::white));
+
+    // The pie: larger badge (all days, 6) to 1487 x 829, chart from b + 0.05 H.
+    const QImage pie = draw(chartPage({ChartBlock{ReportChart::Pie, 2, BlockForm::FullPage, 3.2f}}));
+    EXPECT_PIXEL(pie, 1487, 829, badgeColour(6));
+    EXPECT_NOT_PIXEL(pie, 1488, 800, badgeColour(6));
+    EXPECT_NOT_PIXEL(pie, 800, 850, kChart);
+    EXPECT_PIXEL(pie, 800, 851, kChart);
+}
+
+TEST_F(ReportPainterTest, PictureReplayGivesTheSamePixels)
+{
+    fill(40);
+    input.patient.comment = QStringLiteral("a_SPACE_comment");
+    for (const ReportPage &page : {logbookPage(0), logbookPage(30),
+                                   chartPage({ChartBlock{ReportChart::Trend, 0, BlockForm::Compact, 3.2f},
+                                              ChartBlock{ReportChart::Trend, 1, BlockForm::Compact, 5.4f}}),
+                                   chartPage({ChartBlock{ReportChart::Dot, 1, BlockForm::FullPage, 3.2f}})}) {
+        const QImage direct = draw(page);
+
+        QPicture picture;
+        {
+            QPainter p(&picture);
+            ReportPainter(p, QSize(W, H), input).drawPage(page, &ReportPainterTest::chart);
+        }
+        QImage replayed(W, H, QImage::Format_RGB32);
+        replayed.fill(Qt::white);
+        {
+            QPainter p(&replayed);
+            p.drawPicture(0, 0, picture);
+        }
+        EXPECT_TRUE(replayed == direct) << "page of kind " << int(page.kind) << " from " << page.firstReading;
+    }
+}
+
+} // namespace
