@@ -195,9 +195,14 @@ void TfrmDataList::showEvent(QShowEvent *event)
 void TfrmDataList::actCurFileSaveExecute()
 {
     TMainDM &dm = *m_ctx.mainDM;
+    const DateTime savedAt = dt::now();
     dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.frmMain->patientId(),
                                                   m_ctx.frmMain->patientName(), dm.settings.saveFolder,
-                                                  m_ctx.texts(), dt::now(), false);
+                                                  m_ctx.texts(), savedAt, false);
+    // The file just written is the current one, so the report's pictures are
+    // named after it, as after opening it in the patient list; an older stamp
+    // would give every download's pictures the same names.
+    dm.dataTimeStamp = savedAt;
 }
 
 void TfrmDataList::actNewPatientExecute()

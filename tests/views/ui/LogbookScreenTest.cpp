@@ -2,6 +2,7 @@
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
+#include "store/DateTime.h"
 #include "store/Errors.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
@@ -114,11 +115,15 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
         QDir(dir.filePath("data")).filePath("1234-5678-9012-3456_Ann/20090301_20090306.csv");
     EXPECT_TRUE(QFile::exists(expected));
     EXPECT_EQ(QDir::cleanPath(ctx->mainDM->currentFileName), QDir::cleanPath(expected));
+    // The report names its pictures after the file just saved, not a stamp left from before.
+    EXPECT_NEAR(ctx->mainDM->dataTimeStamp, dt::now(), 1.0 / 24);
 
     ctx->frmMain->setPatient("", "");
     const QString before = ctx->mainDM->currentFileName;
+    const DateTime stampBefore = ctx->mainDM->dataTimeStamp;
     EXPECT_THROW(ctx->frmDataList->actCurFileSaveExecute(), GlucalogError);
     EXPECT_EQ(ctx->mainDM->currentFileName, before);
+    EXPECT_EQ(ctx->mainDM->dataTimeStamp, stampBefore);
 }
 
 TEST_P(Logbook, ButtonsFollowHowTheScreenWasReached)
