@@ -74,6 +74,18 @@ GlucoseBand glucoseBand(int held)
     return GlucoseBand::VeryHigh;
 }
 
+std::uint32_t glucoseBandRgb(GlucoseBand band)
+{
+    constexpr std::uint32_t kColours[kGlucoseBandCount] = {0x8B0000, 0xE02020, 0x2E9E44, 0xFFBF00, 0xFF7000};
+    return kColours[size_t(band)];
+}
+
+BandEdges glucoseBandEdges(GlucoseBand band)
+{
+    constexpr BandEdges kEdges[kGlucoseBandCount] = {{0, 53}, {54, 69}, {70, 180}, {181, 250}, {251, 0}};
+    return kEdges[size_t(band)];
+}
+
 double riskScale(double mgdl)
 {
     return 1.509 * (std::pow(std::log(mgdl), 1.084) - 5.381);

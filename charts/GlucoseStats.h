@@ -4,6 +4,7 @@
 #include "charts/Thresholds.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -19,6 +20,16 @@ enum class GlucoseBand { VeryLow = 0, Low, InRange, High, VeryHigh };
 constexpr int kGlucoseBandCount = 5;
 // From the held value: Lo is very low and Hi very high whatever they count as.
 GlucoseBand glucoseBand(int held);
+// The usual colours, 0xRRGGBB: very low dark red, low red, in range green,
+// high amber, very high orange.
+std::uint32_t glucoseBandRgb(GlucoseBand band);
+// The band's edges in whole mg/dL, both included; open ends are 0 and 0.
+struct BandEdges
+{
+    int low = 0;
+    int high = 0;
+};
+BandEdges glucoseBandEdges(GlucoseBand band);
 
 // Kovatchev's symmetrised scale f(BG) and the risk r = 10 f^2, BG in mg/dL.
 double riskScale(double mgdl);

@@ -32,6 +32,7 @@ constexpr int kLinePages = 94;
 constexpr int kLinePie = 97;
 constexpr int kLinePrint = 100;
 constexpr int kLineSend = 113;
+constexpr int kLineStatistics = 204;
 
 constexpr QSize kPreviewSize(793, 1150);
 constexpr int kPreviewVisible = 465;
@@ -95,15 +96,16 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     const auto checkBox = [this](const char *name, int left) {
         auto *box = new QCheckBox(this);
         box->setObjectName(QLatin1String(name));
-        box->setGeometry(left, 130, 190, 26);
+        box->setGeometry(left, 130, 154, 26);
         connect(box, &QCheckBox::clicked, this, [this] { chkDevPrintClick(); });
         box->installEventFilter(this);
         return box;
     };
     chkDevPrint = checkBox("chkDevPrint", 24);
-    chkPiePrint = checkBox("chkPiePrint", 222);
-    chkAvgPrint = checkBox("chkAvgPrint", 420);
-    chkLogBookPrint = checkBox("chkLogBookPrint", 618);
+    chkPiePrint = checkBox("chkPiePrint", 182);
+    chkAvgPrint = checkBox("chkAvgPrint", 340);
+    chkLogBookPrint = checkBox("chkLogBookPrint", 498);
+    chkStatsPrint = checkBox("chkStatsPrint", 656);
 
     sSpinEdit1 = new PageSpinBox(this);
     sSpinEdit1->setObjectName(QStringLiteral("sSpinEdit1"));
@@ -163,7 +165,7 @@ void TfrmReport::captionTexts()
         QCheckBox *box;
         int line;
     } boxes[] = {{chkDevPrint, kLineDeviation}, {chkPiePrint, kLinePie}, {chkAvgPrint, kLineDot},
-                 {chkLogBookPrint, kLineLogbook}};
+                 {chkLogBookPrint, kLineLogbook}, {chkStatsPrint, kLineStatistics}};
     for (const auto &b : boxes)
         setFittingText(b.box, font(), texts.text(b.line));
     setFittingText(btnPrint, font(), texts.text(kLinePrint));
@@ -215,6 +217,7 @@ ReportChoices TfrmReport::reportChoices() const
     choices.pie = chkPiePrint->isChecked();
     choices.average = chkAvgPrint->isChecked();
     choices.logBook = chkLogBookPrint->isChecked();
+    choices.stats = chkStatsPrint->isChecked();
     return choices;
 }
 
@@ -224,6 +227,7 @@ void TfrmReport::setChoices(const ReportChoices &choices)
     chkPiePrint->setChecked(choices.pie);
     chkAvgPrint->setChecked(choices.average);
     chkLogBookPrint->setChecked(choices.logBook);
+    chkStatsPrint->setChecked(choices.stats);
 }
 
 void TfrmReport::LoadReportChoices()
