@@ -145,7 +145,8 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(btnNewPatient, &QToolButton::clicked, this, [this] { btnNewPatientClick(); });
     btnExportCsv = new QPushButton(this);
     btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
-    btnExportCsv->setGeometry(left + gridWidth - 150, kGridTop + kGridRows * kRowHeight + 8, 150, 28);
+    // Left of the navigation row, which starts at 278; the grid fills the height.
+    btnExportCsv->setGeometry(left, 46, 150, 30);
     connect(btnExportCsv, &QPushButton::clicked, this, [this] { btnExportCsvClick(); });
     setTexts();
     connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
