@@ -25,6 +25,13 @@ const char *const kUsage =
     "  pie FILE --days working|nonworking|all [--patient ID] [--json]\n"
     "                           print the target-range pie's counts, one line per\n"
     "                           meal window, then the totals\n"
+    "  stats FILE [--first yyyy-mm-dd] [--last yyyy-mm-dd] [--patient ID] [--json]\n"
+    "                           print the statistics a doctor looks at first (mean,\n"
+    "                           SD, CV, consensus bands, risk indices); mg/dL,\n"
+    "                           shares in percent; the window defaults to the\n"
+    "                           file's first to last day\n"
+    "  export FILE [--out OUT]  write the readings as CSV (UTF-8) to OUT or to\n"
+    "                           standard output\n"
     "  download [--port DEV] [--wait SECONDS]\n"
     "                           wait for a meter on the cable (or on DEV), download\n"
     "                           its readings, file them under the meter's patient\n"
@@ -130,6 +137,21 @@ std::optional<QString> optionValue(const ChartArgs &args, const char *name)
     if (it == args.options.constEnd())
         return std::nullopt;
     return *it;
+}
+
+bool windowDates(const ChartArgs &args, std::optional<DateTime> &first, std::optional<DateTime> &last,
+                 QString &error)
+{
+    for (const auto &[name, date] : {std::pair{"--first", &first}, std::pair{"--last", &last}}) {
+        if (const std::optional<QString> text = optionValue(args, name)) {
+            *date = dt::parseDateTime(*text);
+            if (!*date) {
+                error = QStringLiteral("%1 needs a date yyyy-mm-dd").arg(QLatin1String(name));
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)

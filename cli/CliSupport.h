@@ -55,6 +55,10 @@ bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, Ch
                     const QStringList &flagOptions = {});
 std::optional<QString> optionValue(const ChartArgs &args, const char *name);
 
+// --first and --last as days; false, with the reason, when one is no date.
+bool windowDates(const ChartArgs &args, std::optional<DateTime> &first, std::optional<DateTime> &last,
+                 QString &error);
+
 // Reads a reading file; lines that did not load are a warning on stderr.
 std::unique_ptr<ReadingSet> loadReadingSet(const QString &path);
 

@@ -15,6 +15,10 @@ int runSendClock(Context &ctx, const QStringList &args);
 // The patient list as its screen shows it: patients folded, newest first.
 int runPatients(Context &ctx, const QStringList &args);
 
+// The statistics of a reading file, and its readings as CSV.
+int runStats(Context &ctx, const QStringList &args);
+int runExport(Context &ctx, const QStringList &args);
+
 // The report's page sequence (--pages), or its pages as JPEG pictures or one
 // PDF (--jpeg, --pdf; these need a QApplication).
 int runReport(Context &ctx, const QStringList &args);

@@ -31,6 +31,8 @@ const char *kindName(const ReportPage &page)
 {
     if (page.kind == ReportPage::Kind::Logbook)
         return "logbook";
+    if (page.kind == ReportPage::Kind::Statistics)
+        return "statistics";
     switch (page.chart) {
     case ReportChart::Trend: return "trend";
     case ReportChart::Pie: return "pie";
@@ -85,7 +87,7 @@ int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString>
             item.add(QStringLiteral("page"), i + 1).add(QStringLiteral("kind"), kindName(page));
             if (page.kind == ReportPage::Kind::Logbook) {
                 item.add(QStringLiteral("first"), page.firstReading).add(QStringLiteral("rows"), page.filledRows);
-            } else {
+            } else if (page.kind == ReportPage::Kind::Chart) {
                 QStringList views;
                 for (const QString &name : viewNames(page))
                     views << jsonString(name);
@@ -110,7 +112,7 @@ int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString>
         QStringList fields = {QString::number(i + 1), QLatin1String(kindName(page))};
         if (page.kind == ReportPage::Kind::Logbook)
             fields << QStringLiteral("first %1").arg(page.firstReading) << QStringLiteral("rows %1").arg(page.filledRows);
-        else
+        else if (page.kind == ReportPage::Kind::Chart)
             fields << (page.blocks.isEmpty() ? QStringLiteral("no views")
                                              : QStringLiteral("views %1").arg(viewNames(page).join(QLatin1Char(' '))));
         if (page.patientBlock)

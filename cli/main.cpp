@@ -224,13 +224,8 @@ int runTrend(Context &ctx, const QStringList &rawArgs)
 
     std::optional<DateTime> first;
     std::optional<DateTime> last;
-    for (const auto &[name, date] : {std::pair{"--first", &first}, std::pair{"--last", &last}}) {
-        if (const std::optional<QString> text = optionValue(args, name)) {
-            *date = dt::parseDateTime(*text);
-            if (!*date)
-                return usageError("trend", QStringLiteral("%1 needs a date yyyy-mm-dd").arg(QLatin1String(name)));
-        }
-    }
+    if (!windowDates(args, first, last, error))
+        return usageError("trend", error);
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const auto set = loadReadingSet(args.file);
@@ -414,6 +409,10 @@ int main(int argc, char **argv)
             return runTrend(ctx, args);
         if (command == QLatin1String("pie"))
             return runPie(ctx, args);
+        if (command == QLatin1String("stats"))
+            return runStats(ctx, args);
+        if (command == QLatin1String("export"))
+            return runExport(ctx, args);
         if (command == QLatin1String("download"))
             return runDownload(ctx, args);
         if (command == QLatin1String("send-id"))

@@ -21,12 +21,14 @@ struct ChoiceKey
 {
     const char *key;
     bool ReportChoices::*member;
+    bool byDefault;
 };
 constexpr ChoiceKey kChoiceKeys[] = {
-    {"Deviation", &ReportChoices::deviation},
-    {"Pie", &ReportChoices::pie},
-    {"Average", &ReportChoices::average},
-    {"LogBook", &ReportChoices::logBook},
+    {"Deviation", &ReportChoices::deviation, true},
+    {"Pie", &ReportChoices::pie, true},
+    {"Average", &ReportChoices::average, true},
+    {"LogBook", &ReportChoices::logBook, true},
+    {"Stats", &ReportChoices::stats, false},
 };
 
 constexpr int kFirstLogbookRows = 30;
@@ -67,7 +69,7 @@ ReportChoices loadReportChoices(const QString &settingsFile)
     const IniFile ini = openSettings(settingsFile);
     ReportChoices choices;
     for (const ChoiceKey &k : kChoiceKeys)
-        choices.*k.member = ini.readBool(kReport, QLatin1String(k.key), true);
+        choices.*k.member = ini.readBool(kReport, QLatin1String(k.key), k.byDefault);
     return choices;
 }
 
@@ -121,6 +123,12 @@ QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManag
                 pages << page;
             }
         }
+    }
+
+    if (choices.stats) {
+        ReportPage page;
+        page.kind = ReportPage::Kind::Statistics;
+        pages << page;
     }
 
     if (choices.logBook) {

@@ -26,16 +26,18 @@ enum class BlockForm { Compact, FullPage };
 // The settings' page layout: 0 grouped, anything else single-block.
 PageLayout pageLayoutOf(const SettingManager &settings);
 
-// The four check boxes of the report screen, kept in section "Report" of the
-// settings file ("Deviation", "Pie", "Average", "LogBook"; all ticked by default).
+// The check boxes of the report screen, kept in section "Report" of the settings
+// file ("Deviation", "Pie", "Average", "LogBook", ticked by default; "Stats", not
+// ticked by default, so existing page counts stay as they were).
 struct ReportChoices
 {
     bool deviation = true; // trend chart pages
     bool pie = true;
     bool average = true;   // dot chart pages
     bool logBook = true;
+    bool stats = false;    // the statistics page
 
-    bool any() const { return deviation || pie || average || logBook; }
+    bool any() const { return deviation || pie || average || logBook || stats; }
     bool operator==(const ReportChoices &) const = default;
 };
 
@@ -62,7 +64,7 @@ struct ChartBlock
 // One page of the report.
 struct ReportPage
 {
-    enum class Kind { Chart, Logbook };
+    enum class Kind { Chart, Statistics, Logbook };
 
     Kind kind = Kind::Chart;
     bool patientBlock = true;
@@ -81,8 +83,8 @@ struct ReportPage
     bool operator==(const ReportPage &) const = default;
 };
 
-// The page sequence: chart pages (trend, pie, dot; ticked kinds only), then the
-// logbook pages. Independent of whether the reading set is empty: printing and
+// The page sequence: chart pages (trend, pie, dot; ticked kinds only), the
+// statistics page, then the logbook pages. Independent of whether the reading set is empty: printing and
 // pictures walk it all the same.
 QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManager &settings,
                                 PageLayout layout, int readingCount);

@@ -4,6 +4,17 @@
 
 namespace glucalog {
 
+MealMark readingMealMark(const ReadingRecord &record)
+{
+    if (record.eating)
+        return MealMark::Eating;
+    if (record.beforeMeal)
+        return MealMark::Before;
+    if (record.afterMeal)
+        return MealMark::After;
+    return MealMark::None;
+}
+
 void ReadingSet::recomputeFirstLast(DateTime now)
 {
     firstDateTime = now;

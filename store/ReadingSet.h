@@ -21,6 +21,11 @@ struct ReadingRecord
     std::uint8_t expired = 0;
 };
 
+// The meal mark a reading shows, where later marks override earlier ones:
+// eating over before meal over after meal.
+enum class MealMark { None, After, Before, Eating };
+MealMark readingMealMark(const ReadingRecord &record);
+
 // The one list of readings the whole program works on. Records at count and
 // above keep whatever was there before; nothing reads them.
 struct ReadingSet

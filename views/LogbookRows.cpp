@@ -27,13 +27,14 @@ LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayForma
         row.value = QStringLiteral("Hi");
     if (record.value < 10)
         row.value = QStringLiteral("Lo");
-    if (record.afterMeal)
-        row.meal = texts.text(kLineAfterMeal);
-    if (record.beforeMeal)
-        row.meal = texts.text(kLineBeforeMeal);
-    if (record.eating) {
+    switch (readingMealMark(record)) {
+    case MealMark::None: break;
+    case MealMark::After: row.meal = texts.text(kLineAfterMeal); break;
+    case MealMark::Before: row.meal = texts.text(kLineBeforeMeal); break;
+    case MealMark::Eating:
         row.value = QStringLiteral("-");
         row.meal = texts.text(kLineMeal);
+        break;
     }
     if (record.controlSolution)
         row.note = texts.text(kLineControlSolution);

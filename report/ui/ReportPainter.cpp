@@ -1,5 +1,6 @@
 #include "report/ui/ReportPainter.h"
 
+#include "charts/GlucoseStats.h"
 #include "store/DateTime.h"
 
 #include <QFont>
@@ -279,6 +280,220 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
     }
 }
 
+QString ReportPainter::glucose(double mgdl) const
+{
+    return formatReportNumber(m_input.displayUnit == 0 ? mgdl : mgdl / 18.01, m_input.displayUnit);
+}
+
+QString ReportPainter::unitText() const
+{
+    return m_input.displayUnit == 0 ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L");
+}
+
+void ReportPainter::DrawStatistics()
+{
+    constexpr int kLineStatistics = 204;
+    constexpr int kLineBandTitle = 230;
+    constexpr int kLinePlotTitle = 229;
+    constexpr int kLineAdrrNote = 228;
+    constexpr int kLineRiskWords = 224; // minimal, low, moderate, high
+
+    m_painter.setBackgroundMode(Qt::TransparentMode);
+    m_painter.setBrush(Qt::NoBrush);
+    const ReadingSet empty;
+    const ReadingSet &set = m_input.readings ? *m_input.readings : empty;
+    const ChartWindow window{set.firstDateTime, set.lastDateTime};
+    const std::optional<GlucoseStats> stats =
+        glucoseStats(set, window, chartThresholds(m_input.patient, m_input.displayUnit != 0));
+
+    QFont heading = arial(11);
+    heading.setBold(true);
+    m_painter.setFont(heading);
+    m_painter.setPen(kTitleBar.darker(140));
+    textOut(x(0.072), y(0.326), m_input.text(kLineStatistics) + QStringLiteral("   ")
+                                    + dt::format(window.first, m_input.datePattern) + QStringLiteral(" ~ ")
+                                    + dt::format(window.last, m_input.datePattern));
+    m_painter.setPen(Qt::black);
+    if (!stats)
+        return;
+    const GlucoseStats &st = *stats;
+    const QString unit = QLatin1Char(' ') + unitText();
+
+    // The band bar, very low on the left.
+    QFont small = arial(8);
+    m_painter.setFont(small);
+    textOut(x(0.072), y(0.352), m_input.text(kLineBandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')'));
+    const QRect bar = rect(0.072, 0.368, 0.927, 0.392);
+    int left = bar.left();
+    int cumulative = 0;
+    for (int b = 0; b < kGlucoseBandCount; ++b) {
+        const auto band = GlucoseBand(b);
+        const QColor colour = QColor(QRgb(glucoseBandRgb(band)));
+        cumulative += st.bands[size_t(b)];
+        const int right = bar.left() + int(std::lround(double(bar.width()) * cumulative / 100.0));
+        const QRect part(QPoint(left, bar.top()), QPoint(right - 1, bar.bottom()));
+        if (part.width() > 0)
+            m_painter.fillRect(part, colour);
+        const QString share = QStringLiteral("%1 %").arg(st.bands[size_t(b)]);
+        m_painter.setPen(b == int(GlucoseBand::High) ? Qt::black : Qt::white);
+        if (m_painter.fontMetrics().horizontalAdvance(share) + 4 < part.width())
+            m_painter.drawText(part, Qt::AlignCenter, share);
+        left = right;
+
+        // Legend below the bar: swatch, range and share, one fifth of the width each.
+        const BandEdges edges = glucoseBandEdges(band);
+        const QString range = edges.low == 0    ? QStringLiteral("< ") + glucose(edges.high + 1)
+                              : edges.high == 0 ? QStringLiteral("> ") + glucose(edges.low - 1)
+                                                : glucose(edges.low) + QStringLiteral(" - ") + glucose(edges.high);
+        const double legendLeft = 0.072 + b * 0.171;
+        const QRect swatch = rect(legendLeft, 0.398, legendLeft + 0.012, 0.406);
+        m_painter.fillRect(swatch, colour);
+        m_painter.setPen(Qt::black);
+        textOut(swatch.right() + x(0.006), y(0.3965), range + QStringLiteral(": ") + share);
+    }
+
+    // The figures: glucose on the left, meals and risk on the right.
+    const auto atText = [this](const ValueAt &v) {
+        const QString value = v.held > 600  ? QStringLiteral("Hi")
+                              : v.held < 10 ? QStringLiteral("Lo")
+                                            : glucose(v.value) + QLatin1Char(' ') + unitText();
+        return value + QStringLiteral("   ") + dt::format(v.at, m_input.datePattern)
+               + QLatin1Char(' ') + dt::format(v.at, m_input.timePattern);
+    };
+    const auto oneDecimal = [](double v) { return QString::number(v, 'f', 1); };
+    const auto percent = [](std::optional<int> v) { return v ? QStringLiteral("%1 %").arg(*v) : QStringLiteral("-"); };
+    const auto mean = [this, &unit](const MealFigures &m) {
+        return m.mean ? glucose(*m.mean) + unit + QStringLiteral("  (n = %1)").arg(m.n) : QStringLiteral("-  (n = 0)");
+    };
+    const auto riskWord = [this](int category) { return m_input.text(kLineRiskWords + category); };
+    const int lbgiWord = int(lbgiCategory(st.lbgi));
+    const int hbgiWord = int(hbgiCategory(st.hbgi)) + 1; // no "minimal" step
+    const int adrrWord = int(adrrCategory(st.adrr)) + 1;
+    const ChartThresholds target = chartThresholds(m_input.patient, m_input.displayUnit != 0);
+    const QVector<QPair<QString, QString>> leftRows = {
+        {m_input.text(206), QString::number(st.n)},
+        {m_input.text(207), QStringLiteral("%1 / %2").arg(st.daysWithReadings).arg(st.days)},
+        {m_input.text(208), oneDecimal(st.perDay)},
+        {m_input.text(209), glucose(st.mean) + unit},
+        {m_input.text(210), st.sd ? glucose(*st.sd) + unit : QStringLiteral("-")},
+        {m_input.text(211), st.cv ? oneDecimal(*st.cv) + QStringLiteral(" %") : QStringLiteral("-")},
+        {m_input.text(212), glucose(st.median) + unit},
+        {m_input.text(213), atText(st.min)},
+        {m_input.text(214), atText(st.max)},
+        {m_input.text(215), QStringLiteral("%1 %  (%2 - %3%4)")
+                                .arg(st.inTarget)
+                                .arg(glucose(target.lower), glucose(target.upper), unit)},
+    };
+    const QVector<QPair<QString, QString>> rightRows = {
+        {m_input.text(216).arg(glucose(70) + unit), QString::number(st.below70)},
+        {m_input.text(216).arg(glucose(54) + unit), QString::number(st.below54)},
+        {m_input.text(217), mean(st.beforeMeal)},
+        {m_input.text(218).arg(glucose(80) + QStringLiteral(" - ") + glucose(130) + unit), percent(st.beforeMeal.share)},
+        {m_input.text(219), mean(st.afterMeal)},
+        {m_input.text(220).arg(glucose(180) + unit), percent(st.afterMeal.share)},
+        {m_input.text(221), oneDecimal(st.lbgi) + QStringLiteral("  (") + riskWord(lbgiWord) + QLatin1Char(')')},
+        {m_input.text(222), oneDecimal(st.hbgi) + QStringLiteral("  (") + riskWord(hbgiWord) + QLatin1Char(')')},
+        {m_input.text(223), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
+                                + (st.adrrNote ? QStringLiteral(" *") : QString())},
+    };
+    const double rowHeight = 0.0175;
+    const auto table = [&](const QVector<QPair<QString, QString>> &rows, double labelLeft, double valueLeft) {
+        for (int i = 0; i < rows.size(); ++i) {
+            const double top = 0.425 + i * rowHeight;
+            if (i % 2 == 0)
+                m_painter.fillRect(rect(labelLeft - 0.006, top - 0.002, labelLeft + 0.415, top + rowHeight - 0.002), kPanel);
+            m_painter.setPen(Qt::black);
+            textOut(x(labelLeft), y(top), rows[i].first);
+            QFont bold = small;
+            bold.setBold(true);
+            m_painter.setFont(bold);
+            textOut(x(valueLeft), y(top), rows[i].second);
+            m_painter.setFont(small);
+        }
+    };
+    table(leftRows, 0.078, 0.27);
+    table(rightRows, 0.506, 0.72);
+    if (st.adrrNote)
+        textOut(x(0.506), y(0.425 + rightRows.size() * rowHeight + 0.004), QStringLiteral("* ") + m_input.text(kLineAdrrNote));
+
+    // The 24-hour plot.
+    m_painter.setFont(heading);
+    m_painter.setPen(kTitleBar.darker(140));
+    textOut(x(0.072), y(0.63), m_input.text(kLinePlotTitle));
+    m_painter.setFont(small);
+    const QRect plot = rect(0.13, 0.66, 0.92, 0.94);
+    // A fixed 0-400 mg/dL scale keeps sheets comparable; a Hi alone would squash
+    // everything else, so readings above it sit on the top edge.
+    constexpr double top = 400;
+    const auto px = [&plot](double hour) { return plot.left() + hour / 24.0 * plot.width(); };
+    const auto py = [&plot](double mgdl) { return plot.bottom() - (mgdl < top ? mgdl : top) / top * plot.height(); };
+    // Target bands behind: the consensus 70-180 range shaded green.
+    m_painter.fillRect(QRectF(QPointF(plot.left(), py(180)), QPointF(plot.right(), py(70))), QColor(0x2E, 0x9E, 0x44, 40));
+    m_painter.setPen(QPen(kFrame, 1));
+    m_painter.drawRect(plot);
+    for (int h = 0; h <= 24; h += 3) {
+        m_painter.setPen(QPen(kFrame, 1, Qt::DotLine));
+        m_painter.drawLine(QPointF(px(h), plot.top()), QPointF(px(h), plot.bottom()));
+        m_painter.setPen(Qt::black);
+        const QString label = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
+        textOut(int(px(h)) - m_painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 4, label);
+    }
+    for (const int level : {54, 70, 180, 250, 400}) {
+        const QColor colour = level == 400 ? kFrame
+                                           : QColor(QRgb(glucoseBandRgb(glucoseBand(level <= 70 ? level - 1 : level + 1))));
+        m_painter.setPen(QPen(colour, 1, Qt::DashLine));
+        m_painter.drawLine(QPointF(plot.left(), py(level)), QPointF(plot.right(), py(level)));
+        m_painter.setPen(Qt::black);
+        const QString label = glucose(level);
+        textOut(plot.left() - m_painter.fontMetrics().horizontalAdvance(label) - 6,
+                int(py(level)) - m_painter.fontMetrics().height() / 2, label);
+    }
+    textOut(x(0.072), plot.top(), unitText());
+
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    const std::vector<HourlyBand> hours = hourlyBands(set, window);
+    // Runs of neighbouring hours share one band and one line.
+    for (size_t i = 0; i < hours.size();) {
+        size_t j = i + 1;
+        while (j < hours.size() && hours[j].hour == hours[j - 1].hour + 1)
+            ++j;
+        QPolygonF band;
+        QPolygonF median;
+        for (size_t k = i; k < j; ++k) {
+            band << QPointF(px(hours[k].hour + 0.5), py(hours[k].p75));
+            median << QPointF(px(hours[k].hour + 0.5), py(hours[k].median));
+        }
+        for (size_t k = j; k-- > i;)
+            band << QPointF(px(hours[k].hour + 0.5), py(hours[k].p25));
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 70));
+        if (j - i > 1)
+            m_painter.drawPolygon(band);
+        else
+            m_painter.drawRect(QRectF(QPointF(px(hours[i].hour + 0.3), py(hours[i].p75)),
+                                      QPointF(px(hours[i].hour + 0.7), py(hours[i].p25))));
+        m_painter.setPen(QPen(QColor(0x0B, 0x4F, 0x9C), 2.5));
+        m_painter.setBrush(Qt::NoBrush);
+        if (j - i > 1)
+            m_painter.drawPolyline(median);
+        else
+            m_painter.drawLine(QPointF(px(hours[i].hour + 0.3), median[0].y()), QPointF(px(hours[i].hour + 0.7), median[0].y()));
+        i = j;
+    }
+    m_painter.setPen(Qt::NoPen);
+    const qreal dot = std::max(2.0, plot.width() / 300.0);
+    for (int i = 0; i < set.count; ++i) {
+        const ReadingRecord &r = set.records[size_t(i)];
+        if (!isQualifyingReading(r) || !window.contains(r.takenAt))
+            continue;
+        const int v = countedValue(r.value);
+        m_painter.setBrush(QColor(QRgb(glucoseBandRgb(glucoseBand(r.value)))));
+        m_painter.drawEllipse(QPointF(px(minuteOfDay(r.takenAt) / 60.0), py(v)), dot, dot);
+    }
+    m_painter.restore();
+}
+
 void ReportPainter::drawPage(const ReportPage &page, const ChartSource &charts)
 {
     DrawPageHeader();
@@ -292,6 +507,10 @@ void ReportPainter::drawPage(const ReportPage &page, const ChartSource &charts)
     }
     if (page.kind == ReportPage::Kind::Logbook) {
         DrawLogbookTable(page.firstReading, blockTop(page.topFactor, m_h));
+        return;
+    }
+    if (page.kind == ReportPage::Kind::Statistics) {
+        DrawStatistics();
         return;
     }
     for (const ChartBlock &block : page.blocks)

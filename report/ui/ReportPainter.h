@@ -61,6 +61,9 @@ public:
     void DrawPatientBlock();
     void DrawChartBlock(const ChartBlock &block, const ChartPicture &picture);
     void DrawLogbookTable(int firstReading, int top);
+    // The statistics page's body: band bar, figure table and 24-hour plot, over
+    // the whole reading set.
+    void DrawStatistics();
 
     // The whole page: header, footer, the patient block where the page has one,
     // and its body (chart blocks from `charts`, or the logbook table).
@@ -77,6 +80,9 @@ private:
     // The black rule across the page at a height.
     void rule(int top);
     void stretch(const QImage &image, const QRect &target);
+    // A glucose value (mg/dL) in the display unit and the report's number format.
+    QString glucose(double mgdl) const;
+    QString unitText() const;
 
     QPainter &m_painter;
     int m_w;

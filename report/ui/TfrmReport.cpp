@@ -40,6 +40,7 @@ constexpr int kLineSend = 113;
 constexpr int kLinePrinted = 146;
 constexpr int kLinePdf = 201;
 constexpr int kLinePdfSaved = 202;
+constexpr int kLineStatistics = 204;
 
 constexpr QSize kPreviewSize(793, 1150);
 constexpr int kPreviewVisible = 465;
@@ -103,15 +104,16 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     const auto checkBox = [this](const char *name, int left) {
         auto *box = new QCheckBox(this);
         box->setObjectName(QLatin1String(name));
-        box->setGeometry(left, 130, 190, 26);
+        box->setGeometry(left, 130, 154, 26);
         connect(box, &QCheckBox::clicked, this, [this] { chkDevPrintClick(); });
         box->installEventFilter(this);
         return box;
     };
     chkDevPrint = checkBox("chkDevPrint", 24);
-    chkPiePrint = checkBox("chkPiePrint", 222);
-    chkAvgPrint = checkBox("chkAvgPrint", 420);
-    chkLogBookPrint = checkBox("chkLogBookPrint", 618);
+    chkPiePrint = checkBox("chkPiePrint", 182);
+    chkAvgPrint = checkBox("chkAvgPrint", 340);
+    chkLogBookPrint = checkBox("chkLogBookPrint", 498);
+    chkStatsPrint = checkBox("chkStatsPrint", 656);
 
     sSpinEdit1 = new PageSpinBox(this);
     sSpinEdit1->setObjectName(QStringLiteral("sSpinEdit1"));
@@ -175,7 +177,7 @@ void TfrmReport::captionTexts()
         QCheckBox *box;
         int line;
     } boxes[] = {{chkDevPrint, kLineDeviation}, {chkPiePrint, kLinePie}, {chkAvgPrint, kLineDot},
-                 {chkLogBookPrint, kLineLogbook}};
+                 {chkLogBookPrint, kLineLogbook}, {chkStatsPrint, kLineStatistics}};
     for (const auto &b : boxes)
         setFittingText(b.box, font(), texts.text(b.line));
     setFittingText(btnPdf, font(), texts.text(kLinePdf));
@@ -228,6 +230,7 @@ ReportChoices TfrmReport::reportChoices() const
     choices.pie = chkPiePrint->isChecked();
     choices.average = chkAvgPrint->isChecked();
     choices.logBook = chkLogBookPrint->isChecked();
+    choices.stats = chkStatsPrint->isChecked();
     return choices;
 }
 
@@ -237,6 +240,7 @@ void TfrmReport::setChoices(const ReportChoices &choices)
     chkPiePrint->setChecked(choices.pie);
     chkAvgPrint->setChecked(choices.average);
     chkLogBookPrint->setChecked(choices.logBook);
+    chkStatsPrint->setChecked(choices.stats);
 }
 
 void TfrmReport::LoadReportChoices()

@@ -39,7 +39,7 @@ public:
     void FormHide();
     // The patient block shows the patient the editor holds on file.
     void FormActivate();
-    // All four check boxes.
+    // All five check boxes.
     void chkDevPrintClick();
     void sSpinEdit1Change();
     // The page count, after reading the settings file again.
@@ -74,6 +74,7 @@ public:
     QCheckBox *chkPiePrint;
     QCheckBox *chkAvgPrint;
     QCheckBox *chkLogBookPrint;
+    QCheckBox *chkStatsPrint;
     PageSpinBox *sSpinEdit1;
     QLabel *tntlTotalPages;
     QPushButton *btn3; // hidden; the code clicks it

@@ -212,3 +212,48 @@ TEST_F(ChartCommands, WrongCommandLinesAndUnknownPatients)
         EXPECT_TRUE(r.err.contains("Usage:")) << args.join(' ').toStdString();
     }
 }
+
+TEST_F(ChartCommands, StatsJsonOverTheFilesSpanInMgdl)
+{
+    const QJsonObject doc = json(runCli(home.path(), {"stats", file(), "--patient", "P1", "--json"}));
+    EXPECT_EQ(doc["first"].toString(), "2009-03-01");
+    EXPECT_EQ(doc["last"].toString(), "2009-03-15");
+    EXPECT_EQ(doc["n"].toInt(), 5);
+    EXPECT_EQ(doc["days"].toInt(), 15);
+    EXPECT_EQ(doc["days_with_readings"].toInt(), 5);
+    EXPECT_DOUBLE_EQ(doc["mean"].toDouble(), 101.8);
+    EXPECT_DOUBLE_EQ(doc["median"].toDouble(), 100);
+    EXPECT_EQ(doc["min"].toObject()["value"].toInt(), 50);
+    EXPECT_EQ(doc["min"].toObject()["at"].toString(), "2009-03-01 23:00");
+    const QJsonObject bands = doc["bands"].toObject();
+    EXPECT_EQ(bands["below54"].toInt(), 20);
+    EXPECT_EQ(bands["70_180"].toInt(), 80);
+    EXPECT_EQ(bands["above250"].toInt(), 0);
+    EXPECT_EQ(doc["in_target"].toInt(), 60); // P1: 100 ... 180
+    EXPECT_EQ(doc["below54_count"].toInt(), 1);
+    EXPECT_EQ(doc["before_meal"].toObject()["mean"].toDouble(), 120);
+    EXPECT_EQ(doc["after_meal"].toObject()["below180"].toInt(), 100);
+    EXPECT_TRUE(doc["adrr_note"].toBool());
+
+    const QJsonObject empty =
+        json(runCli(home.path(), {"stats", file(), "--first", "2010-01-01", "--last", "2010-01-31", "--json"}));
+    EXPECT_EQ(empty["n"].toInt(), 0);
+    EXPECT_TRUE(empty["mean"].isNull());
+    EXPECT_TRUE(empty["bands"].isNull());
+}
+
+TEST_F(ChartCommands, ExportWritesTheSameCsvToAFileOrStandardOutput)
+{
+    const CliResult toStdout = runCli(home.path(), {"export", file()});
+    ASSERT_EQ(toStdout.exitCode, 0) << toStdout.err.toStdString();
+    EXPECT_TRUE(toStdout.out.startsWith("number,date,time,glucose_mg_dl,glucose_mmol_l,flag,meal,note\r\n"
+                                        "1,2009-03-02,07:05,100,5.6,,,\r\n"));
+    EXPECT_TRUE(toStdout.out.contains("5,2009-03-04,12:00,,,,eating,\r\n"));
+
+    const QString out = home.filePath("out.csv");
+    ASSERT_EQ(runCli(home.path(), {"export", file(), "--out", out}).exitCode, 0);
+    QFile written(out);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), toStdout.out);
+    EXPECT_NE(runCli(home.path(), {"export", file(), "--out", home.filePath("missing/x.csv")}).exitCode, 0);
+}

@@ -49,6 +49,8 @@ QString describe(const QVector<ReportPage> &pages)
                 if (b.form == BlockForm::FullPage)
                     s += QLatin1Char('f');
             }
+        } else if (page.kind == ReportPage::Kind::Statistics) {
+            s = QStringLiteral("S");
         } else {
             s = QStringLiteral("L%1:%2/%3").arg(page.firstReading).arg(page.filledRows).arg(page.rows);
         }
@@ -104,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                      PageLayout::Single, 10, "D1f+p"},
         SequenceCase{"PieBeforeDot", ReportChoices{false, true, true, false}, "111 001 100",
                      PageLayout::Grouped, 10, "P2+p D0+p"},
+        // The statistics page sits between the chart and the logbook pages.
+        SequenceCase{"GroupedAllWithStats", ReportChoices{true, true, true, true, true}, "111 111 111",
+                     PageLayout::Grouped, 40, "T012+p P012+p D012+p S+p L0:30/30+p L30:10/40"},
+        SequenceCase{"StatsOnly", ReportChoices{false, false, false, false, true}, "111 111 111",
+                     PageLayout::Single, 10, "S+p"},
         SequenceCase{"NothingTicked", ReportChoices{false, false, false, false}, "111 111 111",
                      PageLayout::Grouped, 10, ""}),
     [](const ::testing::TestParamInfo<SequenceCase> &info) { return std::string(info.param.name); });
@@ -315,6 +322,11 @@ TEST_F(ReportChoicesFile, SaveKeepsOtherKeysAndRoundTrips)
     EXPECT_EQ(ini.readString(QStringLiteral("Report"), QStringLiteral("Extra"), QString()), QStringLiteral("x"));
     EXPECT_EQ(ini.readString(QStringLiteral("Report"), QStringLiteral("Deviation"), QString()), QStringLiteral("0"));
     EXPECT_EQ(ini.readString(QStringLiteral("Report"), QStringLiteral("LogBook"), QString()), QStringLiteral("1"));
+    const ReportChoices withStats{true, false, false, false, true};
+    saveReportChoices(withStats, path());
+    EXPECT_EQ(loadReportChoices(path()), withStats);
+    EXPECT_EQ(IniFile(path()).readString(QStringLiteral("Report"), QStringLiteral("Stats"), QString()),
+              QStringLiteral("1"));
 }
 
 TEST_F(ReportChoicesFile, UnreadableFileThrowsAndIsNotReplaced)

@@ -1,6 +1,7 @@
 #include "views/ui/TfrmDataList.h"
 
 #include "charts/ui/NavIcons.h"
+#include "report/ReadingsCsv.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
@@ -10,7 +11,9 @@
 #include "ui/FitText.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QStandardPaths>
 #include <QPainter>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -65,6 +68,7 @@ constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
 constexpr int kGridRows = 18;
 constexpr int kLineNewUser = 83;
+constexpr int kLineExportCsv = 203;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
 QIcon newPatientIcon()
@@ -139,6 +143,11 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btnNewPatient->setIcon(newPatientIcon());
     btnNewPatient->setIconSize(btnUserList->iconSize());
     connect(btnNewPatient, &QToolButton::clicked, this, [this] { btnNewPatientClick(); });
+    btnExportCsv = new QPushButton(this);
+    btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
+    // Left of the navigation row, which starts at 278; the grid fills the height.
+    btnExportCsv->setGeometry(left, 46, 150, 30);
+    connect(btnExportCsv, &QPushButton::clicked, this, [this] { btnExportCsvClick(); });
     setTexts();
     connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
 }
@@ -148,6 +157,7 @@ void TfrmDataList::setTexts()
     const TextTable &t = m_ctx.texts();
     btnNewPatient->setToolTip(t.text(kLineNewUser));
     captionNavRow(m_navRow, t);
+    setFittingText(btnExportCsv, font(), t.text(kLineExportCsv));
     QFont bold = font();
     bold.setBold(true);
     for (int c = 0; c < 6; ++c)
@@ -215,6 +225,18 @@ void TfrmDataList::btnNewPatientClick()
     actNewPatientExecute();
     m_ctx.frmNewUser->actNewUserLoad();
     m_ctx.frmNewUser->actUserInformationLoad();
+}
+
+void TfrmDataList::btnExportCsvClick()
+{
+    const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = readingsCsvFileName(m_ctx.frmMain->patientId(), m_ctx.frmMain->patientName(), set);
+    const QString path = QFileDialog::getSaveFileName(this, m_ctx.texts().text(kLineExportCsv),
+                                                      folder + QLatin1Char('/') + name,
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        saveReadingsCsv(set, path);
 }
 
 } // namespace glucalog

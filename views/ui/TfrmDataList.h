@@ -4,6 +4,7 @@
 #include "ui/ScreenForm.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -24,6 +25,8 @@ public:
     void actCurFileSaveExecute();
     void actNewPatientExecute();
     void btnNewPatientClick();
+    // Asks where, then writes the reading set as CSV.
+    void btnExportCsvClick();
 
     QTableWidget *grdDataList;
     QList<QLabel *> headers;
@@ -36,6 +39,7 @@ public:
     QToolButton *btnAvgGraph;
     QToolButton *btnDataListView;
     QToolButton *btnDataSave;
+    QPushButton *btnExportCsv;
 
 protected:
     void showEvent(QShowEvent *event) override;

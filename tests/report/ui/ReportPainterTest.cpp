@@ -1,5 +1,6 @@
 #include "report/ui/ReportPainter.h"
 
+#include "charts/GlucoseStats.h"
 #include "store/Patient.h"
 #include "store/TextTable.h"
 
@@ -9,6 +10,7 @@
 #include <QPicture>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace glucalog;
@@ -430,3 +432,50 @@ TEST_F(ReportPainterTest, PictureReplayGivesTheSamePixels)
 }
 
 } // namespace
+
+TEST_F(ReportPainterTest, StatisticsPageBandBarColoursInOrder)
+{
+    const int values[] = {40, 45, 60, 120, 130, 140, 150, 200, 220, 300};
+    fill(10);
+    for (int i = 0; i < 10; ++i)
+        readings->records[size_t(i)].value = std::int16_t(values[i]);
+    readings->firstDateTime = readings->records[0].takenAt;
+    readings->lastDateTime = readings->records[9].takenAt;
+    ReportPage page;
+    page.kind = ReportPage::Kind::Statistics;
+    const QImage image = draw(page);
+
+    // The first row, from the top of the page, that shows the very-low colour is the bar's top.
+    std::array<QColor, kGlucoseBandCount> palette;
+    for (int b = 0; b < kGlucoseBandCount; ++b)
+        palette[size_t(b)] = QColor(QRgb(glucoseBandRgb(GlucoseBand(b))));
+    int barRow = -1;
+    for (int y = H / 4; y < H / 2 && barRow < 0; ++y)
+        for (int x = 0; x < W && barRow < 0; ++x)
+            if (QColor(image.pixel(x, y)) == palette[0])
+                barRow = y;
+    ASSERT_GE(barRow, 0) << "no band bar";
+
+    struct Run
+    {
+        int band;
+        int width;
+    };
+    std::vector<Run> runs;
+    for (int x = 0; x < W; ++x) {
+        const auto found = std::find(palette.begin(), palette.end(), QColor(image.pixel(x, barRow + 2)));
+        if (found == palette.end())
+            continue;
+        const int band = int(found - palette.begin());
+        if (runs.empty() || runs.back().band != band)
+            runs.push_back({band, 0});
+        ++runs.back().width;
+    }
+    ASSERT_EQ(runs.size(), 5u);
+    const int shares[] = {20, 10, 40, 20, 10};
+    const int barWidth = int(0.927 * W) - int(0.072 * W);
+    for (int b = 0; b < 5; ++b) {
+        EXPECT_EQ(runs[size_t(b)].band, b);
+        EXPECT_NEAR(runs[size_t(b)].width, barWidth * shares[b] / 100, 3) << "band " << b;
+    }
+}

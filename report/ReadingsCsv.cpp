@@ -1,0 +1,83 @@
+#include "report/ReadingsCsv.h"
+
+#include "report/ReportPages.h"
+#include "store/Errors.h"
+
+#include <QSaveFile>
+
+namespace glucalog {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString mealWord(const ReadingRecord &r)
+{
+    switch (readingMealMark(r)) {
+    case MealMark::None: break;
+    case MealMark::After: return QStringLiteral("after");
+    case MealMark::Before: return QStringLiteral("before");
+    case MealMark::Eating: return QStringLiteral("eating");
+    }
+    return {};
+}
+
+} // namespace
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString csvRow(const QStringList &fields)
+{
+    QStringList cells;
+    for (const QString &f : fields)
+        cells << csvField(f);
+    return cells.join(QLatin1Char(',')) + kCrLf;
+}
+
+QString readingsCsv(const ReadingSet &set)
+{
+    QString text = csvRow({QStringLiteral("number"), QStringLiteral("date"), QStringLiteral("time"),
+                           QStringLiteral("glucose_mg_dl"), QStringLiteral("glucose_mmol_l"), QStringLiteral("flag"),
+                           QStringLiteral("meal"), QStringLiteral("note")});
+    for (int i = 0; i < set.count; ++i) {
+        const ReadingRecord &r = set.records[size_t(i)];
+        const QString flag = r.eating ? QString()
+                             : r.value > 600 ? QStringLiteral("Hi")
+                             : r.value < 10  ? QStringLiteral("Lo")
+                                             : QString();
+        const bool measured = !r.eating && flag.isEmpty();
+        const QString note = r.expired           ? QStringLiteral("expired")
+                             : r.controlSolution ? QStringLiteral("control")
+                                                 : QString();
+        text += csvRow({QString::number(i + 1), dt::format(r.takenAt, QStringLiteral("yyyy-mm-dd")),
+                        dt::format(r.takenAt, QStringLiteral("HH:MM")),
+                        measured ? QString::number(r.value) : QString(),
+                        measured ? reportGlucoseText(r.value, 1) : QString(), flag, mealWord(r), note});
+    }
+    return text;
+}
+
+void saveReadingsCsv(const ReadingSet &set, const QString &path)
+{
+    const QByteArray csv = readingsCsv(set).toUtf8();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()));
+}
+
+QString readingsCsvFileName(const QString &patientId, const QString &name, const ReadingSet &set)
+{
+    const QString day = QStringLiteral("yyyy-mm-dd");
+    return QStringLiteral("%1_%2_%3_%4.csv")
+        .arg(patientId, name, dt::format(set.firstDateTime, day), dt::format(set.lastDateTime, day));
+}
+
+} // namespace glucalog
