@@ -15,7 +15,8 @@ int runSendClock(Context &ctx, const QStringList &args);
 // The patient list as its screen shows it: patients folded, newest first.
 int runPatients(Context &ctx, const QStringList &args);
 
-// The report's page sequence.
+// The report's page sequence (--pages), or its pages as JPEG pictures or one
+// PDF (--jpeg, --pdf; these need a QApplication).
 int runReport(Context &ctx, const QStringList &args);
 
 } // namespace glucalog::cli

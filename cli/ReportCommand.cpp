@@ -1,10 +1,25 @@
-// glucalog-cli report: the report's pages as the report screen counts them, with
-// the report choices of the settings file.
+// glucalog-cli report: the report's pages as the report screen counts them, or
+// drawn by the program's own screens on the offscreen platform as the report
+// screen exports them, with the report choices of the settings file.
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "report/ReportFiles.h"
 #include "report/ReportPages.h"
+#include "report/ui/ReportSources.h"
+#include "shell/ui/AppContext.h"
+#include "shell/ui/TMainDM.h"
+#include "shell/ui/TfrmMain.h"
+#include "store/Errors.h"
+#include "store/Patient.h"
+#include "store/ReadingFile.h"
+#include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmNewUser.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 namespace glucalog::cli {
 
@@ -34,30 +49,30 @@ QStringList viewNames(const ReportPage &page)
     return names;
 }
 
-} // namespace
-
-int runReport(Context &ctx, const QStringList &rawArgs)
+DateTime fileStamp(const QString &path)
 {
-    ChartArgs args;
-    QString error;
-    if (!parseChartArgs(rawArgs, {QStringLiteral("--patient"), QStringLiteral("--layout")}, args, error,
-                        {QStringLiteral("--pages")}))
-        return usageError("report", error);
-    if (!args.flags.contains(QStringLiteral("--pages")))
-        return usageError("report", QStringLiteral("give --pages (the page sequence is all it prints)"));
-    const std::optional<QString> layoutName = optionValue(args, "--layout");
-    if (layoutName && *layoutName != QLatin1String("grouped") && *layoutName != QLatin1String("single"))
-        return usageError("report", QStringLiteral("--layout must be grouped or single"));
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const QDate d = modified.date();
+    const QTime t = modified.time();
+    return dt::encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()).value_or(0.0);
+}
 
+PageLayout layoutOr(const std::optional<QString> &name, const SettingManager &settings)
+{
+    if (!name)
+        return pageLayoutOf(settings);
+    return *name == QLatin1String("grouped") ? PageLayout::Grouped : PageLayout::Single;
+}
+
+int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString> &layoutName)
+{
     loadSettingsAndTexts(ctx);
     const ReportChoices choices = loadReportChoices(ctx.paths.settingsFile());
     const auto set = loadReadingSet(args.file);
     // The patient only shows on the patient block; an unknown one is still an error.
     loadChartPatient(ctx, optionValue(args, "--patient"));
 
-    const PageLayout layout = layoutName ? (*layoutName == QLatin1String("grouped") ? PageLayout::Grouped
-                                                                                     : PageLayout::Single)
-                                         : pageLayoutOf(ctx.settings);
+    const PageLayout layout = layoutOr(layoutName, ctx.settings);
     const QVector<ReportPage> pages = reportPages(choices, ctx.settings, layout, set->count);
     const QString layoutText = layout == PageLayout::Grouped ? QStringLiteral("grouped") : QStringLiteral("single");
     const QString label = pageCountLabel(int(pages.size()), set->count, ctx.texts.text(kLinePages));
@@ -104,6 +119,81 @@ int runReport(Context &ctx, const QStringList &rawArgs)
     }
     out().flush();
     return 0;
+}
+
+int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString> &layoutName)
+{
+    const QString jpegDir = optionValue(args, "--jpeg").value_or(QString());
+    const QString pdfFile = optionValue(args, "--pdf").value_or(QString());
+    if (!QFileInfo(args.file).isFile())
+        throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(args.file)));
+
+    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    const std::optional<QString> patientId = optionValue(args, "--patient");
+    const ChartPatient chartPatient = loadChartPatient(ctx, patientId);
+
+    // The program itself, never shown: its chart screens draw the chart blocks.
+    AppContext app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
+    TMainDM &dm = *app.mainDM;
+    try {
+        app.texts().loadLanguage(app.paths(), dm.settings.language);
+    } catch (const GlucalogError &e) {
+        err() << "warning: " << e.message() << Qt::endl;
+    }
+
+    const ReadingFileLoad load = readReadingFile(*dm.readingSet, args.file);
+    if (load.linesNotLoaded > 0)
+        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
+    app.frmDataList->UpdateDataList();
+    dm.dataTimeStamp = fileStamp(args.file);
+
+    UserRecord &patient = app.frmNewUser->record();
+    patient = chartPatient.record;
+    if (!patientId)
+        patient.id = unknownPatientId();
+    app.frmMain->setPatient(patient.id, patient.name);
+
+    const PageLayout layout = layoutOr(layoutName, dm.settings);
+    const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
+
+    QStringList written;
+    if (!jpegDir.isEmpty()) {
+        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp);
+        const int count = writeReportPictures(job, base);
+        for (int page = 1; page <= count; ++page)
+            written << reportPictureName(base, page);
+    } else {
+        writeReportPdf(job, pdfFile, app.texts().text(21));
+        written << pdfFile;
+    }
+    for (const QString &file : written)
+        out() << QDir::toNativeSeparators(file) << '\n';
+    out().flush();
+    return 0;
+}
+
+} // namespace
+
+int runReport(Context &ctx, const QStringList &rawArgs)
+{
+    ChartArgs args;
+    QString error;
+    if (!parseChartArgs(rawArgs,
+                        {QStringLiteral("--patient"), QStringLiteral("--layout"), QStringLiteral("--jpeg"),
+                         QStringLiteral("--pdf")},
+                        args, error, {QStringLiteral("--pages")}))
+        return usageError("report", error);
+    const bool pages = args.flags.contains(QStringLiteral("--pages"));
+    const int outputs = int(pages) + int(args.options.contains(QStringLiteral("--jpeg")))
+                        + int(args.options.contains(QStringLiteral("--pdf")));
+    if (outputs != 1)
+        return usageError("report", QStringLiteral("give one of --pages, --jpeg DIR or --pdf OUT"));
+    if (args.json && !pages)
+        return usageError("report", QStringLiteral("--json goes with --pages"));
+    const std::optional<QString> layoutName = optionValue(args, "--layout");
+    if (layoutName && *layoutName != QLatin1String("grouped") && *layoutName != QLatin1String("single"))
+        return usageError("report", QStringLiteral("--layout must be grouped or single"));
+    return pages ? printPages(ctx, args, layoutName) : drawReport(ctx, args, layoutName);
 }
 
 } // namespace glucalog::cli

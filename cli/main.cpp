@@ -15,7 +15,7 @@
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTextStream>
 #include <QVariant>
 
@@ -359,12 +359,31 @@ int runPie(Context &ctx, const QStringList &rawArgs)
     return 0;
 }
 
+// The command named on the line, before any application object exists.
+QString commandName(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--home") == 0)
+            ++i;
+        else
+            return QString::fromLocal8Bit(argv[i]);
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Only the report draws: it gets widgets on the offscreen platform, needing no display.
+    std::unique_ptr<QCoreApplication> application;
+    if (commandName(argc, argv) == QLatin1String("report")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QStringList args = QCoreApplication::arguments().mid(1);
 
     Context ctx;
     QString programDir = QCoreApplication::applicationDirPath();

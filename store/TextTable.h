@@ -30,7 +30,7 @@ constexpr int ClockSet = 182;
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 200;
+constexpr int LastUsed = 202;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -49,4 +49,14 @@ QImage PictureLibrary::load(const QString &name)
     return image;
 }
 
+QImage PictureLibrary::loadKept(const QString &name)
+{
+    if (const auto found = m_kept.constFind(name); found != m_kept.constEnd())
+        return *found;
+    const QImage image = load(name);
+    if (!image.isNull())
+        m_kept.insert(name, image);
+    return image;
+}
+
 } // namespace glucalog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -81,6 +82,9 @@ public:
     // Throws GlucalogError when the library is open but holds no such picture,
     // or the picture is damaged.
     QImage load(const QString &name);
+    // The same, decoded once and then kept: for small pictures drawn over and
+    // over, like the report's badges on every page.
+    QImage loadKept(const QString &name);
 
     bool isLoaded() const { return m_state == State::Loaded; }
     QString libraryPath() const { return m_libraryPath; }
@@ -95,6 +99,7 @@ private:
     QString m_libraryPath;
     Reporter m_reporter;
     State m_state = State::NotTried;
+    QHash<QString, QImage> m_kept;
 };
 
 } // namespace glucalog

@@ -2,6 +2,7 @@
 
 #include "charts/ui/TfrmGraphDev.h"
 #include "meter/ui/TfrmDownload.h"
+#include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
@@ -67,7 +68,10 @@ QString DownloadHost::saveReadingFile()
 
 void DownloadHost::autoPrint()
 {
-    // The report prints itself once it exists; until then the restart is all.
+    // The report's showing steps without the screen, then the job by the page
+    // layout; the data module as sender keeps the finishing message away.
+    m_ctx.frmReport->FormShow();
+    m_ctx.frmReport->onReportPrint(m_ctx.mainDM);
     m_ctx.frmMain->actBtnDownloadExecute();
 }
 

@@ -212,7 +212,13 @@ void ReportPainter::DrawChartBlock(const ChartBlock &block, const ChartPicture &
         const QRect target = place(pie ? g.pieChart : g.chart);
         m_painter.save();
         m_painter.translate(target.topLeft());
-        m_painter.scale(qreal(target.width()) / picture.size.width(), qreal(target.height()) / picture.size.height());
+        // drawPicture enlarges by the device's resolution over the picture's
+        // (a printer or PDF has 300 dpi and more): undo that, the target rectangle
+        // alone sets the size.
+        const QPaintDevice &device = *m_painter.device();
+        const qreal dpiX = qreal(picture.picture.logicalDpiX()) / device.logicalDpiX();
+        const qreal dpiY = qreal(picture.picture.logicalDpiY()) / device.logicalDpiY();
+        m_painter.scale(dpiX * target.width() / picture.size.width(), dpiY * target.height() / picture.size.height());
         m_painter.drawPicture(0, 0, picture.picture);
         m_painter.restore();
     }

@@ -68,8 +68,8 @@ ReportInput programReportInput(AppContext &ctx)
     input.timePattern = dm.currentTimeFormat;
     input.texts = ctx.texts().lines();
     for (size_t i = 0; i < input.badges.size(); ++i)
-        input.badges[i] = ctx.pictures().load(QStringLiteral("BADGE%1").arg(i + 1));
-    input.logHeader = ctx.pictures().load(QStringLiteral("LOGHEADER"));
+        input.badges[i] = ctx.pictures().loadKept(QStringLiteral("BADGE%1").arg(i + 1));
+    input.logHeader = ctx.pictures().loadKept(QStringLiteral("LOGHEADER"));
     input.today = dt::now();
     return input;
 }
@@ -87,6 +87,17 @@ ChartPicture programChartPicture(AppContext &ctx, ReportChart chart, int view)
 ChartSource programChartSource(AppContext &ctx)
 {
     return [&ctx](ReportChart chart, int view) { return programChartPicture(ctx, chart, view); };
+}
+
+ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLayout layout)
+{
+    TMainDM &dm = *ctx.mainDM;
+    dm.readSettings();
+    ReportJob job;
+    job.input = programReportInput(ctx);
+    job.pages = reportPages(choices, dm.settings, layout, dm.readingSet->count);
+    job.charts = programChartSource(ctx);
+    return job;
 }
 
 } // namespace glucalog

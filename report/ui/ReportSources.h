@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ui/ReportPainter.h"
+#include "report/ui/ReportOutput.h"
 
 namespace glucalog {
 
@@ -16,5 +16,9 @@ ReportInput programReportInput(AppContext &ctx);
 // left on that view, with its notes in their memo.
 ChartPicture programChartPicture(AppContext &ctx, ReportChart chart, int view);
 ChartSource programChartSource(AppContext &ctx);
+
+// A print or export of the whole report: the settings file read again, once,
+// then the values and the page sequence of the layout.
+ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLayout layout);
 
 } // namespace glucalog

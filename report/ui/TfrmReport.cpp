@@ -1,5 +1,7 @@
 #include "report/ui/TfrmReport.h"
 
+#include "report/ReportFiles.h"
+#include "report/ui/ReportOutput.h"
 #include "report/ui/ReportPainter.h"
 #include "report/ui/ReportSources.h"
 #include "shell/ui/AppContext.h"
@@ -9,9 +11,12 @@
 #include "ui/FitText.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStyle>
@@ -32,6 +37,9 @@ constexpr int kLinePages = 94;
 constexpr int kLinePie = 97;
 constexpr int kLinePrint = 100;
 constexpr int kLineSend = 113;
+constexpr int kLinePrinted = 146;
+constexpr int kLinePdf = 201;
+constexpr int kLinePdfSaved = 202;
 
 constexpr QSize kPreviewSize(793, 1150);
 constexpr int kPreviewVisible = 465;
@@ -121,15 +129,19 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     btn3->hide();
     connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
 
+    btnPdf = new QPushButton(this);
+    btnPdf->setObjectName(QStringLiteral("btnPdf"));
+    btnPdf->setGeometry(456, 162, 116, 34);
+    connect(btnPdf, &QPushButton::clicked, this, [this] { btnPdfClick(); });
     btnPrint = new QPushButton(this);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPrint->setGeometry(580, 162, 116, 34);
-    connect(btnPrint, &QPushButton::clicked, this, [this] { onReportPrint(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { onReportPrint(btnPrint); });
     NxGlyphButton1 = new QPushButton(this);
     NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
     NxGlyphButton1->setGeometry(704, 162, 116, 34);
     connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { NxGlyphButton1Click(); });
-    for (QPushButton *button : {btnPrint, NxGlyphButton1})
+    for (QPushButton *button : {btnPdf, btnPrint, NxGlyphButton1})
         button->installEventFilter(this);
 
     pb1 = new PreviewBox(*this);
@@ -166,6 +178,7 @@ void TfrmReport::captionTexts()
                  {chkLogBookPrint, kLineLogbook}};
     for (const auto &b : boxes)
         setFittingText(b.box, font(), texts.text(b.line));
+    setFittingText(btnPdf, font(), texts.text(kLinePdf));
     setFittingText(btnPrint, font(), texts.text(kLinePrint));
     setFittingText(NxGlyphButton1, font(), texts.text(kLineSend));
 }
@@ -309,9 +322,72 @@ void TfrmReport::preview(QPainter &painter, PageLayout layout)
     }
 }
 
-void TfrmReport::onReportPrint()
+void TfrmReport::onReportPrint(QObject *sender)
 {
-    // Printing arrives with the printer layer; until then the button does nothing.
+    if (pageLayoutOf(m_ctx.mainDM->settings) == PageLayout::Grouped)
+        PrintClick(sender);
+    else
+        btnPrint2Click(sender);
+}
+
+void TfrmReport::PrintClick(QObject *sender)
+{
+    print(PageLayout::Grouped, sender);
+}
+
+void TfrmReport::btnPrint2Click(QObject *sender)
+{
+    print(PageLayout::Single, sender);
+}
+
+void TfrmReport::print(PageLayout layout, QObject *sender)
+{
+    const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
+    const std::unique_ptr<QPrinter> printer =
+        reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(kLineReport));
+    // A 500-reading report has 22 pages: long enough to want a way out.
+    QProgressDialog progress(this);
+    progress.setLabelText(m_ctx.texts().text(kLinePrint));
+    progress.setRange(0, int(job.pages.size()));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    const bool printed = printReport(*printer, job, [&progress](int done, int) {
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    if (printed && sender != m_ctx.mainDM)
+        m_ctx.showMessage(m_ctx.texts().text(kLinePrinted));
+}
+
+QString TfrmReport::baseName() const
+{
+    const UserRecord &patient = m_ctx.frmNewUser->record();
+    const TMainDM &dm = *m_ctx.mainDM;
+    return reportBaseName(dm.settings.transferFolder, patient.id, patient.name, dm.dataTimeStamp);
+}
+
+void TfrmReport::btn1Click()
+{
+    writePictures(PageLayout::Grouped);
+}
+
+void TfrmReport::btn2Click()
+{
+    writePictures(PageLayout::Single);
+}
+
+void TfrmReport::writePictures(PageLayout layout)
+{
+    const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
+    m_pictureCount = writeReportPictures(job, baseName());
+}
+
+void TfrmReport::btnPdfClick()
+{
+    const ReportJob job = programReportJob(m_ctx, reportChoices(), pageLayoutOf(m_ctx.mainDM->settings));
+    const QString file = reportPdfName(baseName());
+    writeReportPdf(job, file, m_ctx.texts().text(kLineReport));
+    m_ctx.showMessage(m_ctx.texts().text(kLinePdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
 }
 
 void TfrmReport::NxGlyphButton1Click()

@@ -50,13 +50,24 @@ public:
     void pb1Paint(QPainter &painter);
     void btnPreview1Click(QPainter &painter);
     void btnPreview2Click(QPainter &painter);
-    void onReportPrint();
+    // Print by the page layout. The sender is passed on: when it is the data
+    // module (the automatic printing), no message follows the job.
+    void onReportPrint(QObject *sender);
+    void PrintClick(QObject *sender);
+    void btnPrint2Click(QObject *sender);
+    // The pictures of the grouped and of the single-block layout.
+    void btn1Click();
+    void btn2Click();
+    // The whole report as one PDF file beside the pictures.
+    void btnPdfClick();
     void NxGlyphButton1Click();
     // Scrolls the preview by minus the wheel's delta.
     void FormMouseWheel(int delta);
 
     ReportChoices reportChoices() const;
     int pageCount() const { return m_pageCount; }
+    // Pictures written by the last complete export.
+    int pictureCount() const { return m_pictureCount; }
 
     QLabel *tntlTitle;
     QCheckBox *chkDevPrint;
@@ -68,6 +79,7 @@ public:
     QPushButton *btn3; // hidden; the code clicks it
     QScrollArea *ScrollBox1;
     QWidget *pb1;
+    QPushButton *btnPdf;
     QPushButton *btnPrint;
     QPushButton *NxGlyphButton1; // Send
 
@@ -80,12 +92,17 @@ protected:
 
 private:
     void preview(QPainter &painter, PageLayout layout);
+    void print(PageLayout layout, QObject *sender);
+    void writePictures(PageLayout layout);
+    // The picture base name of the patient the editor holds.
+    QString baseName() const;
     void captionTexts();
     void setChoices(const ReportChoices &choices);
     // Page Up/Down and the arrow keys; true when the key moved the page.
     bool pageKey(int key);
 
     int m_pageCount = 0;
+    int m_pictureCount = 0;
 };
 
 } // namespace glucalog

@@ -205,7 +205,7 @@ TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
     EXPECT_FALSE(c.mainDM->tmrSearchCOMM.isActive());
 }
 
-TEST_F(DownloadScreen, AutoPrintRestartsTheDownloadForTheNextMeter)
+TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
 {
     writeSettings("[Print]\r\nAutoPrint=1\r\n");
     const QString port = startMeter({"--generate", "5", "--code", "XYZ", "--unit", "mmol"});
@@ -223,10 +223,14 @@ TEST_F(DownloadScreen, AutoPrintRestartsTheDownloadForTheNextMeter)
     EXPECT_EQ(c.frmMain->patientName(), "New User");
     EXPECT_EQ(QDir(dir.filePath("data/0000-0000-0000-0000_New User")).entryList({"*.csv"}, QDir::Files).size(), 1);
 
+    // These tests see no printer: the automatic printing says so and stays on
+    // the logbook (the print tests follow it on a real queue to the next meter).
     EXPECT_TRUE(dm.tmrAutoPrint.isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDownload->isVisible(); }, 3000));
-    EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 3000));
+    EXPECT_EQ(messages.last(), "No printer is installed.");
     EXPECT_FALSE(dm.tmrAutoPrint.isActive());
+    EXPECT_TRUE(c.frmDataList->isVisible());
+    EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
 }
 
 TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)

@@ -2,17 +2,25 @@
 
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "cli/CliRunner.h"
 #include "report/ReportPages.h"
+#include "report/ui/ReportOutput.h"
 #include "report/ui/ReportSources.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
+#include "store/Errors.h"
 #include "support/MemorySecrets.h"
+#include "support/PdfTools.h"
+#include "support/ReportSupport.h"
+#include "ui/JpegCodec.h"
 #include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
+#include "views/ui/TfrmNewUser.h"
 
 #include <QPaintEngine>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextItem>
@@ -102,15 +110,7 @@ protected:
     // The readings of the set, replacing what is in memory, with the logbook filled.
     void useReadings(int count)
     {
-        ReadingSet &set = *ctx->mainDM->readingSet;
-        set = ReadingSet{};
-        for (int i = 0; i < count; ++i) {
-            set.records[size_t(i)].takenAt = *dt::encode(2009, 3, 1 + i / 4, 7 + 3 * (i % 4));
-            set.records[size_t(i)].value = std::int16_t(100 + i);
-        }
-        set.count = count;
-        set.firstDateTime = set.records[0].takenAt;
-        set.lastDateTime = set.records[size_t(count - 1)].takenAt;
+        test::fillReadings(*ctx->mainDM->readingSet, count);
         ctx->frmDataList->UpdateDataList();
     }
 
@@ -286,4 +286,179 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     for (const QPoint &at : {circle.center(), circle.topLeft() + QPoint(circle.width() / 4, circle.height() / 2),
                              pieAreaMealRect(MealWindow::AfterLunch).bottomLeft() + QPoint(3, -3)})
         EXPECT_EQ(area.pixelColor(at), screen.pixelColor(at)) << at.x() << "," << at.y();
+}
+
+namespace {
+
+const QByteArray kGroupedTrendAndLogbook = "[Print]\r\nPage=0\r\n[Report]\r\nDeviation=1\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n";
+const QByteArray kSingleLogbookOnly = "[Print]\r\nPage=1\r\n[Report]\r\nDeviation=0\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n";
+
+// The report's pictures, PDF and print job, written for Anna into a transfer folder.
+class ReportExport : public ReportScreen
+{
+protected:
+    QString transfer() const { return dir.filePath("to doctor"); }
+    QString base() const { return transfer() + "/1111-1111-1111-1111_Anna Lee_20090315143000"; }
+
+    void useSettings(const QString &transferFolder, const QByteArray &more)
+    {
+        writeFile(settingsFile(), "[System]\r\nSave Folder=" + saveFolder().toUtf8() + "\r\n[Internet]\r\nFile Path="
+                                      + transferFolder.toUtf8() + "\r\n" + more);
+    }
+
+    // The report screen on `count` readings of Anna, whose name has a blank.
+    void showReport(int count)
+    {
+        useReadings(count);
+        ctx->frmMain->actBtnReportExecute();
+        ctx->frmNewUser->record().id = kAnna;
+        ctx->frmNewUser->record().name = QStringLiteral("Anna Lee");
+        ctx->frmMain->setPatient(kAnna, QStringLiteral("Anna Lee"));
+        ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 15, 14, 30);
+    }
+
+    static QImage picture(const QString &file)
+    {
+        QFile jpeg(file);
+        return jpeg.open(QIODevice::ReadOnly) ? decodeJpeg(jpeg.readAll()) : QImage();
+    }
+};
+
+} // namespace
+
+TEST_F(ReportExport, OnePicturePerPageNamedAfterThePatientWithTheBlankKept)
+{
+    struct Case
+    {
+        QByteArray settings;
+        int readings;
+        int pictures;
+    };
+    // Grouped: the trend page and two logbook pages. Single-block logbook only: one.
+    for (const Case &c : {Case{kGroupedTrendAndLogbook, 35, 3}, Case{kSingleLogbookOnly, 10, 1}}) {
+        SCOPED_TRACE(c.settings.toStdString());
+        ASSERT_TRUE(QDir(transfer()).removeRecursively() && QDir().mkpath(transfer()));
+        // A trailing separator in the folder gives no doubled one in the names.
+        useSettings(transfer() + "/", c.settings);
+        showReport(c.readings);
+        // An earlier export of more pages: its extra picture is left alone.
+        writeFile(base() + "_4.jpg", "older");
+
+        if (c.pictures == 3)
+            report().btn1Click();
+        else
+            report().btn2Click();
+        EXPECT_EQ(report().pictureCount(), c.pictures);
+        for (int n = 1; n <= c.pictures; ++n) {
+            const QImage page = picture(base() + QStringLiteral("_%1.jpg").arg(n));
+            ASSERT_EQ(page.size(), QSize(1588, 2300)) << n;
+            EXPECT_GT(qGray(page.pixel(3, 3)), 250) << "the picture starts white";
+        }
+        EXPECT_EQ(QDir(transfer()).entryList(QDir::Files).size(), c.pictures + 1);
+        QFile older(base() + "_4.jpg");
+        ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+        EXPECT_EQ(older.readAll(), "older");
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        report().hide(); // the next showing reads the next choices
+    }
+}
+
+TEST_F(ReportExport, AFailedExportNamesWhatFailedAndKeepsTheCountAndTheEarlierPictures)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    useSettings(transfer(), kGroupedTrendAndLogbook);
+    showReport(35);
+    report().btn1Click();
+    ASSERT_EQ(report().pictureCount(), 3);
+
+    // The second picture's place is taken by a folder.
+    const QString second = base() + "_2.jpg";
+    ASSERT_TRUE(QFile::remove(second) && QDir().mkdir(second));
+    ASSERT_TRUE(QFile::remove(base() + "_1.jpg"));
+    const std::string error = test::failureOf([&] { report().btn1Click(); });
+    EXPECT_NE(error.find(second.toStdString()), std::string::npos) << error;
+    EXPECT_EQ(picture(base() + "_1.jpg").size(), QSize(1588, 2300));
+    EXPECT_EQ(report().pictureCount(), 3);
+
+    // A transfer folder that is not there: named, and not made.
+    const QString gone = dir.filePath("gone");
+    useSettings(gone, kGroupedTrendAndLogbook);
+    const std::string missing = test::failureOf([&] { report().btn2Click(); });
+    EXPECT_NE(missing.find(gone.toStdString()), std::string::npos) << missing;
+    EXPECT_FALSE(QDir(gone).exists());
+    EXPECT_EQ(report().pictureCount(), 3);
+}
+
+TEST_F(ReportExport, ThePdfHoldsTheWholeReportOnA4)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    useSettings(transfer(), kGroupedTrendAndLogbook);
+    showReport(35);
+    report().btnPdfClick();
+    const QString pdf = base() + ".pdf";
+    EXPECT_EQ(messages, QStringList{ctx->texts().text(202) + "\n" + pdf});
+    EXPECT_EQ(test::pdfPages(pdf), 3);
+    EXPECT_TRUE(test::pdfInfo(pdf).contains("(A4)")) << test::pdfInfo(pdf).toStdString();
+    const QString first = test::pdfPageText(pdf, 1);
+    EXPECT_TRUE(first.contains(ctx->texts().text(20))) << first.toStdString();
+    EXPECT_TRUE(first.contains("ID : " + kAnna)) << first.toStdString();
+    const QString last = test::pdfPageText(pdf, 3);
+    EXPECT_TRUE(QRegularExpression("035\\s+2009-03-09").match(last).hasMatch()) << last.toStdString();
+}
+
+TEST_F(ReportExport, TheCommandLinesPictureIsTheProgramsPicture)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    useSettings(transfer(), kSingleLogbookOnly);
+    ctx->frmMain->actBtnDataViewExecute(); // Anna's newest reading file
+    ctx->frmMain->actBtnReportExecute();
+    report().btn2Click();
+    ASSERT_EQ(report().pictureCount(), 1);
+
+    const QString cliFolder = dir.filePath("cli");
+    ASSERT_TRUE(QDir().mkpath(cliFolder));
+    const test::CliResult cli = test::runCli(programDir(), {"report", ctx->mainDM->currentFileName, "--patient", kAnna,
+                                                            "--layout", "single", "--jpeg", cliFolder});
+    ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
+    const QStringList written = cli.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(written.size(), 1) << cli.out.toStdString();
+    const QStringList program = QDir(transfer()).entryList({"*.jpg"});
+    ASSERT_EQ(program.size(), 1);
+    EXPECT_EQ(QFileInfo(written.first()).fileName(), program.first());
+
+    const QImage fromCli = picture(written.first());
+    const QImage fromProgram = picture(transfer() + "/" + program.first());
+    ASSERT_FALSE(fromProgram.isNull());
+    EXPECT_TRUE(fromCli == fromProgram) << "the pictures differ";
+}
+
+TEST_F(ReportExport, APrintJobHasASheetPerPageAndNoneWhenCancelledOrAChartFails)
+{
+    useSettings(transfer(), kGroupedTrendAndLogbook);
+    showReport(35);
+    ReportJob job = programReportJob(*ctx, report().reportChoices(), PageLayout::Grouped);
+    const auto printerTo = [](const QString &file) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(file);
+        return printer;
+    };
+
+    const QString whole = dir.filePath("whole.pdf");
+    QStringList progress;
+    EXPECT_TRUE(printReport(*printerTo(whole), job, [&](int done, int total) {
+        progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        return true;
+    }));
+    EXPECT_EQ(test::pdfPages(whole), 3);
+    EXPECT_EQ(progress, QStringList({"0/3", "1/3", "2/3", "3/3"}));
+
+    const QString cancelled = dir.filePath("cancelled.pdf");
+    EXPECT_FALSE(printReport(*printerTo(cancelled), job, [](int done, int) { return done < 1; }));
+    EXPECT_FALSE(QFile::exists(cancelled));
+
+    job.charts = [](ReportChart, int) -> ChartPicture { throw GlucalogError("Could not write \"tmp.wmf\"."); };
+    const QString failed = dir.filePath("failed.pdf");
+    EXPECT_THROW(printReport(*printerTo(failed), job), GlucalogError);
+    EXPECT_FALSE(QFile::exists(failed));
 }

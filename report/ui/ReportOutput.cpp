@@ -1,0 +1,153 @@
+#include "report/ui/ReportOutput.h"
+
+#include "report/ReportFiles.h"
+#include "store/Errors.h"
+#include "ui/JpegCodec.h"
+
+#include <QDir>
+#include <QMap>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace glucalog {
+
+namespace {
+
+QString shown(const QString &fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
+
+// Every page starts from the same painter state, whatever the last one left.
+void drawPage(QPainter &painter, QSize surface, const ReportJob &job, int page)
+{
+    painter.save();
+    ReportPainter(painter, surface, job.input).drawPage(job.pages.at(page), job.charts);
+    painter.restore();
+}
+
+// The chart pictures of every page, made before a job starts (the slow part);
+// the result hands them out again. Nothing when the progress cancelled.
+std::optional<ChartSource> prepareCharts(const ReportJob &job, const ReportProgress &progress)
+{
+    auto pictures = std::make_shared<QMap<std::pair<ReportChart, int>, ChartPicture>>();
+    const int total = int(job.pages.size());
+    for (int page = 0; page < total; ++page) {
+        if (progress && !progress(page, total))
+            return std::nullopt;
+        for (const ChartBlock &block : job.pages.at(page).blocks)
+            pictures->insert({block.chart, block.view}, job.charts ? job.charts(block.chart, block.view) : ChartPicture());
+    }
+    return ChartSource([pictures](ReportChart chart, int view) { return pictures->value({chart, view}); });
+}
+
+} // namespace
+
+std::unique_ptr<QPrinter> reportPrinter(int printerIndex, const QString &documentName)
+{
+    const QString name = chooseReportPrinter(QPrinterInfo::availablePrinterNames(),
+                                             QPrinterInfo::defaultPrinterName(), printerIndex);
+    auto printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
+    if (printer->outputFormat() != QPrinter::NativeFormat || printer->printerName() != name)
+        throw GlucalogError(QStringLiteral("The printer \"%1\" cannot be used.").arg(name));
+    printer->setDocName(documentName);
+    return printer;
+}
+
+bool printReport(QPrinter &printer, const ReportJob &job, const ReportProgress &progress)
+{
+    const int total = int(job.pages.size());
+    if (total == 0)
+        return true; // nothing ticked: no blank sheet
+    // Qt's CUPS engine sends whatever was drawn once the painter ends, even after
+    // abort(): so the slow and fallible part runs before the job exists.
+    const std::optional<ChartSource> charts = prepareCharts(job, progress);
+    if (!charts)
+        return false;
+    ReportJob prepared = job;
+    prepared.charts = *charts;
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw GlucalogError(QStringLiteral("The print job on \"%1\" could not be started.").arg(printer.printerName()));
+    // The page in device pixels, as this job's printer and paper give it.
+    const QSize surface(printer.width(), printer.height());
+    for (int page = 0; page < total; ++page) {
+        if (page > 0 && !printer.newPage())
+            throw GlucalogError(QStringLiteral("The printer \"%1\" refused a new sheet.").arg(printer.printerName()));
+        drawPage(painter, surface, prepared, page);
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error)
+        throw GlucalogError(QStringLiteral("The print job on \"%1\" failed.").arg(printer.printerName()));
+    if (progress)
+        progress(total, total);
+    return true;
+}
+
+void renderReportPicture(const ReportJob &job, int page, QImage &picture)
+{
+    if (picture.size() != kReportPictureSize)
+        picture = QImage(kReportPictureSize, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    drawPage(painter, kReportPictureSize, job, page);
+}
+
+void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
+{
+    const QByteArray jpeg = encodeJpeg(bitmap, kReportJpegQuality);
+    QSaveFile file(fileName);
+    if (jpeg.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2")
+                                .arg(shown(fileName), jpeg.isEmpty() ? QStringLiteral("the picture could not be encoded.")
+                                                                     : file.errorString()));
+}
+
+int writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress)
+{
+    const int total = int(job.pages.size());
+    QImage picture;
+    for (int page = 0; page < total; ++page) {
+        if (progress && !progress(page, total))
+            return page;
+        renderReportPicture(job, page, picture);
+        SaveAsJpeg(reportPictureName(baseName, page + 1), picture);
+    }
+    return total;
+}
+
+void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(shown(fileName), file.errorString()));
+    {
+        QPdfWriter pdf(&file);
+        pdf.setResolution(300);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("Orvex VEV"));
+        QPainter painter;
+        if (!painter.begin(&pdf))
+            throw GlucalogError(QStringLiteral("Could not write \"%1\".").arg(shown(fileName)));
+        const QSize surface(pdf.width(), pdf.height());
+        for (int page = 0; page < job.pages.size(); ++page) {
+            if (page > 0)
+                pdf.newPage();
+            drawPage(painter, surface, job, page);
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(shown(fileName), file.errorString()));
+}
+
+} // namespace glucalog

@@ -1,0 +1,75 @@
+#include "report/ReportFiles.h"
+
+#include "store/Errors.h"
+#include "support/ReportSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace glucalog;
+
+namespace {
+
+const DateTime kStamp = *dt::encode(2009, 3, 15, 14, 30, 0);
+
+} // namespace
+
+TEST(ReportFiles, PictureNamesJoinFolderPatientAndStamp)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    for (const QString &given : {folder, folder + "/"}) {
+        const QString base = reportBaseName(given, "1234-5678-9012-3456", "Noname", kStamp);
+        EXPECT_EQ(base, folder + "/1234-5678-9012-3456_Noname_20090315143000");
+        EXPECT_EQ(reportPictureName(base, 2), folder + "/1234-5678-9012-3456_Noname_20090315143000_2.jpg");
+        EXPECT_EQ(reportPdfName(base), folder + "/1234-5678-9012-3456_Noname_20090315143000.pdf");
+    }
+    // A blank is an ordinary character of a file name.
+    EXPECT_EQ(reportBaseName(folder, "1", "Anna Lee", kStamp), folder + "/1_Anna Lee_20090315143000");
+}
+
+TEST(ReportFiles, AMissingFolderOrAnUnusableNameIsRefusedWithItsName)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("gone");
+    const std::string folderError = test::failureOf([&] { reportBaseName(missing, "1", "Anna", kStamp); });
+    EXPECT_NE(folderError.find(missing.toStdString()), std::string::npos) << folderError;
+    EXPECT_FALSE(QDir(missing).exists()) << "the chosen folder must not be made behind the user's back";
+
+    const std::string nameError = test::failureOf([&] { reportBaseName(dir.path(), "1", "../Anna", kStamp); });
+    EXPECT_NE(nameError.find("1_../Anna_20090315143000_1.jpg"), std::string::npos) << nameError;
+}
+
+TEST(ReportFiles, ThePrinterByIndexOrTheDefaultNeverNone)
+{
+    const QStringList two = {"Office", "Ward"};
+    struct Case
+    {
+        QStringList printers;
+        QString defaultPrinter;
+        int index;
+        std::optional<QString> chosen;
+    };
+    const Case cases[] = {
+        {two, "Ward", -1, "Ward"},
+        {two, "Ward", 0, "Office"},
+        {two, "", 1, "Ward"},
+        {two, "", -1, std::nullopt},   // no default printer
+        {two, "Ward", 2, std::nullopt},  // the index names no printer
+        {two, "Ward", -2, std::nullopt},
+        {{}, "", -1, std::nullopt},    // none installed
+        {{}, "", 0, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.printers.join(',').toStdString() << " default "
+                                        << c.defaultPrinter.toStdString() << " index " << c.index);
+        if (c.chosen)
+            EXPECT_EQ(chooseReportPrinter(c.printers, c.defaultPrinter, c.index), *c.chosen);
+        else
+            EXPECT_THROW(chooseReportPrinter(c.printers, c.defaultPrinter, c.index), GlucalogError);
+    }
+}
