@@ -66,6 +66,16 @@ size_t readFile(char *buffer, size_t size, size_t count, void *userdata)
     return size_t(n);
 }
 
+// libcurl hands each server reply line here; the last one says why a command failed.
+size_t keepReply(char *buffer, size_t size, size_t count, void *userdata)
+{
+    auto *reply = static_cast<QByteArray *>(userdata);
+    const QByteArray line = QByteArray(buffer, qsizetype(size * count)).trimmed();
+    if (!line.isEmpty())
+        *reply = line;
+    return size * count;
+}
+
 } // namespace
 
 std::optional<FtpTarget> ftpTarget(const SettingManager &settings)
@@ -98,8 +108,12 @@ FtpConnection::~FtpConnection()
 
 QString FtpConnection::failure(int code) const
 {
-    const QString detail = QString::fromUtf8(m_error).trimmed();
-    return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(code))) : detail;
+    // The error buffer may hold an earlier, harmless note of the same transfer, so
+    // a refusal is told by the server's own reply.
+    const bool refused = m_lastReply.startsWith('4') || m_lastReply.startsWith('5');
+    const QString detail = refused ? QString::fromUtf8(m_lastReply) : QString::fromUtf8(m_error).trimmed();
+    const QString reason = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+    return detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail;
 }
 
 bool FtpConnection::login(QString &reason)
@@ -111,6 +125,8 @@ bool FtpConnection::login(QString &reason)
     const QByteArray user = m_target.user.toUtf8();
     const QByteArray password = m_target.password.toUtf8();
     curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReply);
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(m_curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(m_curl, CURLOPT_PASSWORD, password.constData());
@@ -129,6 +145,7 @@ bool FtpConnection::login(QString &reason)
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, commands);
     m_error[0] = 0;
+    m_lastReply.clear();
     const CURLcode code = curl_easy_perform(m_curl);
     curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(m_curl, CURLOPT_NOBODY, 0L);
@@ -156,6 +173,7 @@ bool FtpConnection::upload(const QString &localFile, const Progress &progress, Q
     curl_easy_setopt(m_curl, CURLOPT_READDATA, &state);
     curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     m_error[0] = 0;
+    m_lastReply.clear();
     const CURLcode code = curl_easy_perform(m_curl);
     curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
     if (code != CURLE_OK) {

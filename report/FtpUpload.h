@@ -54,6 +54,7 @@ private:
     QByteArray m_root; // "ftp://host:port/"
     CURL *m_curl = nullptr;
     char m_error[256] = {};
+    QByteArray m_lastReply;
 };
 
 struct FtpUploadOutcome
