@@ -7,23 +7,12 @@
 #include <gtest/gtest.h>
 
 using glucalog::test::CliResult;
+using glucalog::test::readingLines;
 using glucalog::test::FtpServer;
 using glucalog::test::runCli;
 using glucalog::test::writeFile;
 
 namespace {
-
-// 100 readings, five hours apart: the logbook alone fills three pictures.
-QByteArray readings()
-{
-    QByteArray text;
-    for (int i = 0; i < 100; ++i) {
-        const QDateTime at = QDateTime(QDate(2026, 3, 1), QTime(7, 0)).addSecs(i * 5 * 3600);
-        text += at.toString("yyyy-MM-dd HH:mm").toUtf8() + "," + QByteArray::number(80 + i).rightJustified(6)
-                + ",       ,                   \r\n";
-    }
-    return text;
-}
 
 class SendCommand : public ::testing::Test
 {
@@ -33,7 +22,8 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"),
                                 home.filePath("English.lng")));
         ASSERT_TRUE(QDir().mkpath(transfer()));
-        writeFile(home.filePath("r.csv"), readings());
+        // The logbook alone fills three pictures.
+        writeFile(home.filePath("r.csv"), readingLines(100));
     }
 
     QString transfer() const { return home.filePath("out"); }
