@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace glucalog::cli {
 
 // Commands kept in their own files. Each gets the arguments after its name and
@@ -22,5 +24,15 @@ int runExport(Context &ctx, const QStringList &args);
 // The report's page sequence (--pages), or its pages as JPEG pictures or one
 // PDF (--jpeg, --pdf; these need a QApplication).
 int runReport(Context &ctx, const QStringList &args);
+
+// Draws the report of a reading file as the report screen exports it: the
+// pictures into jpegDir, or else one PDF; the layout defaults to the settings'.
+// Returns the files written; throws GlucalogError when that fails.
+QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                            const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile);
+
+// Send as the report screen does it, headless: the pictures into the transfer
+// folder, then the mail link printed, the FTP upload or nothing more.
+int runSend(Context &ctx, const QStringList &args);
 
 } // namespace glucalog::cli

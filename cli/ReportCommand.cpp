@@ -127,11 +127,23 @@ int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString>
 {
     const QString jpegDir = optionValue(args, "--jpeg").value_or(QString());
     const QString pdfFile = optionValue(args, "--pdf").value_or(QString());
-    if (!QFileInfo(args.file).isFile())
-        throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(args.file)));
+    const QStringList written = drawReportFiles(ctx, args.file, optionValue(args, "--patient"), layoutName,
+                                                jpegDir, pdfFile);
+    for (const QString &file : written)
+        out() << QDir::toNativeSeparators(file) << '\n';
+    out().flush();
+    return 0;
+}
+
+} // namespace
+
+QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                            const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile)
+{
+    if (!QFileInfo(readingFile).isFile())
+        throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
-    const std::optional<QString> patientId = optionValue(args, "--patient");
     const ChartPatient chartPatient = loadChartPatient(ctx, patientId);
 
     // The program itself, never shown: its chart screens draw the chart blocks.
@@ -143,11 +155,11 @@ int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString>
         err() << "warning: " << e.message() << Qt::endl;
     }
 
-    const ReadingFileLoad load = readReadingFile(*dm.readingSet, args.file);
+    const ReadingFileLoad load = readReadingFile(*dm.readingSet, readingFile);
     if (load.linesNotLoaded > 0)
         err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
     app.frmDataList->UpdateDataList();
-    dm.dataTimeStamp = fileStamp(args.file);
+    dm.dataTimeStamp = fileStamp(readingFile);
 
     UserRecord &patient = app.frmNewUser->record();
     patient = chartPatient.record;
@@ -168,13 +180,8 @@ int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString>
         writeReportPdf(job, pdfFile, app.texts().text(21));
         written << pdfFile;
     }
-    for (const QString &file : written)
-        out() << QDir::toNativeSeparators(file) << '\n';
-    out().flush();
-    return 0;
+    return written;
 }
-
-} // namespace
 
 int runReport(Context &ctx, const QStringList &rawArgs)
 {

@@ -370,9 +370,11 @@ QString commandName(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // Only the report draws: it gets widgets on the offscreen platform, needing no display.
+    // Only the report and the send draw: they get widgets on the offscreen platform,
+    // needing no display.
     std::unique_ptr<QCoreApplication> application;
-    if (commandName(argc, argv) == QLatin1String("report")) {
+    const QString name = commandName(argc, argv);
+    if (name == QLatin1String("report") || name == QLatin1String("send")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QApplication>(argc, argv);
     } else {
@@ -423,6 +425,8 @@ int main(int argc, char **argv)
             return runPatients(ctx, args);
         if (command == QLatin1String("report"))
             return runReport(ctx, args);
+        if (command == QLatin1String("send"))
+            return runSend(ctx, args);
     } catch (const GlucalogError &e) {
         err() << e.message() << Qt::endl;
         return 1;

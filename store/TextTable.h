@@ -12,9 +12,14 @@ struct AppPaths;
 // no built-in text; they come only from the language file.
 namespace TextLine {
 constexpr int Connecting = 24;
+constexpr int FtpSettingInvalid = 55;
 constexpr int IdUpdateComplete = 64;
 constexpr int Ready = 102;
+constexpr int Saved = 107;
 constexpr int Searching = 110;
+constexpr int FtpConnectFailed = 143;
+constexpr int FtpTransferFailed = 144;
+constexpr int FtpUploadFinished = 145;
 constexpr int FolderNotFoundOrCreated = 166;
 constexpr int IdentifierTaken = 171;
 constexpr int SaveFolderEmpty = 175;

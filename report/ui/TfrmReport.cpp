@@ -1,5 +1,7 @@
 #include "report/ui/TfrmReport.h"
 
+#include "report/FtpUpload.h"
+#include "report/MailLink.h"
 #include "report/ReportFiles.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportPainter.h"
@@ -11,6 +13,7 @@
 #include "ui/FitText.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,6 +24,8 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
+#include <QThread>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -145,6 +150,17 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { NxGlyphButton1Click(); });
     for (QPushButton *button : {btnPdf, btnPrint, NxGlyphButton1})
         button->installEventFilter(this);
+
+    tmrSend = new QTimer(this);
+    tmrSend->setObjectName(QStringLiteral("tmrSend"));
+    tmrSend->setSingleShot(true);
+    tmrSend->setInterval(1000);
+    connect(tmrSend, &QTimer::timeout, this, [this] { tmrSendTimer(); });
+    pbSend = new QProgressBar(this);
+    pbSend->setObjectName(QStringLiteral("pbSend"));
+    pbSend->setGeometry(300, 170, 148, 20);
+    pbSend->setRange(0, 1000);
+    pbSend->hide();
 
     pb1 = new PreviewBox(*this);
     ScrollBox1 = new QScrollArea(this);
@@ -394,9 +410,128 @@ void TfrmReport::btnPdfClick()
     m_ctx.showMessage(m_ctx.texts().text(kLinePdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
 }
 
+TfrmReport::~TfrmReport()
+{
+    tmrSend->stop();
+    if (m_ftpWorker) {
+        m_ftpWorker->wait();
+        delete m_ftpWorker;
+    }
+}
+
 void TfrmReport::NxGlyphButton1Click()
 {
-    // Sending arrives with the picture export; until then the button does nothing.
+    actSendEmailExecute();
+}
+
+void TfrmReport::actSendEmailExecute()
+{
+    // The upload reads the pictures the export would rewrite.
+    if (m_sending)
+        return;
+    TMainDM &dm = *m_ctx.mainDM;
+    dm.readSettings();
+    if (dm.settings.pageLayout != 0)
+        btn2Click();
+    else
+        btn1Click();
+
+    const SettingManager &s = dm.settings;
+    switch (s.transferKind) {
+    case 0:
+        QDesktopServices::openUrl(QUrl::fromEncoded(mailtoLink(s.mailTo, s.mailSubject, s.mailMessage).toLatin1()));
+        break;
+    case 1:
+        NxGlyphButton2Click();
+        break;
+    case 2:
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::Saved) + QLatin1Char('.'));
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmReport::runFtpWork(std::function<void()> work, std::function<void()> done)
+{
+    QThread *worker = QThread::create(std::move(work));
+    m_ftpWorker = worker;
+    connect(worker, &QThread::finished, this, [this, worker, done = std::move(done)] {
+        m_ftpWorker = nullptr;
+        worker->deleteLater();
+        done();
+    });
+    worker->start();
+}
+
+void TfrmReport::NxGlyphButton2Click()
+{
+    if (m_sending)
+        return;
+    const std::optional<FtpTarget> target = ftpTarget(m_ctx.mainDM->settings);
+    if (!target) {
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::FtpSettingInvalid));
+        return;
+    }
+    m_sending = true;
+    NxGlyphButton1->setEnabled(false);
+    pbSend->setValue(0);
+    pbSend->setFormat(QString());
+    pbSend->show();
+    m_ftp = std::make_unique<FtpConnection>(*target);
+    auto reason = std::make_shared<QString>();
+    auto loggedIn = std::make_shared<bool>(false);
+    runFtpWork([connection = m_ftp.get(), reason, loggedIn] { *loggedIn = connection->login(*reason); },
+               [this, reason, loggedIn] {
+                   if (*loggedIn) {
+                       tmrSend->start();
+                       return;
+                   }
+                   m_ftp.reset();
+                   endSend();
+                   m_ctx.showMessage(ftpLoginFailedMessage(m_ctx.texts(), *reason));
+               });
+}
+
+void TfrmReport::tmrSendTimer()
+{
+    tmrSend->stop();
+    if (!m_ftp)
+        return;
+    m_ctx.mainDM->readSettings();
+    const QString base = baseName();
+    QStringList files;
+    for (int n = 1; n <= m_pictureCount; ++n)
+        files << reportPictureName(base, n);
+
+    auto outcome = std::make_shared<FtpUploadOutcome>();
+    const int count = int(files.size());
+    const FtpUploadProgress progress = [bar = pbSend, count](int picture, qint64 sent, qint64 total) {
+        const int value = total > 0 ? int(sent * 1000 / total) : 1000;
+        QMetaObject::invokeMethod(bar, [bar, picture, count, value] {
+            bar->setFormat(QStringLiteral("%1 / %2").arg(picture).arg(count));
+            bar->setValue(value);
+        }, Qt::QueuedConnection);
+    };
+    // Logging out and closing wait on the server too, so they stay off this thread.
+    runFtpWork(
+        [connection = std::shared_ptr<FtpConnection>(std::move(m_ftp)), files, outcome, progress]() mutable {
+            *outcome = uploadPictures(*connection, files, progress);
+            connection.reset();
+        },
+        [this, outcome] {
+            endSend();
+            m_ctx.showMessage(m_ctx.texts().text(TextLine::FtpUploadFinished));
+            if (!outcome->ok())
+                m_ctx.showMessage(ftpTransferFailedMessage(m_ctx.texts(), *outcome));
+        });
+}
+
+void TfrmReport::endSend()
+{
+    m_sending = false;
+    pbSend->hide();
+    NxGlyphButton1->setEnabled(true);
 }
 
 void TfrmReport::FormMouseWheel(int delta)

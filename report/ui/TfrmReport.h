@@ -5,13 +5,21 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 class QPainter;
+class QThread;
 
 namespace glucalog {
+
+class FtpConnection;
 
 // The page selector: its step is -1, so up goes to the previous page and down
 // to the next; no typing.
@@ -34,6 +42,7 @@ class TfrmReport : public ScreenForm
 
 public:
     explicit TfrmReport(AppContext &ctx);
+    ~TfrmReport() override;
 
     void FormShow();
     void FormHide();
@@ -61,6 +70,15 @@ public:
     // The whole report as one PDF file beside the pictures.
     void btnPdfClick();
     void NxGlyphButton1Click();
+    // Send: reads the settings again, writes the pictures by the page layout,
+    // then mails a link, uploads them or only says they are saved. Refused while
+    // an upload runs.
+    void actSendEmailExecute();
+    // Logs in to the FTP server off the screen's thread; the upload timer starts
+    // once that worked.
+    void NxGlyphButton2Click();
+    void tmrSendTimer();
+    bool sending() const { return m_sending; }
     // Scrolls the preview by minus the wheel's delta.
     void FormMouseWheel(int delta);
 
@@ -83,6 +101,8 @@ public:
     QPushButton *btnPdf;
     QPushButton *btnPrint;
     QPushButton *NxGlyphButton1; // Send
+    QTimer *tmrSend; // one shot: the upload, a second after the login
+    QProgressBar *pbSend; // pictures and bytes of the running upload
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -97,6 +117,9 @@ private:
     void writePictures(PageLayout layout);
     // The picture base name of the patient the editor holds.
     QString baseName() const;
+    // Runs work on a worker thread, then done on the screen's thread.
+    void runFtpWork(std::function<void()> work, std::function<void()> done);
+    void endSend();
     void captionTexts();
     void setChoices(const ReportChoices &choices);
     // Page Up/Down and the arrow keys; true when the key moved the page.
@@ -104,6 +127,9 @@ private:
 
     int m_pageCount = 0;
     int m_pictureCount = 0;
+    bool m_sending = false;
+    std::unique_ptr<FtpConnection> m_ftp;
+    QThread *m_ftpWorker = nullptr;
 };
 
 } // namespace glucalog

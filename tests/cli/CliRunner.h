@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -36,6 +37,18 @@ inline CliResult runCli(const QString &home, QStringList args, int timeoutMs = 2
     EXPECT_TRUE(process.waitForFinished(timeoutMs));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+// A reading file's text of n readings, five hours apart from 2026-03-01 07:00.
+inline QByteArray readingLines(int n)
+{
+    QByteArray text;
+    for (int i = 0; i < n; ++i) {
+        const QDateTime at = QDateTime(QDate(2026, 3, 1), QTime(7, 0)).addSecs(i * 5 * 3600);
+        text += at.toString("yyyy-MM-dd HH:mm").toUtf8() + "," + QByteArray::number(80 + i).rightJustified(6)
+                + ",       ,                   \r\n";
+    }
+    return text;
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)

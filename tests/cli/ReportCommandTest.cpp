@@ -10,22 +10,11 @@
 #include <gtest/gtest.h>
 
 using glucalog::test::CliResult;
+using glucalog::test::readingLines;
 using glucalog::test::runCli;
 using glucalog::test::writeFile;
 
 namespace {
-
-// n readings, five hours apart.
-QByteArray readings(int n)
-{
-    QByteArray text;
-    for (int i = 0; i < n; ++i) {
-        const QDateTime at = QDateTime(QDate(2026, 3, 1), QTime(7, 0)).addSecs(i * 5 * 3600);
-        text += at.toString("yyyy-MM-dd HH:mm").toUtf8() + "," + QByteArray::number(80 + i).rightJustified(6)
-                + ",       ,                   \r\n";
-    }
-    return text;
-}
 
 class ReportCommand : public ::testing::Test
 {
@@ -34,7 +23,7 @@ protected:
     {
         ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"),
                                 home.filePath("English.lng")));
-        writeFile(home.filePath("r.csv"), readings(100));
+        writeFile(home.filePath("r.csv"), readingLines(100));
         writeFile(home.filePath("empty.csv"), "");
     }
 

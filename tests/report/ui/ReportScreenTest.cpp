@@ -12,6 +12,7 @@
 #include "store/Errors.h"
 #include "support/MemorySecrets.h"
 #include "support/PdfTools.h"
+#include "support/FtpServer.h"
 #include "support/ReportSupport.h"
 #include "ui/JpegCodec.h"
 #include "views/PatientListFixture.h"
@@ -19,6 +20,7 @@
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QDesktopServices>
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QScrollBar>
@@ -462,3 +464,172 @@ TEST_F(ReportExport, APrintJobHasASheetPerPageAndNoneWhenCancelledOrAChartFails)
     EXPECT_THROW(printReport(*printerTo(failed), job), GlucalogError);
     EXPECT_FALSE(QFile::exists(failed));
 }
+
+namespace {
+
+// Stands in for the desktop's mail program while it lives.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// Send with the report of 35 readings in the grouped layout: three pictures.
+class ReportSend : public ReportExport
+{
+protected:
+    void useSendSettings(const QByteArray &internet, const QByteArray &more = {})
+    {
+        ASSERT_TRUE(QDir().mkpath(transfer()));
+        useSettings(transfer(), internet + kGroupedTrendAndLogbook + more);
+        showReport(35);
+    }
+
+    void useFtp(const test::FtpServer &server, const QString &user, const QString &password)
+    {
+        QString error;
+        ASSERT_TRUE(ctx->vault().write(ftpPasswordService(ctx->paths()), ftpPasswordKey(), password, error));
+        useSendSettings("Save Type=1\r\nFTP Host=" + server.hostSetting().toUtf8() + "\r\nFTP ID=" + user.toUtf8()
+                        + "\r\n");
+    }
+
+    QString pictureName(int n) const { return QFileInfo(base() + QStringLiteral("_%1.jpg").arg(n)).fileName(); }
+    QByteArray localPicture(int n) const
+    {
+        QFile file(base() + QStringLiteral("_%1.jpg").arg(n));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Sends and waits, with the event loop running, until the send has ended.
+    void sendAndWait()
+    {
+        report().actSendEmailExecute();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending(); }, 60000));
+    }
+
+    QString text(int line) { return ctx->texts().text(line); }
+
+    static test::FtpServer *startServer(test::FtpServer &server)
+    {
+        QString error;
+        EXPECT_TRUE(server.start(error)) << error.toStdString();
+        return &server;
+    }
+};
+
+} // namespace
+
+TEST_F(ReportSend, PicturesOnlySaysSavedAndAFailedExportStopsTheSend)
+{
+    useSendSettings("Save Type=2\r\n");
+    report().NxGlyphButton1->click();
+    EXPECT_EQ(messages, QStringList{text(TextLine::Saved) + "."});
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(localPicture(n).isEmpty()) << n;
+
+    messages.clear();
+    useSettings(dir.filePath("gone"), "[Internet]\r\nSave Type=2\r\n" + kGroupedTrendAndLogbook);
+    EXPECT_THROW(report().actSendEmailExecute(), GlucalogError);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ReportSend, MailHandsTheExactLinkToTheMailProgram)
+{
+    UrlCatcher catcher;
+    useSendSettings("Save Type=0\r\n",
+                    "[E-Mail]\r\nCC=doc@clinic.example?cc=spy@evil.example\r\nSubject=Glucose report 50%\r\n"
+                    "Message=Dear doctor,_NEWLINE_values & notes #1\r\n");
+    report().actSendEmailExecute();
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0].toString(QUrl::FullyEncoded).toStdString(),
+              "mailto:doc@clinic.example%3Fcc%3Dspy@evil.example?Subject=Glucose%20report%2050%25"
+              "&Body=Dear%20doctor%2C%0D%0Avalues%20%26%20notes%20%231");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(localPicture(3).isEmpty());
+}
+
+TEST_F(ReportSend, FtpUploadsEveryPictureAndASecondSendAppendsOverItsOwnLogin)
+{
+    test::FtpServer server;
+    startServer(server);
+    useFtp(server, test::FtpServer::kUser, test::FtpServer::kPassword);
+
+    report().actSendEmailExecute();
+    ASSERT_TRUE(report().sending());
+    EXPECT_FALSE(report().NxGlyphButton1->isEnabled());
+    EXPECT_TRUE(report().pbSend->isVisible());
+    // A second Send while this one runs is refused, not queued.
+    report().actSendEmailExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending(); }, 60000));
+    EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});
+    EXPECT_EQ(report().pbSend->format(), QStringLiteral("3 / 3"));
+    EXPECT_EQ(report().pbSend->value(), 1000);
+    EXPECT_FALSE(report().pbSend->isVisible());
+    EXPECT_TRUE(report().NxGlyphButton1->isEnabled());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(server.remoteFile(pictureName(n)), localPicture(n)) << n;
+    EXPECT_EQ(server.logins(), 1);
+
+    messages.clear();
+    sendAndWait();
+    EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(server.remoteFile(pictureName(n)), localPicture(n) + localPicture(n)) << n;
+    EXPECT_EQ(server.logins(), 2);
+    EXPECT_EQ(server.connections(), 2);
+}
+
+TEST_F(ReportSend, FtpLoginOrSettingsFailuresUploadNothing)
+{
+    test::FtpServer server;
+    startServer(server);
+
+    // A wrong password: line 143 with the reason below it, never the password.
+    const QString wrong = QStringLiteral("wrong-secret-42");
+    useFtp(server, test::FtpServer::kUser, wrong);
+    sendAndWait();
+    ASSERT_EQ(messages.size(), 1);
+    const QStringList lines = messages[0].split('\n');
+    ASSERT_EQ(lines.size(), 2) << messages[0].toStdString();
+    EXPECT_EQ(lines[0], text(TextLine::FtpConnectFailed));
+    EXPECT_FALSE(lines[1].isEmpty());
+    EXPECT_FALSE(messages[0].contains(wrong));
+    EXPECT_FALSE(server.hasRemoteFile(pictureName(1)));
+    EXPECT_EQ(server.logins(), 0);
+
+    // An empty user: line 55 and no connection, the pictures written all the same.
+    messages.clear();
+    const int connections = server.connections();
+    ASSERT_TRUE(QFile::remove(base() + "_1.jpg"));
+    useFtp(server, QString(), test::FtpServer::kPassword);
+    report().actSendEmailExecute();
+    EXPECT_FALSE(report().sending());
+    EXPECT_EQ(messages, QStringList{text(TextLine::FtpSettingInvalid)});
+    EXPECT_EQ(server.connections(), connections);
+    EXPECT_FALSE(localPicture(1).isEmpty());
+}
+
+TEST_F(ReportSend, ARefusedPictureStopsTheRestAndIsNamedAfterTheEnd)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    test::FtpServer server(QFileInfo(base() + "_2.jpg").fileName());
+    startServer(server);
+    useFtp(server, test::FtpServer::kUser, test::FtpServer::kPassword);
+    sendAndWait();
+    ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages[0], text(TextLine::FtpUploadFinished));
+    EXPECT_TRUE(messages[1].startsWith(text(TextLine::FtpTransferFailed) + "\n" + pictureName(2))) << messages[1].toStdString();
+    EXPECT_EQ(server.remoteFile(pictureName(1)), localPicture(1));
+    EXPECT_FALSE(server.hasRemoteFile(pictureName(2)));
+    EXPECT_FALSE(server.hasRemoteFile(pictureName(3)));
+    EXPECT_EQ(server.logins(), 1);
+}
+
+#include "ReportScreenTest.moc"

@@ -1,0 +1,228 @@
+#include "report/FtpUpload.h"
+
+#include "store/Settings.h"
+#include "store/TextTable.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace glucalog {
+
+namespace {
+
+constexpr long kConnectSeconds = 30;
+constexpr long kReplySeconds = 60;
+constexpr long kAcceptMs = 30000;
+
+// "name", "name:port", "[v6]" or "[v6]:port"; the host never holds anything that
+// would change the URL it goes into.
+bool splitHost(const QString &setting, QString &host, int &port)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(?:\[([0-9A-Fa-f:.]+)\]|([A-Za-z0-9._-]+))(?::([0-9]{1,5}))?$)"));
+    const QRegularExpressionMatch m = form.match(setting.trimmed());
+    if (!m.hasMatch())
+        return false;
+    if (!m.captured(1).isEmpty()) {
+        host = QLatin1Char('[') + m.captured(1) + QLatin1Char(']');
+    } else {
+        host = m.captured(2);
+    }
+    port = 21;
+    if (m.hasCaptured(3) && !m.captured(3).isEmpty()) {
+        port = m.captured(3).toInt();
+        if (port < 1 || port > 65535)
+            return false;
+    }
+    return true;
+}
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct ReadState
+{
+    QFile *file;
+    const FtpConnection::Progress *progress;
+};
+
+size_t readFile(char *buffer, size_t size, size_t count, void *userdata)
+{
+    auto *state = static_cast<ReadState *>(userdata);
+    const qint64 n = state->file->read(buffer, qint64(size * count));
+    if (n < 0)
+        return CURL_READFUNC_ABORT;
+    if (*state->progress)
+        (*state->progress)(state->file->pos());
+    return size_t(n);
+}
+
+// libcurl hands each server reply line here; the last one says why a command failed.
+size_t keepReply(char *buffer, size_t size, size_t count, void *userdata)
+{
+    auto *reply = static_cast<QByteArray *>(userdata);
+    const QByteArray line = QByteArray(buffer, qsizetype(size * count)).trimmed();
+    if (!line.isEmpty())
+        *reply = line;
+    return size * count;
+}
+
+} // namespace
+
+std::optional<FtpTarget> ftpTarget(const SettingManager &settings)
+{
+    FtpTarget target;
+    if (settings.ftpHost.trimmed().isEmpty() || settings.ftpUser.isEmpty())
+        return std::nullopt;
+    if (!splitHost(settings.ftpHost, target.host, target.port))
+        return std::nullopt;
+    target.user = settings.ftpUser;
+    // The placeholder of an unset password is no password.
+    if (settings.ftpPasswordStored)
+        target.password = settings.ftpPassword;
+    return target;
+}
+
+FtpConnection::FtpConnection(FtpTarget target) : m_target(std::move(target))
+{
+    initCurl();
+    m_root = QStringLiteral("ftp://%1:%2/").arg(m_target.host).arg(m_target.port).toUtf8();
+    m_curl = curl_easy_init();
+}
+
+FtpConnection::~FtpConnection()
+{
+    // Cleaning up the handle sends QUIT and closes the control connection.
+    if (m_curl)
+        curl_easy_cleanup(m_curl);
+}
+
+QString FtpConnection::failure(int code) const
+{
+    // The error buffer may hold an earlier, harmless note of the same transfer, so
+    // a refusal is told by the server's own reply.
+    const bool refused = m_lastReply.startsWith('4') || m_lastReply.startsWith('5');
+    const QString detail = refused ? QString::fromUtf8(m_lastReply) : QString::fromUtf8(m_error).trimmed();
+    const QString reason = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+    return detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail;
+}
+
+bool FtpConnection::login(QString &reason)
+{
+    if (!m_curl) {
+        reason = QStringLiteral("libcurl could not start");
+        return false;
+    }
+    const QByteArray user = m_target.user.toUtf8();
+    const QByteArray password = m_target.password.toUtf8();
+    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
+    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReply);
+    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(m_curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(m_curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplySeconds);
+    curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptMs);
+    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
+    curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+
+    // Log in and set the type without a transfer; the system type may be refused.
+    curl_slist *commands = curl_slist_append(nullptr, "TYPE I");
+    commands = curl_slist_append(commands, "*SYST");
+    curl_easy_setopt(m_curl, CURLOPT_URL, m_root.constData());
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_QUOTE, commands);
+    m_error[0] = 0;
+    m_lastReply.clear();
+    const CURLcode code = curl_easy_perform(m_curl);
+    curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 0L);
+    curl_slist_free_all(commands);
+    if (code != CURLE_OK) {
+        reason = failure(code);
+        return false;
+    }
+    return true;
+}
+
+bool FtpConnection::upload(const QString &localFile, const Progress &progress, QString &reason)
+{
+    QFile file(localFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    const QByteArray url = m_root + QUrl::toPercentEncoding(QFileInfo(localFile).fileName());
+    ReadState state{&file, &progress};
+    curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_APPEND, 1L);
+    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readFile);
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, &state);
+    curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    m_error[0] = 0;
+    m_lastReply.clear();
+    const CURLcode code = curl_easy_perform(m_curl);
+    curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
+    if (code != CURLE_OK) {
+        reason = failure(code);
+        return false;
+    }
+    return true;
+}
+
+FtpUploadOutcome uploadPictures(FtpConnection &connection, const QStringList &files,
+                                const FtpUploadProgress &progress)
+{
+    qint64 total = 0;
+    for (const QString &f : files)
+        total += QFileInfo(f).size();
+    FtpUploadOutcome outcome;
+    qint64 done = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const int picture = i + 1;
+        if (progress)
+            progress(picture, done, total);
+        const FtpConnection::Progress fileProgress = [&](qint64 sent) {
+            if (progress)
+                progress(picture, done + sent, total);
+        };
+        if (!connection.upload(files[i], fileProgress, outcome.reason)) {
+            outcome.failedFile = files[i];
+            return outcome;
+        }
+        done += QFileInfo(files[i]).size();
+        ++outcome.uploaded;
+    }
+    if (progress)
+        progress(files.size(), done, total);
+    return outcome;
+}
+
+QString ftpLoginFailedMessage(const TextTable &texts, const QString &reason)
+{
+    return texts.text(TextLine::FtpConnectFailed) + QLatin1Char('\n') + reason;
+}
+
+QString ftpTransferFailedMessage(const TextTable &texts, const FtpUploadOutcome &outcome)
+{
+    QString text = texts.text(TextLine::FtpTransferFailed) + QLatin1Char('\n')
+        + QFileInfo(outcome.failedFile).fileName();
+    if (!outcome.reason.isEmpty())
+        text += QLatin1Char('\n') + outcome.reason;
+    return text;
+}
+
+} // namespace glucalog

@@ -1,0 +1,125 @@
+#include "cli/CliRunner.h"
+#include "support/FtpServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using glucalog::test::CliResult;
+using glucalog::test::readingLines;
+using glucalog::test::FtpServer;
+using glucalog::test::runCli;
+using glucalog::test::writeFile;
+
+namespace {
+
+class SendCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"),
+                                home.filePath("English.lng")));
+        ASSERT_TRUE(QDir().mkpath(transfer()));
+        // The logbook alone fills three pictures.
+        writeFile(home.filePath("r.csv"), readingLines(100));
+    }
+
+    QString transfer() const { return home.filePath("out"); }
+
+    // The password as an old settings file holds it in clear text: the command
+    // line has no keyring to ask.
+    void settings(const QByteArray &internet, const QByteArray &more = {})
+    {
+        writeFile(home.filePath("Orvex VEV.INI"),
+                  "[System]\r\nSave Folder=" + home.filePath("data").toUtf8() + "\r\n[Internet]\r\nFile Path="
+                      + transfer().toUtf8() + "\r\n" + internet
+                      + "[Print]\r\nPage=0\r\n[Report]\r\nDeviation=0\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n" + more);
+    }
+    void ftpSettings(const FtpServer &server, const QByteArray &user, const QByteArray &password)
+    {
+        settings("Save Type=1\r\nFTP Host=" + server.hostSetting().toUtf8() + "\r\nFTP ID=" + user + "\r\nFTP PW="
+                 + password + "\r\n");
+    }
+
+    CliResult send() { return runCli(home.path(), {"send", home.filePath("r.csv")}, 120000); }
+
+    QStringList pictures() const
+    {
+        return QDir(transfer()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    }
+    QByteArray local(const QString &name) const
+    {
+        QFile f(QDir(transfer()).filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QTemporaryDir home;
+};
+
+} // namespace
+
+TEST_F(SendCommand, PicturesOnlyAndTheMailLink)
+{
+    settings("Save Type=2\r\n");
+    CliResult r = send();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList written = pictures();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_TRUE(r.out.endsWith("Saved.\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(written[0]));
+
+    settings("Save Type=0\r\n", "[E-Mail]\r\nCC=doc@clinic.example\r\nSubject=Week 12\r\nMessage=Hi_NEWLINE_see you\r\n");
+    r = send();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "mailto:doc@clinic.example?Subject=Week%2012&Body=Hi%0D%0Asee%20you\n");
+}
+
+TEST_F(SendCommand, FtpExitsZeroOnlyWhenEveryPictureArrived)
+{
+    FtpServer server;
+    QString error;
+    ASSERT_TRUE(server.start(error)) << error.toStdString();
+    ftpSettings(server, FtpServer::kUser, FtpServer::kPassword);
+    CliResult r = send();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("FTP upload finished.\n")) << r.out.toStdString();
+    const QStringList written = pictures();
+    ASSERT_EQ(written.size(), 3);
+    for (const QString &name : written)
+        EXPECT_EQ(server.remoteFile(name), local(name)) << name.toStdString();
+    EXPECT_FALSE(r.out.contains(FtpServer::kPassword));
+    EXPECT_FALSE(r.err.contains(FtpServer::kPassword));
+
+    ftpSettings(server, FtpServer::kUser, "wrong");
+    r = send();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Could not connect to the FTP server.\nLogin denied: 530 ")) << r.err.toStdString();
+
+    ftpSettings(server, "", FtpServer::kPassword);
+    r = send();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.endsWith("\nFTP setting is invalid\n")) << r.err.toStdString();
+    EXPECT_EQ(server.logins(), 1);
+}
+
+TEST_F(SendCommand, ARefusedPictureFailsTheSend)
+{
+    // The name of the second picture, as the first send writes it.
+    settings("Save Type=2\r\n");
+    ASSERT_EQ(send().exitCode, 0);
+    const QStringList written = pictures();
+    ASSERT_EQ(written.size(), 3);
+
+    FtpServer server(written[1]);
+    QString error;
+    ASSERT_TRUE(server.start(error)) << error.toStdString();
+    ftpSettings(server, FtpServer::kUser, FtpServer::kPassword);
+    const CliResult r = send();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The file transfer to the FTP server failed.\n" + written[1] + "\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("550 Storing this file is not allowed.")) << r.err.toStdString();
+    EXPECT_TRUE(server.hasRemoteFile(written[0]));
+    EXPECT_FALSE(server.hasRemoteFile(written[2]));
+}

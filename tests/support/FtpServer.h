@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace glucalog::test {
+
+// pyftpdlib on a free loopback port with a temporary folder, for as long as the
+// object lives. With a refused name, our small script over its library serves
+// instead and answers 550 to storing that file.
+class FtpServer
+{
+public:
+    static constexpr const char *kUser = "clinic";
+    static constexpr const char *kPassword = "pa ss:w@rd/1";
+
+    explicit FtpServer(const QString &refusedName = {});
+    ~FtpServer();
+
+    // Starts the server and waits until it accepts connections; false with the
+    // reason when it does not come up.
+    bool start(QString &error);
+
+    int port() const { return m_port; }
+    QString hostSetting() const; // "127.0.0.1:<port>"
+    QString folder() const { return m_folder.path(); }
+    QByteArray remoteFile(const QString &name) const;
+    bool hasRemoteFile(const QString &name) const;
+
+    // Sessions and logins the server saw after it came up.
+    int connections();
+    int logins();
+    QString log();
+
+private:
+    bool probe();
+    int count(const QString &needle);
+
+    QString m_refusedName;
+    QTemporaryDir m_folder;
+    QProcess m_process;
+    QByteArray m_log;
+    int m_port = 0;
+    int m_probeSessions = 0;
+};
+
+} // namespace glucalog::test
