@@ -501,23 +501,24 @@ bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     if (watched == tntstrngrd1->viewport()) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // The viewport sees every kind of event; only the mouse ones are mouse events.
+        const auto mouse = [event] { return static_cast<const QMouseEvent *>(event); };
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            m_pressedOnGrid = mouse->button() == Qt::LeftButton;
+            m_pressedOnGrid = mouse()->button() == Qt::LeftButton;
             break;
         case QEvent::MouseButtonDblClick: {
             m_skipRelease = true;
             m_pressedOnGrid = false;
             // The row under the pointer, whether or not a press selected it first.
-            if (const int row = tntstrngrd1->rowAt(mouse->position().toPoint().y()); row >= 0)
+            if (const int row = tntstrngrd1->rowAt(mouse()->position().toPoint().y()); row >= 0)
                 selectRow(row);
             tntstrngrd1DblClick();
             return true;
         }
         case QEvent::MouseButtonRelease:
-            if (mouse->button() == Qt::LeftButton && m_pressedOnGrid && !m_skipRelease)
-                UserListClickAt(tntstrngrd1->viewport()->mapTo(this, mouse->position().toPoint()));
+            if (mouse()->button() == Qt::LeftButton && m_pressedOnGrid && !m_skipRelease)
+                UserListClickAt(tntstrngrd1->viewport()->mapTo(this, mouse()->position().toPoint()));
             m_pressedOnGrid = false;
             m_skipRelease = false;
             break;
