@@ -10,6 +10,18 @@
 
 namespace glucalog {
 
+namespace {
+
+// Windows drops one pair of surrounding quotes.
+bool hasSurroundingQuotes(const QString &value)
+{
+    return value.size() >= 2
+        && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
+}
+
+} // namespace
+
 IniFile::IniFile(const QString &path) : m_path(path)
 {
     if (path.isEmpty())
@@ -91,12 +103,14 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
         return def;
     const QString &line = m_lines.at(loc.keyLine);
     QString value = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
-    // Windows drops one pair of surrounding quotes.
-    if (value.size() >= 2
-        && ((value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-            || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\'')))))
+    if (hasSurroundingQuotes(value))
         value = value.mid(1, value.size() - 2);
     return value;
+}
+
+bool IniFile::readsBackUnchanged(const QString &value)
+{
+    return value == value.trimmed() && !hasSurroundingQuotes(value);
 }
 
 int IniFile::readInteger(const QString &section, const QString &key, int def) const

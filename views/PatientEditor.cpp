@@ -1,5 +1,6 @@
 #include "views/PatientEditor.h"
 
+#include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cmath>
 #include <vector>
@@ -35,7 +37,8 @@ DateTime timeOfDay(const QString &text)
 
 bool isUsableName(const QString &name)
 {
-    return name.isEmpty() || isSafePathComponent(name);
+    // The name is read back from the patient file to find the folder again.
+    return name.isEmpty() || (isSafePathComponent(name) && IniFile::readsBackUnchanged(name));
 }
 
 // Changes made on the way to a save, undone unless the save gets through.
@@ -103,6 +106,40 @@ private:
     std::optional<std::pair<QString, QString>> m_renamed;
     bool m_kept = false;
 };
+
+// A save cut short by an older program, or a list file lost, leaves a patient
+// folder whose copy of the patient file is the only one: list it again.
+void relistUnlistedFolders(const QString &save)
+{
+    const QString userList = joinPath(save, kUserList);
+    QSet<QString> listed;
+    for (const QString &name : QDir(userList).entryList(QDir::Files)) {
+        if (name.endsWith(QLatin1String(".inf"), Qt::CaseInsensitive))
+            listed.insert(name.chopped(4).toLower());
+    }
+    for (const QString &name : QDir(save).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const qsizetype cut = name.indexOf(QLatin1Char('_'));
+        if (cut <= 0 || listed.contains(name.left(cut).toLower()))
+            continue;
+        const QString copy = findFileIgnoringCase(patientCopyPath(joinPath(save, name)));
+        UserRecord record;
+        try {
+            if (!readPatient(record, copy, false))
+                continue;
+        } catch (const GlucalogError &) {
+            continue; // the save itself went through; this one waits for a readable copy
+        }
+        if (record.id + QLatin1Char('_') + record.name != name || !isSafePathComponent(record.id))
+            continue;
+        QFile in(copy);
+        if (!in.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = in.readAll();
+        QSaveFile out(patientFilePath(save, record.id));
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
+            out.commit();
+    }
+}
 
 } // namespace
 
@@ -285,9 +322,15 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
         changes.makeFolder(folder, places.errors.folderNotCreated);
     else
         changes.renameFolder(oldFolder, folder);
-    changes.writeFile(record, findFileIgnoringCase(patientCopyPath(folder)), places.loadedMmol);
+    removeStaleSaveTemporaries(userList, {QStringLiteral(".inf")});
+    removeStaleSaveTemporaries(folder, {QStringLiteral(".inf"), QStringLiteral(".csv")});
+    // The list's file first: a save cut short after it leaves a listed patient
+    // whose folder copy is old, never a folder the list does not know.
     changes.writeFile(record, file, places.loadedMmol);
+    changes.writeFile(record, findFileIgnoringCase(patientCopyPath(folder)), places.loadedMmol);
     changes.keep();
+
+    relistUnlistedFolders(save);
 
     if (!oldFile.isEmpty())
         QFile::remove(oldFile); // a file left behind only lists the patient twice

@@ -1,6 +1,7 @@
 #include "views/PatientEditor.h"
 
 #include "store/IniFile.h"
+#include "views/PatientList.h"
 #include "views/PatientEditorTestSupport.h"
 
 #include <QDir>
@@ -253,6 +254,38 @@ TEST_F(PatientEditorFiles, NewIdentityMovesTheFolderAndRemovesTheOldFile)
               (QStringList{"9999-2222-3333-4444_Ann Lee", "UserList"}));
 }
 
+// What a save killed part-way leaves: a folder the list lost, and the
+// temporaries of atomic saves that never reached their rename.
+TEST_F(PatientEditorFiles, TheNextSaveMakesWholeWhatAnInterruptedSaveLeft)
+{
+    storePatient(save(), "1111-2222-3333-4444", "Ann");
+    storePatient(save(), "2222-2222-3333-4444", "Bob");
+    ASSERT_TRUE(QFile::remove(userFile("2222-2222-3333-4444")));
+    const QString ann = folder("1111-2222-3333-4444", "Ann");
+    const QStringList strays{userFile("1111-2222-3333-4444") + ".Ab12Cd", save() + "/UserList/2222-2222-3333-4444.inf.zz9YY8",
+                             ann + "/pat.Inf.Qw3rTy", ann + "/20090301_20090315.csv.k0k0k0"};
+    const QStringList others{ann + "/pat.Inf.bak", ann + "/notes.txt.Ab12Cd", ann + "/pat.Inf.Ab12C"};
+    for (const QString &path : strays + others)
+        writeTextFile(path, "[Patient Info]\r\nID=1111-2222-3333-4444\r\n");
+
+    savePatientFiles(patient("1111-2222-3333-4444", "Ann"), places, PatientIdentity{"1111-2222-3333-4444", "Ann"});
+
+    for (const QString &path : strays)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString &path : others)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    EXPECT_EQ(patientFileValue(userFile("2222-2222-3333-4444"), "Name"), "Bob");
+    EXPECT_EQ(patientFileValue(userFile("2222-2222-3333-4444"), "Model"), "GM 550");
+
+    PatientList list;
+    list.rebuild(save());
+    QStringList listed;
+    for (const PatientEntry &p : list.patients())
+        listed << p.id + " " + p.name;
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"1111-2222-3333-4444 Ann", "2222-2222-3333-4444 Bob"}));
+}
+
 struct UnsafeCase
 {
     const char *name;
@@ -288,7 +321,11 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsafeCase{"SlashInName", "1111-2222-3333-4444", "../../evil"},
                       UnsafeCase{"BackslashInName", "1111-2222-3333-4444", "a\\b"},
                       UnsafeCase{"DotDotName", "1111-2222-3333-4444", ".."},
-                      UnsafeCase{"TabInName", "1111-2222-3333-4444", "Ann\tLee"}),
+                      UnsafeCase{"TabInName", "1111-2222-3333-4444", "Ann\tLee"},
+                      UnsafeCase{"BlankBeforeName", "1111-2222-3333-4444", " Bob"},
+                      UnsafeCase{"BlankAfterName", "1111-2222-3333-4444", "Bob "},
+                      UnsafeCase{"QuotedName", "1111-2222-3333-4444", "\"Q\""},
+                      UnsafeCase{"SingleQuotedName", "1111-2222-3333-4444", "'Q'"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PatientEditorFiles, ExistingTargetFolderKeepsEverythingWhereItWas)
