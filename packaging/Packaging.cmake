@@ -95,3 +95,4 @@ add_test(NAME metainfo COMMAND ${APPSTREAMCLI} validate --no-net ${GLUCALOG_META
 add_test(NAME unpacked_package
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/unpacked-package.sh ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
 set_tests_properties(unpacked_package PROPERTIES TIMEOUT 900)
+set_tests_properties(desktop_entries metainfo unpacked_package PROPERTIES LABELS packaging)

@@ -3,7 +3,7 @@
 # Quick when everything is present; runs apt-get update only when something is missing.
 set -eu
 
-PACKAGES="cmake g++ ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
+PACKAGES="cmake g++ clang ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
 libjpeg62-turbo-dev libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring \
 dbus dbus-x11 fonts-liberation2 fonts-thai-tlwg fonts-nanum fontconfig xdg-utils xvfb xauth socat poppler-utils \
 python3-pyftpdlib cups printer-driver-cups-pdf \
