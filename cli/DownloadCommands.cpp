@@ -230,6 +230,9 @@ public:
 private:
     QString noMeterMessage() const
     {
+        // A port that never opened is not a silent meter: say why it did not.
+        if (!m_session.CPort1.isOpen() && !m_session.openError().isEmpty())
+            return QStringLiteral("%1 could not be opened: %2.").arg(m_session.portName(), m_session.openError());
         const QString where = m_args.port.isEmpty()
             ? (m_session.portName().isEmpty() ? QStringLiteral("No meter cable was found")
                                               : QStringLiteral("No meter answered on ") + m_session.portName())

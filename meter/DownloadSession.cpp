@@ -124,8 +124,11 @@ bool DownloadSession::openPort()
     CPort1.setParity(QSerialPort::NoParity);
     CPort1.setStopBits(QSerialPort::OneStop);
     CPort1.setFlowControl(QSerialPort::NoFlowControl);
-    if (!CPort1.open(QIODevice::ReadWrite))
+    if (!CPort1.open(QIODevice::ReadWrite)) {
+        m_openError = CPort1.errorString();
         return false;
+    }
+    m_openError.clear();
     // A pseudo-terminal has no modem lines: it refuses these, and that is fine.
     CPort1.setDataTerminalReady(false);
     CPort1.setRequestToSend(false);

@@ -102,6 +102,8 @@ public:
     const QString &fixedPort() const { return m_fixedPort; }
     // The port the search settled on (empty: none).
     const QString &portName() const { return m_portName; }
+    // Why the last try to open that port failed (empty: it opened, or no try yet).
+    const QString &openError() const { return m_openError; }
 
     // Start download's part: the write mode off, a new transfer allowed and the
     // search running.
@@ -164,6 +166,7 @@ private:
 
     QString m_fixedPort;
     QString m_portName;
+    QString m_openError;
     QElapsedTimer m_clock;
     bool m_receiving = false;
     bool m_closing = false;

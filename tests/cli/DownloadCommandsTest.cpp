@@ -433,6 +433,8 @@ TEST_F(MeterDownload, NoMeterWithinTheWaitIsAnError)
     } cases[] = {
         {silent, "No meter answered on " + silent},
         {home.filePath("no-such-port"), "There is no serial port"},
+        // A port that exists but does not open says why, rather than blaming the meter.
+        {home.filePath("English.lng"), home.filePath("English.lng") + " could not be opened: "},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.port.toStdString());
