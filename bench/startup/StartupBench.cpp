@@ -11,7 +11,8 @@
 // no user file changes. $DISPLAY is used when set; otherwise the bench starts
 // an Xvfb of its own and stops it at the end.
 //
-//   startup [PAIRS]     (8; one untimed start of each comes first)
+//   startup [PAIRS [FOLDER]]     (8 pairs, one untimed start of each first; the
+//                                build's program folder, or another build's)
 
 #include <QByteArray>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <set>
 #include <signal.h>
@@ -45,6 +47,7 @@ constexpr int kDefaultPairs = 8;
 constexpr double kRatioGoal = 1.5;
 constexpr int kExposeLimitMs = 30000;
 constexpr int kXvfbLimitMs = 10000;
+constexpr int kAttempts = 10;
 
 pid_t g_xvfb = 0;
 pid_t g_started = 0;
@@ -173,9 +176,29 @@ public:
     ~ExposeWatcher() { xcb_disconnect(m_conn); }
 
     // Starts the program and returns the milliseconds until its first window is
-    // exposed; the program is killed then.
+    // exposed; the program is killed then. A start whose window was mapped
+    // before the bench could watch it is repeated.
     double timeStart(const QString &program, ChildEnvironment &env, const QString &log)
     {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (const std::optional<double> ms = tryStart(program, env, log))
+                return *ms;
+            ++m_repeated;
+        }
+        fail(QStringLiteral("%1's window was mapped before the bench could watch it, %2 times")
+                 .arg(program)
+                 .arg(kAttempts));
+    }
+
+    // The title of the last started program's first window.
+    QString title() const { return m_title; }
+    // How many starts were repeated.
+    int repeated() const { return m_repeated; }
+
+private:
+    std::optional<double> tryStart(const QString &program, ChildEnvironment &env, const QString &log)
+    {
+        m_missed = false;
         while (xcb_generic_event_t *stale = xcb_poll_for_event(m_conn))
             std::free(stale);
         std::set<xcb_window_t> watched;
@@ -215,6 +238,11 @@ public:
                 const auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
                 if (created->parent == m_root && watch(created->window))
                     watched.insert(created->window);
+                if (m_missed) {
+                    std::free(event);
+                    stopStarted();
+                    return std::nullopt;
+                }
             } else if (type == XCB_EXPOSE) {
                 const auto *exposed = reinterpret_cast<xcb_expose_event_t *>(event);
                 if (watched.count(exposed->window)) {
@@ -222,9 +250,7 @@ public:
                     if (pidOf(exposed->window) == g_started) {
                         m_title = titleOf(exposed->window);
                         std::free(event);
-                        ::kill(g_started, SIGKILL);
-                        ::waitpid(g_started, nullptr, 0);
-                        g_started = 0;
+                        stopStarted();
                         return ms;
                     }
                 }
@@ -233,18 +259,20 @@ public:
         }
     }
 
-    // The title of the last started program's first window.
-    QString title() const { return m_title; }
+    static void stopStarted()
+    {
+        ::kill(g_started, SIGKILL);
+        ::waitpid(g_started, nullptr, 0);
+        g_started = 0;
+    }
 
-private:
     // Asks for the window's Expose events; false when it is gone already.
     bool watch(xcb_window_t window)
     {
         const uint32_t mask = XCB_EVENT_MASK_EXPOSURE;
         xcb_change_window_attributes(m_conn, window, XCB_CW_EVENT_MASK, &mask);
-        // Its creator maps it only after setting it up; should it have been
-        // quicker than this request, its Expose went unseen and the figure
-        // would be wrong.
+        // Its creator maps it only after setting it up, but on a busy machine
+        // it can be quicker than this request: its Expose then went unseen.
         xcb_get_window_attributes_reply_t *attributes =
             xcb_get_window_attributes_reply(m_conn, xcb_get_window_attributes(m_conn, window), nullptr);
         if (!attributes)
@@ -252,7 +280,7 @@ private:
         const bool mapped = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
         std::free(attributes);
         if (mapped && pidOf(window) == g_started)
-            fail(QStringLiteral("a window was mapped before the bench could watch it"));
+            m_missed = true;
         return !mapped;
     }
 
@@ -290,12 +318,16 @@ private:
     xcb_window_t m_root = 0;
     xcb_atom_t m_pidAtom = 0;
     QString m_title;
+    bool m_missed = false;
+    int m_repeated = 0;
 };
 
 // A copy of the program folder: its files, and its folders empty.
-QString copyProgramFolder(const QString &into)
+QString copyProgramFolder(const QString &from, const QString &into)
 {
-    const QDir dist(QStringLiteral(GLUCALOG_DIST_DIR));
+    const QDir dist(from);
+    if (!dist.exists(QStringLiteral(GLUCALOG_PROGRAM)))
+        fail(QStringLiteral("no program in %1").arg(from));
     for (const QFileInfo &entry : dist.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString target = QDir(into).filePath(entry.fileName());
         if (entry.isDir() ? !QDir().mkpath(target) : !QFile::copy(entry.filePath(), target))
@@ -329,7 +361,7 @@ QString loadAverage()
                               : QStringLiteral("unknown");
 }
 
-int run(int pairs)
+int run(int pairs, const QString &folder)
 {
     QTemporaryDir programDir;
     QTemporaryDir runtimeDir; // made 0700, as the runtime folder must be
@@ -340,7 +372,7 @@ int run(int pairs)
     {
         ~StopAtEnd() { stopProcesses(); }
     } stopAtEnd;
-    const QString program = copyProgramFolder(programDir.path());
+    const QString program = copyProgramFolder(folder, programDir.path());
     const QString log = programDir.filePath(QStringLiteral("stderr.log"));
 
     QByteArray display = qgetenv("DISPLAY");
@@ -361,7 +393,7 @@ int run(int pairs)
                 qPrintable(loadAverage()));
     std::printf("%d alternating pairs: the program (a copy of %s) and a minimal Qt window, "
                 "after one untimed start of each\n",
-                pairs, GLUCALOG_DIST_DIR);
+                pairs, qPrintable(folder));
     timeStart(program);
     std::printf("the program's first window: \"%s\"\n", qPrintable(watcher.title()));
     timeStart(QStringLiteral(GLUCALOG_MINIMAL_WINDOW));
@@ -380,6 +412,9 @@ int run(int pairs)
     std::printf("medians of %d pairs: program %.1f ms, minimal window %.1f ms; ratio %.2f (goal <= %.1f): %s\n",
                 pairs, median(programMs), median(minimalMs), ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "goal met" : "goal missed");
+    if (watcher.repeated() > 0)
+        std::printf("%d starts were repeated: their window was mapped before the bench could watch it\n",
+                    watcher.repeated());
     std::printf("load average at the end %s\n", qPrintable(loadAverage()));
     return 0;
 }
@@ -389,9 +424,10 @@ int run(int pairs)
 int main(int argc, char **argv)
 {
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultPairs;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(GLUCALOG_DIST_DIR);
 
     try {
-        return run(pairs);
+        return run(pairs, folder);
     } catch (const Failure &failure) {
         std::fprintf(stderr, "startup bench: %s\n", qPrintable(failure.message));
         return 1;
