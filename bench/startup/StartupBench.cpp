@@ -52,13 +52,18 @@ constexpr int kAttempts = 10;
 pid_t g_xvfb = 0;
 pid_t g_started = 0;
 
-void stopProcesses()
+void stopStarted()
 {
     if (g_started > 0) {
         ::kill(g_started, SIGKILL);
         ::waitpid(g_started, nullptr, 0);
         g_started = 0;
     }
+}
+
+void stopProcesses()
+{
+    stopStarted();
     if (g_xvfb > 0) {
         ::kill(g_xvfb, SIGTERM);
         ::waitpid(g_xvfb, nullptr, 0);
@@ -257,13 +262,6 @@ private:
             }
             std::free(event);
         }
-    }
-
-    static void stopStarted()
-    {
-        ::kill(g_started, SIGKILL);
-        ::waitpid(g_started, nullptr, 0);
-        g_started = 0;
     }
 
     // Asks for the window's Expose events; false when it is gone already.
