@@ -89,7 +89,7 @@ QString ftpPasswordKey()
     return kFtpPw;
 }
 
-void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault)
+void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault, KeyringRead keyring)
 {
     const IniFile ini(paths.settingsFile());
     const IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
@@ -164,7 +164,7 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
         r.ftpPassword = vault.read(ftpPasswordService(paths), kFtpPw).value;
     } else if (ini.hasKey(kInternet, kFtpPw)) {
         r.ftpPassword = ini.readString(kInternet, kFtpPw, QString());
-    } else {
+    } else if (keyring == KeyringRead::Ask) {
         const PasswordVault::ReadResult stored = vault.read(ftpPasswordService(paths), kFtpPw);
         switch (stored.status) {
         case PasswordVault::Status::Found:

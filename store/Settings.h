@@ -82,10 +82,17 @@ public:
 QString ftpPasswordService(const AppPaths &paths);
 QString ftpPasswordKey();
 
+// Whether readSettings asks the keyring for the FTP password. Skip when the
+// password is neither shown nor used: the keyring can take long to answer (its
+// bus or daemon may have to start first). The password then reads as none
+// stored, unless this session or an old settings file holds it.
+enum class KeyringRead { Ask, Skip };
+
 // Fills the record from the settings file and the default patient file. Never
 // fails: missing files, keys or an unreachable keyring give the defaults (the
 // password is then empty unless this session holds it).
-void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault);
+void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault,
+                  KeyringRead keyring = KeyringRead::Ask);
 
 // The warning for the user when the default patient file is there but cannot be
 // read (its limits then come from the built-in defaults); empty otherwise.

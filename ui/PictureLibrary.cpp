@@ -9,6 +9,13 @@
 
 namespace glucalog {
 
+namespace {
+[[noreturn]] void throwNotFound(const QString &name)
+{
+    throw GlucalogError(QStringLiteral("Picture \"%1\" not found in %2.").arg(name, PictureLibrary::fileName()));
+}
+} // namespace
+
 PictureLibrary::PictureLibrary(const QString &programDir, Reporter reporter)
     : m_libraryPath(joinPath(programDir, fileName())), m_reporter(std::move(reporter))
 {
@@ -25,7 +32,7 @@ QString PictureLibrary::resourcePath(const QString &name)
     return QStringLiteral(":/resKR/%1.jpg").arg(name);
 }
 
-QImage PictureLibrary::load(const QString &name)
+bool PictureLibrary::open()
 {
     if (m_state == State::NotTried) {
         if (QResource::registerResource(m_libraryPath)) {
@@ -36,12 +43,23 @@ QImage PictureLibrary::load(const QString &name)
                 m_reporter(QStringLiteral("DLL read Error."));
         }
     }
-    if (m_state == State::Failed)
+    return m_state == State::Loaded;
+}
+
+void PictureLibrary::require(const QString &name)
+{
+    if (open() && !QFile::exists(resourcePath(name)))
+        throwNotFound(name);
+}
+
+QImage PictureLibrary::load(const QString &name)
+{
+    if (!open())
         return {};
 
     QFile file(resourcePath(name));
     if (!file.open(QIODevice::ReadOnly))
-        throw GlucalogError(QStringLiteral("Picture \"%1\" not found in %2.").arg(name, fileName()));
+        throwNotFound(name);
     const QImage image = decodeJpeg(file.readAll());
     if (image.isNull())
         throw GlucalogError(

@@ -82,6 +82,9 @@ public:
     // Throws GlucalogError when the library is open but holds no such picture,
     // or the picture is damaged.
     QImage load(const QString &name);
+    // Opens the library as load does and throws as load does when it holds no
+    // such picture, but decodes nothing: for pictures decoded when first shown.
+    void require(const QString &name);
     // The same, decoded once and then kept: for small pictures drawn over and
     // over, like the report's badges on every page.
     QImage loadKept(const QString &name);
@@ -95,6 +98,9 @@ public:
 
 private:
     enum class State { NotTried, Loaded, Failed };
+
+    // True when the library is open.
+    bool open();
 
     QString m_libraryPath;
     Reporter m_reporter;

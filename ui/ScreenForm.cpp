@@ -1,9 +1,11 @@
 #include "ui/ScreenForm.h"
 
 #include "shell/ui/AppContext.h"
+#include "store/Errors.h"
 #include "ui/PictureLibrary.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,11 +21,13 @@ const QRect kHeaderBand(42, 0, 774, 36);
 } // namespace
 
 ScreenForm::ScreenForm(AppContext &ctx, const QString &pictureName, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx)
+    : QWidget(parent), m_ctx(ctx), m_pictureName(pictureName)
 {
     setObjectName(pictureName);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    img1 = ctx.pictures().load(pictureName);
+    // Only looked up here: most screens are not shown in a session, and decoding
+    // all nine pictures would hold up the first window.
+    ctx.pictures().require(pictureName);
     for (const auto &[name, line] : kHeaderLines)
         if (pictureName == QLatin1String(name))
             m_headerLine = line;
@@ -48,8 +52,21 @@ QLabel *ScreenForm::createTitle()
     return title;
 }
 
+void ScreenForm::decodeBackground()
+{
+    m_pictureTried = true;
+    try {
+        img1 = m_ctx.pictures().load(m_pictureName);
+    } catch (const GlucalogError &e) {
+        // A damaged picture: told once, after this paint; the screen stays plain.
+        QTimer::singleShot(0, this, [this, message = e.message()] { m_ctx.showMessage(message); });
+    }
+}
+
 void ScreenForm::paintEvent(QPaintEvent *)
 {
+    if (!m_pictureTried)
+        decodeBackground();
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF4, 0xF7, 0xFA));
     if (img1.isNull())

@@ -26,9 +26,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
     AppContext &m_ctx;
-    QImage img1;
+    QImage img1; // decoded at the first paint
 
 private:
+    void decodeBackground();
+
+    QString m_pictureName;
+    bool m_pictureTried = false;
     int m_headerLine = -1;
 };
 

@@ -26,7 +26,9 @@ TMainDM::TMainDM(AppContext &ctx)
 void TMainDM::DataModuleCreate()
 {
     download.writeRequest() = MeterWriteRequest();
-    readSettings();
+    // Nothing at start shows or uses the FTP password; the settings screen and the
+    // sending read it when they need it.
+    readSettings(KeyringRead::Skip);
     currentDateFormat = settings.datePattern();
     currentTimeFormat = settings.timePattern();
     m_ctx.frmSetup->actUpdateAllUnit();
@@ -34,7 +36,12 @@ void TMainDM::DataModuleCreate()
 
 void TMainDM::readSettings()
 {
-    glucalog::readSettings(settings, m_ctx.paths(), m_ctx.vault());
+    readSettings(KeyringRead::Ask);
+}
+
+void TMainDM::readSettings(KeyringRead keyring)
+{
+    glucalog::readSettings(settings, m_ctx.paths(), m_ctx.vault(), keyring);
     // The settings are read at every activation: tell once, not each time.
     if (!m_defaultFileWarned) {
         const QString warning = defaultPatientFileWarning(m_ctx.paths());

@@ -44,6 +44,7 @@ public:
     QTimer &tmrCloseCOMM = download.tmrCloseCOMM;
     QTimer &tmrAutoPrint = download.tmrAutoPrint;
 
+    // Reads the settings, the FTP password from the keyring too.
     void readSettings();
     // Writes the record, then reads it again; returns the keyring warning, if any.
     QString writeSettings();
@@ -62,6 +63,7 @@ public:
 
 private:
     void DataModuleCreate();
+    void readSettings(KeyringRead keyring);
 
     AppContext &m_ctx;
     bool m_defaultFileWarned = false;

@@ -10,6 +10,7 @@ class MemorySecrets : public glucalog::SecretBackend
 public:
     bool read(const QString &service, const QString &key, std::optional<QString> &out, QString &) override
     {
+        ++reads;
         const auto it = store.constFind(service + key);
         out = it == store.constEnd() ? std::nullopt : std::optional<QString>(*it);
         return true;
@@ -21,5 +22,6 @@ public:
         return true;
     }
     QHash<QString, QString> store;
+    int reads = 0;
     int writes = 0;
 };

@@ -76,7 +76,6 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
 {
     ebSearchInput = new QLineEdit(this);
     ebSearchInput->setObjectName(QStringLiteral("ebSearchInput"));
-    ebSearchInput->setClearButtonEnabled(true);
     ebSearchInput->installEventFilter(this);
     NxGlyphButton6 = new QPushButton(this);
     NxGlyphButton6->setObjectName(QStringLiteral("NxGlyphButton6"));
@@ -468,6 +467,9 @@ void TfrmDataView::FormShow()
 void TfrmDataView::showEvent(QShowEvent *event)
 {
     ScreenForm::showEvent(event);
+    // Its icon comes from the icon theme, whose first look-up is slow: made
+    // here rather than at start, and before anything can be typed.
+    ebSearchInput->setClearButtonEnabled(true);
     // Restoring the minimised window shows the screen again (spontaneously): the
     // search, the unfolding and the opened readings stay.
     if (!event->spontaneous())

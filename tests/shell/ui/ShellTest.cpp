@@ -12,6 +12,8 @@
 #include "shell/ui/TfrmSetup.h"
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
+#include "store/Settings.h"
+#include "ui/PictureLibrary.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -29,6 +31,31 @@ using namespace glucalog;
 
 namespace {
 
+// Damages the nine screen backgrounds (834 x 688) in the picture library: an
+// end marker where each one's image data begins.
+void damageScreenPictures(const QString &library)
+{
+    QFile file(library);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto word = [&bytes](qsizetype at) { return quint8(bytes[at]) << 8 | quint8(bytes[at + 1]); };
+    int damaged = 0;
+    for (qsizetype at = bytes.indexOf("\xFF\xD8\xFF"); at >= 0; at = bytes.indexOf("\xFF\xD8\xFF", at + 3)) {
+        const qsizetype frame = bytes.indexOf("\xFF\xC0", at);
+        const qsizetype scan = bytes.indexOf("\xFF\xDA", at);
+        ASSERT_GT(frame, at);
+        ASSERT_GT(scan, at);
+        if (word(frame + 5) != 688 || word(frame + 7) != 834)
+            continue;
+        const qsizetype data = scan + 2 + word(scan + 2);
+        bytes[data] = '\xFF';
+        bytes[data + 1] = '\xD9';
+        ++damaged;
+    }
+    ASSERT_EQ(damaged, 9);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 // A program folder of its own with the pictures and two language files.
 class Shell : public ::testing::Test
@@ -49,9 +76,8 @@ protected:
 
     AppPaths paths() const { return AppPaths{dir.path(), QStringLiteral("Orvex VEV")}; }
 
-    AppContext &start()
+    AppContext &start(std::unique_ptr<MemorySecrets> store = std::make_unique<MemorySecrets>())
     {
-        auto store = std::make_unique<MemorySecrets>();
         secrets = store.get();
         ctx = std::make_unique<AppContext>(paths(), std::move(store),
                                            [this](const QString &text) { messages << text; });
@@ -115,6 +141,66 @@ TEST_F(Shell, MissingPictureLibraryIsReportedOnceAndScreensStayPlain)
     QFile::remove(dir.filePath("resKR.rcc"));
     start();
     EXPECT_EQ(messages, QStringList{"DLL read Error."});
+}
+
+// Backgrounds are decoded at their screen's first paint: each must be on the
+// screen the first time its screen is shown.
+TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
+{
+    AppContext &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.actBtnSettingExecute(); // opens the screen area
+    const std::pair<ScreenForm *, const char *> screens[] = {
+        {c.frmSetup, "SETUP"},       {c.frmDownload, "DOWNLOAD"}, {c.frmDataList, "DATALIST"},
+        {c.frmDataView, "DATAVIEW"}, {c.frmNewUser, "NEWUSER"},   {c.frmGraphDev, "GRAPHDEV"},
+        {c.frmGraphPie, "GRAPHPIE"}, {c.frmGraphAvg, "GRAPHAVG"}, {c.frmReport, "REPORT"}};
+    QImage plain(40, 36, QImage::Format_RGB32);
+    plain.fill(QColor(0xF4, 0xF7, 0xFA));
+    for (const auto &[screen, name] : screens) {
+        main.actShowWindowExecute(screen);
+        // The corner left of the heading holds nothing but the picture.
+        const QImage expected =
+            c.pictures().load(QLatin1String(name)).copy(plain.rect()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_NE(expected, plain) << name;
+        const QPoint corner = screen->mapTo(&main, QPoint(0, 0));
+        const auto onScreen = [&] {
+            return main.screen()
+                ->grabWindow(main.winId(), corner.x(), corner.y(), plain.width(), plain.height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == expected; }, 5000)) << name;
+    }
+}
+
+// A damaged background is found when its screen is first painted: it is told
+// once, and the screen stays plain.
+TEST_F(Shell, DamagedBackgroundIsToldOnceAtItsFirstShowAndTheScreenStaysPlain)
+{
+    damageScreenPictures(dir.filePath("resKR.rcc"));
+    start();
+    EXPECT_TRUE(messages.isEmpty());
+    TfrmSetup &setup = showSetup();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+    const QStringList told{"Picture \"SETUP\" in resKR.rcc is not a readable JPEG."};
+    EXPECT_EQ(messages, told);
+    EXPECT_EQ(setup.grab(QRect(0, 0, 40, 36)).toImage().pixelColor(5, 5), QColor(0xF4, 0xF7, 0xFA));
+    setup.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, told);
+}
+
+// The keyring can be slow to answer: the start reads the settings without it,
+// and the settings screen asks it for the password it shows.
+TEST_F(Shell, KeyringIsAskedWhenThePasswordIsShownNotAtStart)
+{
+    auto store = std::make_unique<MemorySecrets>();
+    store->store.insert(ftpPasswordService(paths()) + ftpPasswordKey(), QStringLiteral("s3cret"));
+    start(std::move(store));
+    EXPECT_EQ(secrets->reads, 0);
+    EXPECT_EQ(showSetup().medtPW->text(), "s3cret");
 }
 
 TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)

@@ -193,6 +193,7 @@ TEST_F(PatientListScreen, SearchNarrowsWithCaseAndRenumbers)
 {
     addFourPatients();
     TfrmDataView &list = showList();
+    EXPECT_TRUE(list.ebSearchInput->isClearButtonEnabled());
     QTest::keyClicks(list.ebSearchInput, "a");
     QTest::keyClick(list.ebSearchInput, Qt::Key_Return);
     EXPECT_EQ(column(PatientColumn::Id), (QStringList{kAnna, kCarl, kDora}));
