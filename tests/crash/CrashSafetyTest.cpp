@@ -7,6 +7,7 @@
 // steps and the folder after it; after each kill the folder must hold, file by
 // file, the state before or after the save that was cut, the program's loaders
 // must read it, and the save made again must give exactly the reference folder.
+// Each kill starts from a copy of the reference's first folder.
 
 #include "charts/NotesFile.h"
 #include "report/ReportFiles.h"
@@ -38,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <spawn.h>
@@ -167,18 +169,13 @@ ReportJob reportJob(int version)
     job.input.datePattern = QStringLiteral("yyyy-mm-dd");
     job.input.timePattern = QStringLiteral("HH:MM");
     job.input.today = kNow;
-    ReportPage first;
-    first.kind = ReportPage::Kind::Logbook;
-    first.rows = 30;
-    first.filledRows = 30;
-    first.topFactor = 3.2f;
-    ReportPage second = first;
-    second.patientBlock = false;
-    second.firstReading = 30;
-    second.rows = 40;
-    second.filledRows = 10;
-    second.topFactor = 1;
-    job.pages = {first, second};
+    // One logbook page: each picture is a save of its own, and painting is the slow part.
+    ReportPage page;
+    page.kind = ReportPage::Kind::Logbook;
+    page.rows = 30;
+    page.filledRows = 30;
+    page.topFactor = 3.2f;
+    job.pages = {page};
     return job;
 }
 
@@ -228,8 +225,7 @@ const std::vector<SaveKind> &saveKinds()
         {"ReportPictures", [](const QString &root) { writeReportPictures(reportJob(0), reportBase(root)); },
          [](const QString &root, int v) { writeReportPictures(reportJob(v), reportBase(root)); },
          [](const QString &root) {
-             for (int page : {1, 2})
-                 EXPECT_EQ(QImage(reportPictureName(reportBase(root), page)).size(), kReportPictureSize) << page;
+             EXPECT_EQ(QImage(reportPictureName(reportBase(root), 1)).size(), kReportPictureSize);
          }},
         {"ReportPdf", [](const QString &root) { writeReportPdf(reportJob(0), reportPdf(root), QStringLiteral("Report")); },
          [](const QString &root, int v) { writeReportPdf(reportJob(v), reportPdf(root), QStringLiteral("Report")); },
@@ -257,7 +253,7 @@ const SaveKind *findKind(const QString &name)
 // Every file under root by its path from root.
 using Tree = std::map<QString, QByteArray>;
 
-Tree treeOf(const QString &root, const SaveKind &kind)
+Tree treeOf(const QString &root)
 {
     Tree tree;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -265,25 +261,40 @@ Tree treeOf(const QString &root, const SaveKind &kind)
         const QString path = it.next();
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        tree[path.mid(root.size() + 1)] = kind.comparable(file.readAll());
+        tree[path.mid(root.size() + 1)] = file.readAll();
     }
     return tree;
 }
 
-// The paths whose files differ, or that only one of the trees has.
-QStringList differences(const Tree &a, const Tree &b)
+void plant(const QString &root, const Tree &tree)
 {
-    QStringList paths;
-    for (const auto &entry : a) {
-        const auto it = b.find(entry.first);
-        if (it == b.end() || it->second != entry.second)
-            paths << entry.first;
+    for (const auto &[path, bytes] : tree) {
+        QFile file(root + QLatin1Char('/') + path);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << path.toStdString();
     }
-    for (const auto &entry : b) {
-        if (!a.count(entry.first))
-            paths << entry.first;
+}
+
+std::optional<QByteArray> fileIn(const Tree &tree, const QString &path, const SaveKind &kind)
+{
+    const auto it = tree.find(path);
+    return it == tree.end() ? std::nullopt : std::optional<QByteArray>(kind.comparable(it->second));
+}
+
+// The paths whose files differ, or that only one of the trees has.
+QString differences(const Tree &a, const Tree &b, const SaveKind &kind)
+{
+    std::map<QString, bool> paths;
+    for (const Tree *tree : {&a, &b}) {
+        for (const auto &entry : *tree)
+            paths[entry.first] = fileIn(a, entry.first, kind) != fileIn(b, entry.first, kind);
     }
-    return paths;
+    QStringList differ;
+    for (const auto &[path, differs] : paths) {
+        if (differs)
+            differ << path;
+    }
+    return differ.join(QLatin1String(", "));
 }
 
 // The steps of the saves in the reference run, for the messages.
@@ -358,19 +369,19 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
     // The reference: the folder after each save, and where each save's steps end.
     QTemporaryDir reference;
     kind.prepare(reference.path());
-    std::vector<Tree> after{treeOf(reference.path(), kind)};
+    std::vector<Tree> after{treeOf(reference.path())};
     std::vector<int> lastStep{0};
     g_steps.clear();
     setSaveStepHook(&recordStep);
     for (int version = 1; version <= kSaves; ++version) {
         kind.save(reference.path(), version);
-        after.push_back(treeOf(reference.path(), kind));
+        after.push_back(treeOf(reference.path()));
         lastStep.push_back(int(g_steps.size()));
     }
     setSaveStepHook(nullptr);
     kind.load(reference.path());
     for (int version = 1; version <= kSaves; ++version)
-        ASSERT_FALSE(differences(after[size_t(version)], after[size_t(version - 1)]).isEmpty())
+        ASSERT_FALSE(differences(after[size_t(version)], after[size_t(version - 1)], kind).isEmpty())
             << "save " << version << " changed nothing";
 
     // Every step of the first save; the first, a middle and the last of the others.
@@ -392,26 +403,22 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
                          .arg(version).arg(killAt).arg(g_steps[size_t(killAt - 1)]).toStdString());
         QTemporaryDir dir;
         const QString root = dir.path();
-        kind.prepare(root);
+        plant(root, after[0]);
 
         const ChildEnd end = runSavingChild(kind, root, killAt);
         ASSERT_EQ(end.signal, SIGKILL) << "the saving process ended with code " << end.exitCode;
 
         const Tree &before = after[size_t(version - 1)];
         const Tree &saved = after[size_t(version)];
-        const Tree now = treeOf(root, kind);
-        std::map<QString, std::optional<QByteArray>> expectedFiles;
+        const Tree now = treeOf(root);
+        std::set<QString> expectedFiles;
         for (const Tree *tree : {&before, &saved}) {
             for (const auto &entry : *tree)
-                expectedFiles[entry.first];
+                expectedFiles.insert(entry.first);
         }
-        for (const auto &[path, unused] : expectedFiles) {
-            const auto find = [&](const Tree &t) {
-                const auto it = t.find(path);
-                return it == t.end() ? std::optional<QByteArray>() : std::optional<QByteArray>(it->second);
-            };
-            const std::optional<QByteArray> found = find(now);
-            EXPECT_TRUE(found == find(before) || found == find(saved))
+        for (const QString &path : expectedFiles) {
+            const std::optional<QByteArray> found = fileIn(now, path, kind);
+            EXPECT_TRUE(found == fileIn(before, path, kind) || found == fileIn(saved, path, kind))
                 << path.toStdString() << " is neither the old nor the new file";
         }
         for (const auto &entry : now) {
@@ -423,7 +430,7 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
 
         // The same save again finishes the job and leaves no temporary behind.
         kind.save(root, version);
-        EXPECT_EQ(differences(treeOf(root, kind), saved).join(QLatin1String(", ")).toStdString(), "")
+        EXPECT_EQ(differences(treeOf(root), saved, kind).toStdString(), "")
             << "the save made again differs from the reference in these files";
         if (HasFailure())
             return; // one kill's story is enough to read
