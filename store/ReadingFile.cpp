@@ -1,6 +1,7 @@
 #include "store/ReadingFile.h"
 
 #include "store/Errors.h"
+#include "store/Patient.h"
 #include "store/Paths.h"
 #include "store/SafeSave.h"
 #include "store/TextCodec.h"
@@ -168,6 +169,7 @@ QString saveReadingSetForPatient(ReadingSet &set, const QString &patientId,
                                 .arg(folderName));
 
     const QString folder = joinPath(saveFolder, folderName);
+    restoreMovedPatientFolder(saveFolder, patientId, patientName);
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         throw GlucalogError(texts.text(TextLine::FolderNotFoundOrCreated));
 

@@ -300,6 +300,9 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
     const QString folder = patientFolderPath(save, record.id, record.name);
     const QString file = findFileIgnoringCase(patientFilePath(save, record.id));
 
+    if (previous)
+        restoreMovedPatientFolder(save, previous->id, previous->name);
+
     // A previous identity that could not name files has none to move.
     QString oldFolder;
     QString oldFile;

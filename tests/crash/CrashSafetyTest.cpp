@@ -94,6 +94,16 @@ void savePatient(const QString &root, int version)
     savePatientFiles(patient(version), places(root), PatientIdentity{kId, kName});
 }
 
+// A new name moves the patient's folder.
+QString nameOf(int version) { return version % 2 ? QStringLiteral("Ann Lee-Smith") : kName; }
+
+void renamePatient(const QString &root, int version)
+{
+    UserRecord record = patient(version);
+    record.name = nameOf(version);
+    savePatientFiles(record, places(root), PatientIdentity{kId, nameOf(version - 1)});
+}
+
 QString saveReadings(const QString &root, int version)
 {
     ReadingSet set = readings(version);
@@ -116,17 +126,18 @@ void loadPatientFolder(const QString &root)
     ASSERT_EQ(list.patients().size(), 1);
     const PatientEntry &entry = list.patients().first();
     EXPECT_EQ(entry.id, kId);
-    EXPECT_EQ(entry.name, kName);
-    EXPECT_EQ(entry.fileCount, 1);
+    EXPECT_TRUE(entry.name == nameOf(0) || entry.name == nameOf(1)) << entry.name.toStdString();
+    EXPECT_EQ(entry.fileCount, 1) << "the patient's readings are not where the list looks";
+    const QString folder = patientFolderPath(saveFolder(root), kId, entry.name);
     UserRecord record;
     EXPECT_TRUE(readPatient(record, entry.recordFile, false));
-    EXPECT_TRUE(readPatient(record, patientCopyPath(patientFolder(root)), false));
+    EXPECT_TRUE(readPatient(record, patientCopyPath(folder), false));
     EXPECT_EQ(record.id, kId);
     ReadingSet set;
     const ReadingFileLoad load = readReadingFile(set, entry.readingFile);
     EXPECT_EQ(set.count, 40);
     EXPECT_EQ(load.linesNotLoaded, 0);
-    for (const PatientEntry &file : listReadingFiles(entry, patientFolder(root)))
+    for (const PatientEntry &file : listReadingFiles(entry, folder))
         EXPECT_TRUE(file.readingFile.endsWith(QLatin1String(".csv"))) << file.readingFile.toStdString();
 }
 
@@ -189,13 +200,17 @@ QByteArray withoutCreationTime(const QByteArray &pdf)
     return QString::fromLatin1(pdf).replace(stamp, QStringLiteral("/CreationDate ()")).toLatin1();
 }
 
+QByteArray asIs(const QByteArray &bytes) { return bytes; }
+
 struct SaveKind
 {
     const char *name;
     std::function<void(const QString &root)> prepare;
     std::function<void(const QString &root, int version)> save;
     std::function<void(const QString &root)> load;
-    std::function<QByteArray(const QByteArray &)> comparable = [](const QByteArray &b) { return b; };
+    std::function<QByteArray(const QByteArray &)> comparable = asIs;
+    // The save moves files: a kill may leave the old content under the new path.
+    bool moves = false;
 };
 
 const std::vector<SaveKind> &saveKinds()
@@ -203,6 +218,7 @@ const std::vector<SaveKind> &saveKinds()
     static const std::vector<SaveKind> kinds{
         {"ReadingFile", preparePatient, [](const QString &root, int v) { saveReadings(root, v); }, loadPatientFolder},
         {"PatientFiles", preparePatient, savePatient, loadPatientFolder},
+        {"RenamedPatient", preparePatient, renamePatient, loadPatientFolder, asIs, true},
         {"Settings", [](const QString &root) { saveSettings(root, 0); }, saveSettings,
          [](const QString &root) {
              MemorySecrets secrets;
@@ -416,14 +432,14 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
             for (const auto &entry : *tree)
                 expectedFiles.insert(entry.first);
         }
-        for (const QString &path : expectedFiles) {
+        for (const QString &path : kind.moves ? std::set<QString>() : expectedFiles) {
             const std::optional<QByteArray> found = fileIn(now, path, kind);
             EXPECT_TRUE(found == fileIn(before, path, kind) || found == fileIn(saved, path, kind))
                 << path.toStdString() << " is neither the old nor the new file";
         }
         for (const auto &entry : now) {
             const QRegularExpressionMatch m = temporary.match(entry.first);
-            EXPECT_TRUE(expectedFiles.count(entry.first) || (m.hasMatch() && expectedFiles.count(m.captured(1))))
+            EXPECT_TRUE(kind.moves || expectedFiles.count(entry.first) || (m.hasMatch() && expectedFiles.count(m.captured(1))))
                 << "unexpected file " << entry.first.toStdString();
         }
         kind.load(root);
@@ -438,7 +454,7 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CrashSafety,
-                         ::testing::Values("ReadingFile", "PatientFiles", "Settings", "NotesFile",
+                         ::testing::Values("ReadingFile", "PatientFiles", "RenamedPatient", "Settings", "NotesFile",
                                            "ReportPictures", "ReportPdf"),
                          [](const auto &info) { return std::string(info.param); });
 
