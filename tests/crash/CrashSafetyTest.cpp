@@ -7,7 +7,8 @@
 // steps and the folder after it; after each kill the folder must hold, file by
 // file, the state before or after the save that was cut, the program's loaders
 // must read it, and the save made again must give exactly the reference folder.
-// Each kill starts from a copy of the reference's first folder.
+// Each kill starts from a copy of the prepared folder. A rename moves files, so
+// there the loaders and the save made again are the check.
 
 #include "charts/NotesFile.h"
 #include "report/ReportFiles.h"
@@ -25,8 +26,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHashFunctions>
 #include <QImage>
