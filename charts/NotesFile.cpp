@@ -1,10 +1,10 @@
 #include "charts/NotesFile.h"
 
 #include "store/Errors.h"
+#include "store/SafeSave.h"
 #include "store/TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace glucalog {
@@ -68,10 +68,7 @@ QString readNotesFile(const QString &path)
 
 void writeNotesFile(const QString &path, const QString &text)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = encodeNotes(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()));
+    saveFileAtomically(path, encodeNotes(text));
 }
 
 } // namespace glucalog

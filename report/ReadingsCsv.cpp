@@ -1,9 +1,8 @@
 #include "report/ReadingsCsv.h"
 
 #include "report/ReportPages.h"
-#include "store/Errors.h"
+#include "store/SafeSave.h"
 
-#include <QSaveFile>
 
 namespace glucalog {
 
@@ -67,10 +66,7 @@ QString readingsCsv(const ReadingSet &set)
 
 void saveReadingsCsv(const ReadingSet &set, const QString &path)
 {
-    const QByteArray csv = readingsCsv(set).toUtf8();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit())
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(path, file.errorString()));
+    saveFileAtomically(path, readingsCsv(set).toUtf8());
 }
 
 QString readingsCsvFileName(const QString &patientId, const QString &name, const ReadingSet &set)

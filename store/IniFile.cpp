@@ -1,12 +1,12 @@
 #include "store/IniFile.h"
 
 #include "store/Errors.h"
+#include "store/SafeSave.h"
 #include "store/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace glucalog {
 
@@ -180,9 +180,7 @@ void IniFile::save() const
     QString text;
     for (const QString &line : m_lines)
         text += line + m_lineEnd;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(m_path, file.errorString()));
+    saveFileAtomically(m_path, text.toUtf8());
 }
 
 } // namespace glucalog

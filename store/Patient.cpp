@@ -234,6 +234,34 @@ QString patientCopyPath(const QString &patientFolder)
     return joinPath(patientFolder, QStringLiteral("pat.Inf"));
 }
 
+void restoreMovedPatientFolder(const QString &saveFolder, const QString &id, const QString &name)
+{
+    const QString folderName = id + QLatin1Char('_') + name;
+    if (saveFolder.isEmpty() || !isSafePathComponent(id) || !isSafePathComponent(folderName))
+        return;
+    const QString folder = joinPath(saveFolder, folderName);
+    if (QFileInfo::exists(folder))
+        return;
+    QString moved;
+    const QDir save(saveFolder);
+    for (const QString &candidate : save.entryList({id + QStringLiteral("_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString path = save.filePath(candidate);
+        UserRecord copy;
+        try {
+            if (QFileInfo(path).isSymLink()
+                || !readPatient(copy, findFileIgnoringCase(patientCopyPath(path)), false) || copy.id != id)
+                continue;
+        } catch (const GlucalogError &) {
+            continue;
+        }
+        if (!moved.isEmpty())
+            return; // two of them: nothing tells which one
+        moved = path;
+    }
+    if (!moved.isEmpty())
+        QDir().rename(moved, folder);
+}
+
 bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
                              const QString &mainWindowId, const QString &saveFolder,
                              const QString &defaultPatientFile, bool toMmol,

@@ -101,6 +101,13 @@ QString patientFolderPath(const QString &saveFolder, const QString &id, const QS
 // <patient folder>/pat.Inf
 QString patientCopyPath(const QString &patientFolder);
 
+// A new name moves the patient's folder before the list's file names it: a save
+// cut short between the two leaves the folder under a name the list does not
+// know. When "<id>_<name>" is missing and exactly one other folder "<id>_..."
+// holds a copy of this patient's file, that folder is moved back, as it was
+// before the save. Does nothing for identifiers and names that cannot name a folder.
+void restoreMovedPatientFolder(const QString &saveFolder, const QString &id, const QString &name);
+
 // The messages of a load that cannot reach the patient files; the caller takes
 // them from its text table.
 struct PatientFolderErrors

@@ -1,14 +1,15 @@
 #include "store/ReadingFile.h"
 
 #include "store/Errors.h"
+#include "store/Patient.h"
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 #include "store/TextCodec.h"
 #include "store/TextTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -74,11 +75,11 @@ QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime no
     for (int i = 0; i < storedCount(set); ++i)
         content += formatReadingLine(set.records[i]) + "\r\n";
 
-    const QString target = folderOfPath(path) + readingFileName(set, now);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw GlucalogError(QStringLiteral("Could not write the reading file \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(target), file.errorString()));
+    const QString folder = folderOfPath(path);
+    const QString target = folder + readingFileName(set, now);
+    // The name follows the readings, so a save cut short may have left another one's temporary.
+    removeStaleSaveTemporaries(folder, {QStringLiteral(".csv")});
+    saveFileAtomically(target, content, QStringLiteral("the reading file"));
     return target;
 }
 
@@ -168,6 +169,7 @@ QString saveReadingSetForPatient(ReadingSet &set, const QString &patientId,
                                 .arg(folderName));
 
     const QString folder = joinPath(saveFolder, folderName);
+    restoreMovedPatientFolder(saveFolder, patientId, patientName);
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
         throw GlucalogError(texts.text(TextLine::FolderNotFoundOrCreated));
 

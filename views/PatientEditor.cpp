@@ -2,13 +2,13 @@
 
 #include "store/IniFile.h"
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -54,9 +54,11 @@ public:
         if (m_kept)
             return;
         for (const auto &[file, content] : m_overwritten) {
-            QSaveFile restore(file);
-            if (restore.open(QIODevice::WriteOnly) && restore.write(content) == content.size())
-                restore.commit();
+            try {
+                saveFileAtomically(file, content);
+            } catch (const GlucalogError &) {
+                // The save's own failure is the one to report.
+            }
         }
         for (const QString &file : m_newFiles)
             QFile::remove(file);
@@ -134,10 +136,11 @@ void relistUnlistedFolders(const QString &save)
         QFile in(copy);
         if (!in.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray bytes = in.readAll();
-        QSaveFile out(patientFilePath(save, record.id));
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size())
-            out.commit();
+        try {
+            saveFileAtomically(patientFilePath(save, record.id), in.readAll());
+        } catch (const GlucalogError &) {
+            // listed again at the next save
+        }
     }
 }
 
@@ -296,6 +299,9 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
     const QString userList = joinPath(save, kUserList);
     const QString folder = patientFolderPath(save, record.id, record.name);
     const QString file = findFileIgnoringCase(patientFilePath(save, record.id));
+
+    if (previous)
+        restoreMovedPatientFolder(save, previous->id, previous->name);
 
     // A previous identity that could not name files has none to move.
     QString oldFolder;

@@ -236,6 +236,7 @@ void PatientList::rebuild(const QString &saveFolder)
         patient.recordFile = joinPath(userList, record.name);
         readListedFields(patient, patient.recordFile);
         patient.date = record.modified;
+        restoreMovedPatientFolder(saveFolder, patient.id, patient.name);
 
         const QList<PatientEntry> files = readingFilesOf(patient, safePatientFolder(patient));
         patient.fileCount = static_cast<int>(files.size());

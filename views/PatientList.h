@@ -143,7 +143,7 @@ class PatientList
 {
 public:
     // Reads every "UserList/*.inf" (any case) of the save folder and lists each
-    // patient's folder. Patients sort by date, newest first (equal dates in no
+    // patient's folder (moved back first when a rename was cut short). Patients sort by date, newest first (equal dates in no
     // defined order). Every patient starts folded; the reading-file list is empty.
     void rebuild(const QString &saveFolder);
 

@@ -2,6 +2,7 @@
 
 #include "report/ReportFiles.h"
 #include "store/Errors.h"
+#include "store/SafeSave.h"
 #include "ui/JpegCodec.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <memory>
 #include <optional>
@@ -104,11 +105,9 @@ void renderReportPicture(const ReportJob &job, int page, QImage &picture)
 void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
 {
     const QByteArray jpeg = encodeJpeg(bitmap, kReportJpegQuality);
-    QSaveFile file(fileName);
-    if (jpeg.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.commit())
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2")
-                                .arg(shown(fileName), jpeg.isEmpty() ? QStringLiteral("the picture could not be encoded.")
-                                                                     : file.errorString()));
+    if (jpeg.isEmpty())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": the picture could not be encoded.").arg(shown(fileName)));
+    saveFileAtomically(fileName, jpeg);
 }
 
 int writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress)
@@ -126,11 +125,11 @@ int writeReportPictures(const ReportJob &job, const QString &baseName, const Rep
 
 void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(shown(fileName), file.errorString()));
+    // Made in memory and saved in one step, like every other file.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
     {
-        QPdfWriter pdf(&file);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(300);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
         pdf.setTitle(title);
@@ -146,8 +145,7 @@ void writeReportPdf(const ReportJob &job, const QString &fileName, const QString
         }
         painter.end();
     }
-    if (!file.commit())
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(shown(fileName), file.errorString()));
+    saveFileAtomically(fileName, buffer.data());
 }
 
 } // namespace glucalog

@@ -229,6 +229,29 @@ TEST(ReadingFile, SaveForPatientBuildsTheFolderAndReturnsTheFileWritten)
     EXPECT_DOUBLE_EQ(set.lastDateTime, kSavedOn - 36500.0);
 }
 
+// A save killed before its rename leaves a temporary; the name follows the
+// readings, so the next download's file may have another name.
+TEST(ReadingFile, SaveRemovesTheStaleTemporariesOfAnyReadingFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("1234-5678-9012-3456_Ann Lee");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList stale{"20090201_20090210.csv.Xy12Zw", "20090301_20090315.CSV.aaaaaa"};
+    const QStringList others{"20090201_20090210.csv", "20090301_20090315.D24.Ab12Cd", "pat.Inf"};
+    for (const QString &name : stale + others)
+        writeBytes(folder + "/" + name, "left over");
+    ReadingSet set;
+    set.records[0] = reading(2009, 3, 1, 8, 0, 100);
+    set.records[1] = reading(2009, 3, 15, 21, 10, 100);
+    set.count = 2;
+
+    saveReadingSetForPatient(set, "1234-5678-9012-3456", "Ann Lee", dir.path(), TextTable(), kSavedOn, true);
+
+    QStringList expected = others + QStringList{"20090301_20090315.csv"};
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+}
+
 TEST(ReadingFile, SaveForPatientRefusesAndWritesNothing)
 {
     QTemporaryDir dir;

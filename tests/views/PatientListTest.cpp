@@ -565,3 +565,42 @@ TEST(PatientListFolders, ListLikeQDirWithTheModificationTimesOfQFileInfo)
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(dt::format(listed["a.csv"], "yyyy-mm-dd hh:nn:ss"), "2009-07-01 23:59:58");
 }
+
+// A rename killed after moving the folder and before the list's file named the
+// new folder: the list moves it back, unless more than one folder could be it.
+TEST_F(PatientListTest, AFolderMovedByARenameCutShortIsMovedBack)
+{
+    const QString anna = patientFolderPath(saveFolder(), kAnna, QStringLiteral("Anna"));
+    UserRecord copy;
+    copy.id = kAnna;
+    copy.name = QStringLiteral("Anna");
+    ASSERT_TRUE(writePatient(copy, patientCopyPath(anna), false));
+    const QString moved = patientFolderPath(saveFolder(), kAnna, QStringLiteral("Annie"));
+    ASSERT_TRUE(QDir().rename(anna, moved));
+    // Not hers: the copy inside names another patient.
+    const QString other = patientFolderPath(saveFolder(), kAnna, QStringLiteral("Zed"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    copy.id = kBert;
+    ASSERT_TRUE(writePatient(copy, patientCopyPath(other), false));
+
+    const auto annasFiles = [this] {
+        for (const PatientEntry &p : list.patients()) {
+            if (p.id == kAnna)
+                return p.fileCount;
+        }
+        return -1;
+    };
+    list.rebuild(saveFolder());
+    EXPECT_EQ(annasFiles(), 3);
+    EXPECT_TRUE(QFileInfo(anna).isDir());
+    EXPECT_FALSE(QFileInfo::exists(moved));
+
+    // Two candidates: nothing tells which one, so nothing moves.
+    ASSERT_TRUE(QDir().rename(anna, moved));
+    ASSERT_TRUE(QDir().mkpath(anna + QStringLiteral("na")));
+    copy.id = kAnna;
+    ASSERT_TRUE(writePatient(copy, patientCopyPath(anna + QStringLiteral("na")), false));
+    list.rebuild(saveFolder());
+    EXPECT_EQ(annasFiles(), 0);
+    EXPECT_TRUE(QFileInfo(moved).isDir());
+}

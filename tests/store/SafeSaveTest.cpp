@@ -1,0 +1,140 @@
+#include "store/Errors.h"
+#include "store/SafeSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include <sys/stat.h>
+
+using namespace glucalog;
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Records the steps of a save, or fails the one numbered failAt (from 1).
+struct StepRecorder
+{
+    static inline std::vector<SaveStep> steps;
+    static inline int failAt = 0;
+    static int hook(SaveStep step, const QString &)
+    {
+        steps.push_back(step);
+        return int(steps.size()) == failAt ? ENOSPC : 0;
+    }
+    explicit StepRecorder(int fail)
+    {
+        steps.clear();
+        failAt = fail;
+        setSaveStepHook(&hook);
+    }
+    ~StepRecorder() { setSaveStepHook(nullptr); }
+};
+
+class SafeSave : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("Orvex VEV.INI"));
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+} // namespace
+
+// Whichever call of the save fails: the failure names the file and the reason;
+// before the rename the old file stays whole, after it the new one; no temporary is left.
+TEST_F(SafeSave, FailureAtEveryStepKeepsOneWholeFileAndNoTemporary)
+{
+    writeBytes(file, "old");
+    std::vector<SaveStep> all;
+    {
+        StepRecorder record(0);
+        saveFileAtomically(file, "new contents");
+        all = record.steps;
+    }
+    ASSERT_EQ(all, (std::vector<SaveStep>{SaveStep::Open, SaveStep::Chmod, SaveStep::Write, SaveStep::Sync,
+                                          SaveStep::Close, SaveStep::Rename, SaveStep::OpenFolder,
+                                          SaveStep::SyncFolder, SaveStep::CloseFolder}));
+
+    for (int failAt = 1; failAt <= int(all.size()); ++failAt) {
+        SCOPED_TRACE(failAt);
+        writeBytes(file, "old");
+        StepRecorder record(failAt);
+        try {
+            saveFileAtomically(file, "new contents");
+            ADD_FAILURE() << "no failure reported";
+        } catch (const GlucalogError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Could not write \"%1\": %2").arg(file, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        }
+        const bool renamed = all[size_t(failAt - 1)] > SaveStep::Rename;
+        EXPECT_EQ(fileBytes(file), renamed ? "new contents" : "old");
+        EXPECT_EQ(entries(), QStringList{"Orvex VEV.INI"});
+    }
+}
+
+TEST_F(SafeSave, NewFileAndMissingFolder)
+{
+    saveFileAtomically(file, "first");
+    EXPECT_EQ(fileBytes(file), "first");
+
+    const QString lost = dir.filePath(QStringLiteral("gone/pat.Inf"));
+    try {
+        saveFileAtomically(lost, "x", QStringLiteral("the reading file"));
+        ADD_FAILURE() << "no failure reported";
+    } catch (const GlucalogError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Could not write the reading file \"%1\": %2")
+                                   .arg(lost, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    }
+}
+
+// The user's choices about the file survive a save: its mode, and a link stays a link.
+TEST_F(SafeSave, KeepsTheModeAndWritesThroughALink)
+{
+    const QString real = dir.filePath(QStringLiteral("real.INI"));
+    writeBytes(real, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0604), 0);
+    ASSERT_TRUE(QFile::link(real, file));
+
+    saveFileAtomically(file, "new");
+
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(fileBytes(real), "new");
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+// A save killed before its rename leaves "<file>.XXXXXX"; the next save of the
+// same file removes it, and nobody else's.
+TEST_F(SafeSave, RemovesTheStaleTemporariesOfItsOwnFile)
+{
+    const QStringList stale{"Orvex VEV.INI.Ab12Cd", "Orvex VEV.INI.zzzzzz"};
+    const QStringList others{"Orvex VEV.INI.bak", "Orvex VEV.INI.Ab12C", "xOrvex VEV.INI.Ab12Cd", "default.Ini.Ab12Cd"};
+    for (const QString &name : stale + others)
+        writeBytes(dir.filePath(name), "left over");
+
+    saveFileAtomically(file, "new");
+
+    QStringList expected = others + QStringList{"Orvex VEV.INI"};
+    expected.sort();
+    QStringList found = entries();
+    found.sort();
+    EXPECT_EQ(found, expected);
+}
