@@ -37,6 +37,19 @@ IniFile::IniFile(const QString &path) : m_path(path)
         m_readError = file.errorString();
         return;
     }
+    parse(bytes);
+}
+
+IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path)
+{
+    IniFile ini{QString()};
+    ini.m_path = path;
+    ini.parse(bytes);
+    return ini;
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
     m_existed = true;
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         m_lineEnd = QStringLiteral("\n");
@@ -177,12 +190,18 @@ void IniFile::save() const
     if (unreadable())
         throw GlucalogError(QStringLiteral("Could not read \"%1\" (%2), so nothing was saved in it.")
                                 .arg(m_path, m_readError));
+    const QByteArray bytes = toBytes();
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(m_path, file.errorString()));
+}
+
+QByteArray IniFile::toBytes() const
+{
     QString text;
     for (const QString &line : m_lines)
         text += line + m_lineEnd;
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2").arg(m_path, file.errorString()));
+    return text.toUtf8();
 }
 
 } // namespace glucalog
