@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -27,9 +28,12 @@ inline QByteArray bytesOf(const unsigned char *data, size_t size)
 }
 
 // One folder for the whole run, removed at exit; each input overwrites its files.
+// In memory where there is a tmpfs: every save syncs its file to disk.
 inline const QString &scratchFolder()
 {
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/glucalog-fuzz-XXXXXX"));
+    const QString shm = QStringLiteral("/dev/shm");
+    static QTemporaryDir dir((QFileInfo(shm).isWritable() ? shm : QDir::tempPath())
+                             + QStringLiteral("/glucalog-fuzz-XXXXXX"));
     if (!dir.isValid())
         std::abort();
     static const QString path = dir.path();

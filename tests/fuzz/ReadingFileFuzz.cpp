@@ -14,12 +14,11 @@ namespace {
 
 const QString kName = QStringLiteral("fuzz.csv");
 
-// What a reading file holds of a record: the meal mark shown and one note.
+// What a reading file holds of a record: the exact time and value, one meal
+// word and one note word.
 bool sameAsFiled(const ReadingRecord &a, const ReadingRecord &b)
 {
-    const auto note = [](const ReadingRecord &r) { return r.expired ? 2 : r.controlSolution ? 1 : 0; };
-    return a.takenAt == b.takenAt && a.value == b.value && readingMealMark(a) == readingMealMark(b)
-           && note(a) == note(b);
+    return a.takenAt == b.takenAt && a.value == b.value && formatReadingLine(a) == formatReadingLine(b);
 }
 
 // Writes the set and reads it back: the same readings must come out.

@@ -25,8 +25,12 @@ void checkDecoded(const QByteArray &bytes, const QString &text)
         // Two bytes a character, a lone last byte at most one more.
         FUZZ_CHECK(text.size() <= (bytes.size() - 2 + 1) / 2 + 1);
     } else if (bytes.startsWith("\xEF\xBB\xBF")) {
-        if (isValidUtf8(bytes.mid(3)))
-            FUZZ_CHECK(text.toUtf8() == bytes.mid(3));
+        // Qt's decoder drops a second mark right behind the first as well.
+        QByteArray rest = bytes.mid(3);
+        if (rest.startsWith("\xEF\xBB\xBF"))
+            rest.remove(0, 3);
+        if (isValidUtf8(rest))
+            FUZZ_CHECK(text.toUtf8() == rest);
     } else if (isValidUtf8(bytes)) {
         FUZZ_CHECK(text.toUtf8() == bytes);
     } else {
