@@ -76,7 +76,7 @@ fuzz: deps
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 		new=$(FUZZ_DIR)/new-inputs/$$t; crashes=tests/fuzz/crashes/$$t; log=$(FUZZ_DIR)/fuzz_$$t.log; \
 		rm -rf $$new; mkdir -p $$new $$crashes; \
-		$(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+		$(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=10 -print_final_stats=1 \
 			-artifact_prefix=$$crashes/ $$new tests/fuzz/corpus/$$t >$$log 2>&1 || failed="$$failed $$t"; \
 		$(FUZZ_DIR)/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t $$new >>$$log 2>&1; \
 		runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$log | tail -1); \

@@ -149,7 +149,9 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString line = key + QLatin1Char('=') + value;
+    // Reading would drop surrounding blanks or quotes: a pair of quotes it drops instead.
+    const QString line = key + QLatin1Char('=')
+                         + (readsBackUnchanged(value) ? value : QLatin1Char('"') + value + QLatin1Char('"'));
     const Location loc = locate(section, key);
     if (loc.keyLine >= 0) {
         m_lines[loc.keyLine] = line;

@@ -28,7 +28,8 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QString readString(const QString &section, const QString &key, const QString &def) const;
     // Whether value, written as it stands, reads back the same: reading trims
-    // blanks and drops one pair of surrounding quotes.
+    // blanks and drops one pair of surrounding quotes. writeString puts any other
+    // value in one more pair of quotes, so that it reads back the same too.
     static bool readsBackUnchanged(const QString &value);
     // Any non-zero integer is true; a value that is not an integer gives the default.
     int readInteger(const QString &section, const QString &key, int def) const;

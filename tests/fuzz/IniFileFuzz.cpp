@@ -90,9 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(ini.readFloat(e.section, e.key, -1) == number);
         } else {
             ini.writeString(e.section, e.key, e.value);
-            const QString back = ini.readString(e.section, e.key, QString());
-            // Whatever reads back unchanged does; the rest is told beforehand.
-            FUZZ_CHECK((back == e.value) == IniFile::readsBackUnchanged(e.value));
+            FUZZ_CHECK(ini.readString(e.section, e.key, QString()) == e.value);
         }
         // An edit touches its own key only.
         const QStringList now = readAll(ini, places);
