@@ -61,7 +61,8 @@ sanitize: deps
 # build of its own with libFuzzer, ASan and UBSan. Inputs that reach new code
 # are merged into the target's corpus in tests/fuzz/corpus (commit them); an
 # input that crashes or breaks an invariant lands in tests/fuzz/crashes, which
-# `make check` replays from then on.
+# `make check` replays from then on. Inputs stay within 1 KiB: longer ones
+# reach no new code and only slow each run.
 FUZZ_FLAGS := -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
 FUZZ_TARGETS := meter_session reading_file ini_file text_table patient_file settings
 
