@@ -116,8 +116,9 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
             return GlucalogError(QStringLiteral("The reading file \"%1\" cannot be read: line %2 has %3.")
                                      .arg(fileName).arg(i + 1).arg(what));
         };
+        // A date and an "HH:MM" time: seconds would not survive the next save.
         const auto takenAt = dt::parseDateTime(line.left(16));
-        if (!takenAt)
+        if (!takenAt || dt::decode(*takenAt).second != 0)
             throw fail(QStringLiteral("no valid date and time"));
         bool ok = false;
         const int value = line.mid(18, 5).trimmed().toInt(&ok);
