@@ -1,9 +1,11 @@
 # The commands of the README: `make run`, `make check` and `make package`.
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 DIST_DIR := $(BUILD_DIR)/dist
 
-.PHONY: deps configure build run demo check sanitize package clean
+.PHONY: deps configure build run demo check sanitize fuzz package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -54,6 +56,35 @@ sanitize: deps
 	cmake --build $(SANITIZE_DIR)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV):detect_leaks=1 ctest --output-on-failure -LE 'widgets|packaging'
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV):detect_leaks=0 ctest --output-on-failure -L widgets
+
+# Each fuzz target for FUZZ_SECONDS seconds, one after another, in a clang
+# build of its own with libFuzzer, ASan and UBSan. Inputs that reach new code
+# are merged into the target's corpus in tests/fuzz/corpus (commit them); an
+# input that crashes or breaks an invariant lands in tests/fuzz/crashes, which
+# `make check` replays from then on. Inputs stay within 1 KiB: longer ones
+# reach no new code and only slow each run.
+FUZZ_FLAGS := -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+FUZZ_TARGETS := meter_session reading_file ini_file text_table patient_file settings
+
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (scripts/install-deps.sh)"; exit 1; }
+	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
+		CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+			-DGLUCALOG_LIBFUZZER=ON -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+			-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"; \
+	fi
+	cmake --build $(FUZZ_DIR) --target glucalog_core $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@failed=""; for t in $(FUZZ_TARGETS); do \
+		new=$(FUZZ_DIR)/new-inputs/$$t; crashes=tests/fuzz/crashes/$$t; log=$(FUZZ_DIR)/fuzz_$$t.log; \
+		rm -rf $$new; mkdir -p $$new $$crashes; \
+		$(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$$crashes/ $$new tests/fuzz/corpus/$$t >$$log 2>&1 || failed="$$failed $$t"; \
+		$(FUZZ_DIR)/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t $$new >>$$log 2>&1; \
+		runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$log | tail -1); \
+		secs=$$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' $$log | tail -1); \
+		echo "fuzz_$$t: $${runs:-?} executions in $${secs:-?} s, corpus $$(ls tests/fuzz/corpus/$$t | wc -l) files, log $$log"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Findings (inputs in tests/fuzz/crashes):$$failed"; exit 1; fi
 
 # A Debian package of the installation, in $(BUILD_DIR).
 package: build

@@ -37,6 +37,19 @@ IniFile::IniFile(const QString &path) : m_path(path)
         m_readError = file.errorString();
         return;
     }
+    parse(bytes);
+}
+
+IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path)
+{
+    IniFile ini{QString()};
+    ini.m_path = path;
+    ini.parse(bytes);
+    return ini;
+}
+
+void IniFile::parse(const QByteArray &bytes)
+{
     m_existed = true;
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         m_lineEnd = QStringLiteral("\n");
@@ -136,7 +149,9 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString line = key + QLatin1Char('=') + value;
+    // Reading would drop surrounding blanks or quotes: a pair of quotes it drops instead.
+    const QString line = key + QLatin1Char('=')
+                         + (readsBackUnchanged(value) ? value : QLatin1Char('"') + value + QLatin1Char('"'));
     const Location loc = locate(section, key);
     if (loc.keyLine >= 0) {
         m_lines[loc.keyLine] = line;
@@ -177,10 +192,15 @@ void IniFile::save() const
     if (unreadable())
         throw GlucalogError(QStringLiteral("Could not read \"%1\" (%2), so nothing was saved in it.")
                                 .arg(m_path, m_readError));
+    saveFileAtomically(m_path, toBytes());
+}
+
+QByteArray IniFile::toBytes() const
+{
     QString text;
     for (const QString &line : m_lines)
         text += line + m_lineEnd;
-    saveFileAtomically(m_path, text.toUtf8());
+    return text.toUtf8();
 }
 
 } // namespace glucalog

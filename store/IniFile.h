@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -15,6 +16,8 @@ class IniFile
 {
 public:
     explicit IniFile(const QString &path);
+    // The text of a file already in memory; path is where save() would write it.
+    static IniFile fromBytes(const QByteArray &bytes, const QString &path = QString());
 
     const QString &path() const { return m_path; }
     bool exists() const { return m_existed; }
@@ -25,7 +28,8 @@ public:
     bool hasKey(const QString &section, const QString &key) const;
     QString readString(const QString &section, const QString &key, const QString &def) const;
     // Whether value, written as it stands, reads back the same: reading trims
-    // blanks and drops one pair of surrounding quotes.
+    // blanks and drops one pair of surrounding quotes. writeString puts any other
+    // value in one more pair of quotes, so that it reads back the same too.
     static bool readsBackUnchanged(const QString &value);
     // Any non-zero integer is true; a value that is not an integer gives the default.
     int readInteger(const QString &section, const QString &key, int def) const;
@@ -42,8 +46,12 @@ public:
     // Writes the text back; throws GlucalogError naming the file when it cannot,
     // or when the file was there but could not be read (every other key would be lost).
     void save() const;
+    // The text save() writes.
+    QByteArray toBytes() const;
 
 private:
+    void parse(const QByteArray &bytes);
+
     struct Location
     {
         int sectionLine = -1; // line of "[Section]", -1 when missing

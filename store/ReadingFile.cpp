@@ -67,13 +67,19 @@ QString readingFileName(const ReadingSet &set, DateTime now)
     return dt::format(first, day) + QLatin1Char('_') + dt::format(last, day) + QStringLiteral(".csv");
 }
 
+QByteArray formatReadingFile(const ReadingSet &set)
+{
+    QByteArray content;
+    for (int i = 0; i < storedCount(set); ++i)
+        content += formatReadingLine(set.records[i]) + "\r\n";
+    return content;
+}
+
 QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime now)
 {
     if (path.isEmpty())
         return QString();
-    QByteArray content;
-    for (int i = 0; i < storedCount(set); ++i)
-        content += formatReadingLine(set.records[i]) + "\r\n";
+    const QByteArray content = formatReadingFile(set);
 
     const QString folder = folderOfPath(path);
     const QString target = folder + readingFileName(set, now);
@@ -85,15 +91,20 @@ QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime no
 
 ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path)
 {
-    ReadingFileLoad load;
     if (path.isEmpty())
-        return load;
+        return {};
     const QString actual = findFileIgnoringCase(path);
     QFile file(actual);
     if (!file.open(QIODevice::ReadOnly))
         throw GlucalogError(QStringLiteral("Could not read the reading file \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(actual), file.errorString()));
-    const QStringList lines = splitLines(decodeText(file.readAll()));
+    return readReadingBytes(set, file.readAll(), QDir::toNativeSeparators(actual));
+}
+
+ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const QString &fileName)
+{
+    ReadingFileLoad load;
+    const QStringList lines = splitLines(decodeText(bytes));
 
     const int n = std::min<int>(static_cast<int>(lines.size()), ReadingSet::kCapacity);
     load.linesNotLoaded = static_cast<int>(lines.size()) - n;
@@ -104,10 +115,11 @@ ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path)
         const QString &line = lines.at(i);
         const auto fail = [&](const QString &what) {
             return GlucalogError(QStringLiteral("The reading file \"%1\" cannot be read: line %2 has %3.")
-                                     .arg(QDir::toNativeSeparators(actual)).arg(i + 1).arg(what));
+                                     .arg(fileName).arg(i + 1).arg(what));
         };
+        // A date and an "HH:MM" time: seconds would not survive the next save.
         const auto takenAt = dt::parseDateTime(line.left(16));
-        if (!takenAt)
+        if (!takenAt || dt::decode(*takenAt).second != 0)
             throw fail(QStringLiteral("no valid date and time"));
         bool ok = false;
         const int value = line.mid(18, 5).trimmed().toInt(&ok);

@@ -17,6 +17,9 @@ QByteArray formatReadingLine(const ReadingRecord &record);
 // last the day of the latest reading (18991230 when the set is empty).
 QString readingFileName(const ReadingSet &set, DateTime now);
 
+// The content of a reading file: records 0 ... count - 1, a line each, CR LF after each.
+QByteArray formatReadingFile(const ReadingSet &set);
+
 // Writes records 0 ... count - 1 into the folder of path under readingFileName();
 // the file name part of path is not used. Returns the path actually written, or
 // the empty text for an empty path. The file is replaced whole or not at all;
@@ -33,6 +36,8 @@ struct ReadingFileLoad
 // and the line. Only the first 500 lines are taken; the rest are counted.
 // An empty path does nothing.
 ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path);
+// The same from the file's bytes; fileName names the file in the messages.
+ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const QString &fileName);
 
 // The message for a load that had to leave lines out (empty when none).
 QString linesNotLoadedMessage(const ReadingFileLoad &load);

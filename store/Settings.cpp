@@ -218,8 +218,9 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     }
 
     // The unit the limits are held in is the one the file says now; the settings
-    // screen writes a changed unit only after the limits.
-    const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) == 1 ? kMgPerMmol : 1.0;
+    // screen writes a changed unit only after the limits. Any unit but 0 was read
+    // as mmol/L, so it is written back from mmol/L.
+    const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) != 0 ? kMgPerMmol : 1.0;
 
     const auto writeLimit = [&](const char *key, float value) {
         patient.writeFloat(kPatientInfo, QLatin1String(key),

@@ -98,6 +98,11 @@ void TextTable::loadFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         throw GlucalogError(QStringLiteral("Could not read the language file \"%1\": %2")
                                 .arg(path, file.errorString()));
+    loadBytes(bytes);
+}
+
+void TextTable::loadBytes(const QByteArray &bytes)
+{
     m_lines = splitLines(decodeText(bytes));
     emit changed();
 }

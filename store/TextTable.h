@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,8 @@ public:
     // Replaces every entry with the file's lines and emits changed(). A file that
     // cannot be read throws GlucalogError naming it and leaves the entries as they were.
     void loadFile(const QString &path);
+    // The same from a language file's bytes; never fails.
+    void loadBytes(const QByteArray &bytes);
     // Loads "<language name>.lng" from the program's folder.
     void loadLanguage(const AppPaths &paths, int languageNumber);
 

@@ -1,6 +1,7 @@
 #include "meter/MeterSession.h"
 
 #include "MeterTestSupport.h"
+#include "SessionRecorder.h"
 #include "store/DateTime.h"
 #include "store/Errors.h"
 
@@ -22,41 +23,6 @@ namespace {
 const std::string kStart = "write 53 10 04 10 40 50 AA";
 const std::string kAck = "write 53 10 04 10 60 70 AA";
 const std::string kRepeat = "write 53 10 04 10 50 40 AA";
-
-// Port writes and host effects land in one log, so their order is checked too.
-struct Recorder : MeterPort, MeterSessionHost
-{
-    std::vector<std::string> log;
-    std::function<void(const MeterHeader &)> onMatch;
-    std::function<void()> onEndOfDownload;
-
-    void write(const QByteArray &f) override { log.push_back("write " + hexOf(f)); }
-
-    void restartSearchTimer() override { log.push_back("restart search"); }
-    void switchSearchTimerOn() override { log.push_back("search on"); }
-    void switchToCloseTimer() override { log.push_back("close timer"); }
-    void helloReceived() override { log.push_back("hello"); }
-    void transferAnnounced(int n) override { log.push_back("announced " + std::to_string(n)); }
-    void matchPatient(const MeterHeader &h) override
-    {
-        log.push_back("match " + h.identifyCode.toStdString() + " " + h.meterIdField.toStdString()
-                      + (h.codeSet ? " code" : " -") + (h.identifierSet ? " id" : " -"));
-        if (onMatch)
-            onMatch(h);
-    }
-    void readingDateInvalid() override { log.push_back("date error"); }
-    void readingStored(int index) override { log.push_back("stored " + std::to_string(index)); }
-    void updateDone(int kind) override { log.push_back("update done " + std::to_string(kind)); }
-    void endOfDownload() override
-    {
-        log.push_back("end of download");
-        if (onEndOfDownload)
-            onEndOfDownload();
-    }
-
-    // Returns the log and starts a new one.
-    std::vector<std::string> take() { return std::exchange(log, {}); }
-};
 
 class MeterSessionTest : public ::testing::Test
 {

@@ -145,6 +145,8 @@ TEST(ReadingFile, MalformedFileReplacesNothingAndNamesTheLine)
     const QString path = dir.filePath("bad.csv");
     for (const char *bad : {"2009-13-02 09:15,    90,       ,                   ",
                             "2009-03-02 09:15,   abc,       ,                   ",
+                            // The field holds minutes: seconds would be lost at the next save.
+                            "2009-3-2 9:15:30,    90,       ,                   ",
                             "",
                             "garbage"}) {
         writeBytes(path, QByteArray("2009-03-01 08:00,   100,       ,                   \r\n") + bad + "\r\n");

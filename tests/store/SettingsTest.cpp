@@ -167,21 +167,26 @@ TEST_F(Settings, LimitsAreRoundedAndHeldInTheDisplayUnit)
     }
 }
 
+// Any unit but 0 is read as mmol/L, so it is written back from mmol/L too: else
+// every save would shrink the limits 18-fold.
 TEST_F(Settings, MmolLimitsAreWrittenBackAsTheSameMgdl)
 {
-    put(settingsPath(), "[System]\r\nDefUnit=1\r\n");
-    put(patientPath(), "[Patient Info]\r\nHypoLimit=60\r\nHyperLimit=333\r\nUpperTarget=181\r\nLowerTarget=79\r\n");
-    const SettingManager s = read();
-    EXPECT_NEAR(s.hypoLimit, 3.3314825, 1e-6);
+    for (const QByteArray &unit : {QByteArray("1"), QByteArray("2")}) {
+        SCOPED_TRACE(unit.constData());
+        put(settingsPath(), "[System]\r\nDefUnit=" + unit + "\r\n");
+        put(patientPath(), "[Patient Info]\r\nHypoLimit=60\r\nHyperLimit=333\r\nUpperTarget=181\r\nLowerTarget=79\r\n");
+        const SettingManager s = read();
+        EXPECT_NEAR(s.hypoLimit, 3.3314825, 1e-6);
 
-    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
-    const IniFile patient(patientPath());
-    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HypoLimit"), {}), QStringLiteral("60"));
-    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HyperLimit"), {}), QStringLiteral("333"));
-    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("UpperTarget"), {}), QStringLiteral("181"));
-    EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("LowerTarget"), {}), QStringLiteral("79"));
-    EXPECT_EQ(IniFile(settingsPath()).readInteger(QStringLiteral("System"), QStringLiteral("DefUnit"), -1), 1);
-    EXPECT_EQ(read(), s);
+        EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+        const IniFile patient(patientPath());
+        EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HypoLimit"), {}), QStringLiteral("60"));
+        EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("HyperLimit"), {}), QStringLiteral("333"));
+        EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("UpperTarget"), {}), QStringLiteral("181"));
+        EXPECT_EQ(patient.readString(QStringLiteral("Patient Info"), QStringLiteral("LowerTarget"), {}), QStringLiteral("79"));
+        EXPECT_EQ(IniFile(settingsPath()).readInteger(QStringLiteral("System"), QStringLiteral("DefUnit"), -1), unit.toInt());
+        EXPECT_EQ(read(), s);
+    }
 }
 
 // The settings screen changes the unit and writes the limits still held in the old unit:

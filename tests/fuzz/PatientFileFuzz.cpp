@@ -1,0 +1,82 @@
+// The patient-file loader on any file, and what it read saved and read again.
+#include "FuzzSupport.h"
+#include "store/DateTime.h"
+#include "store/Errors.h"
+#include "store/Patient.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdint>
+
+using namespace glucalog;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// A limit keeps its whole mg/dL; NaN stays NaN.
+bool sameLimit(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Meal times are saved in their long form, so a time compares as a time.
+bool sameTimes(const TimeRecord &a, const TimeRecord &b)
+{
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
+        const auto ta = a.timeOfDay(slot);
+        if (ta ? ta != b.timeOfDay(slot) : a.text(slot) != b.text(slot))
+            return false;
+    }
+    return true;
+}
+
+// The file keeps the day of birth.
+bool sameRecord(const UserRecord &a, const UserRecord &b)
+{
+    return a.id == b.id && a.name == b.name && std::floor(a.birth) == std::floor(b.birth)
+           && a.gender == b.gender && a.model == b.model && a.comment == b.comment
+           && sameLimit(a.upperTarget, b.upperTarget) && sameLimit(a.lowerTarget, b.lowerTarget)
+           && sameLimit(a.hyperLimit, b.hyperLimit) && sameLimit(a.hypoLimit, b.hypoLimit)
+           && sameTimes(a.workingTimes, b.workingTimes) && sameTimes(a.notWorkingTimes, b.notWorkingTimes)
+           && a.workingDays == b.workingDays;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString path = fuzz::scratchFolder() + QStringLiteral("/read.Inf");
+    const QString savedPath = fuzz::scratchFolder() + QStringLiteral("/saved.Inf");
+    writeFile(path, fuzz::bytesOf(data, size));
+    QFile::remove(savedPath);
+
+    UserRecord read;
+    FUZZ_CHECK(readPatient(read, path, false));
+    // What was read can be saved, and reads back the same.
+    FUZZ_CHECK(writePatient(read, savedPath, false));
+    UserRecord back;
+    FUZZ_CHECK(readPatient(back, savedPath, false));
+    FUZZ_CHECK(sameRecord(back, read));
+
+    // Through mmol/L and back, limits of sane size keep their mg/dL.
+    UserRecord mmol;
+    FUZZ_CHECK(readPatient(mmol, savedPath, true));
+    FUZZ_CHECK(writePatient(mmol, savedPath, true));
+    UserRecord again;
+    FUZZ_CHECK(readPatient(again, savedPath, false));
+    for (const auto &[before, after] : {std::pair{back.upperTarget, again.upperTarget},
+                                        std::pair{back.lowerTarget, again.lowerTarget},
+                                        std::pair{back.hyperLimit, again.hyperLimit},
+                                        std::pair{back.hypoLimit, again.hypoLimit}}) {
+        if (std::fabs(before) <= 100000)
+            FUZZ_CHECK(before == after);
+    }
+    return 0;
+}
