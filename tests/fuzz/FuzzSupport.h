@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -38,6 +40,20 @@ inline const QString &scratchFolder()
         std::abort();
     static const QString path = dir.path();
     return path;
+}
+
+// Puts an input where a loader that reads files can find it.
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// A limit keeps its whole mg/dL; NaN stays NaN.
+inline bool sameLimit(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
 }
 
 } // namespace glucalog::fuzz

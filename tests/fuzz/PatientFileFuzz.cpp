@@ -6,25 +6,13 @@
 
 #include <QFile>
 
-#include <cmath>
 #include <cstdint>
 
 using namespace glucalog;
+using glucalog::fuzz::sameLimit;
+using glucalog::fuzz::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-// A limit keeps its whole mg/dL; NaN stays NaN.
-bool sameLimit(float a, float b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
 
 // Meal times are saved in their long form, so a time compares as a time.
 bool sameTimes(const TimeRecord &a, const TimeRecord &b)

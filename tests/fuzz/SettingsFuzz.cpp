@@ -9,26 +9,14 @@
 #include "store/Settings.h"
 #include "support/MemorySecrets.h"
 
-#include <QFile>
 
-#include <cmath>
 #include <cstdint>
 
 using namespace glucalog;
+using glucalog::fuzz::sameLimit;
+using glucalog::fuzz::writeFile;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
-}
-
-bool sameLimit(float a, float b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
 
 // NaN limits compare as equal; everything else as it stands.
 bool sameSettings(SettingManager a, SettingManager b)

@@ -2,12 +2,17 @@
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
 
+#include "support/FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace glucalog;
+
+using glucalog::test::fileBytes;
+using glucalog::test::writeBytes;
 
 namespace {
 
@@ -19,19 +24,6 @@ ReadingRecord reading(int y, int mo, int d, int h, int mi, int value)
     return r;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 const DateTime kSavedOn = *dt::encode(2009, 3, 20, 10, 0);
 

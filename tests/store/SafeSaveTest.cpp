@@ -1,6 +1,8 @@
 #include "store/Errors.h"
 #include "store/SafeSave.h"
 
+#include "support/FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,21 +15,10 @@
 
 using namespace glucalog;
 
+using glucalog::test::fileBytes;
+using glucalog::test::writeBytes;
+
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Records the steps of a save, or fails the one numbered failAt (from 1).
 struct StepRecorder
