@@ -53,7 +53,14 @@ void IniFile::parse(const QByteArray &bytes)
     m_existed = true;
     if (!bytes.contains("\r\n") && bytes.contains('\n'))
         m_lineEnd = QStringLiteral("\n");
-    m_lines = splitLines(decodeText(bytes));
+    // The decoder takes one byte-order mark; a file given a second one by an
+    // editor would otherwise hide its first section behind it.
+    QString text = decodeText(bytes);
+    qsizetype marks = 0;
+    while (marks < text.size() && text.at(marks) == QChar::ByteOrderMark)
+        ++marks;
+    text.remove(0, marks);
+    m_lines = splitLines(text);
 }
 
 QStringView IniFile::sectionName(QStringView line, bool *isSection)

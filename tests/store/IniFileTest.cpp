@@ -29,3 +29,31 @@ TEST(IniFile, EveryOneLineValueReadsBackAsWritten)
     plain.writeString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("a b"));
     EXPECT_EQ(plain.toBytes(), QByteArray("[S]\r\nK=a b\r\n"));
 }
+
+// An editor that puts a byte-order mark before one already there leaves a
+// U+FEFF in front of the first line: it must not hide the first section, nor
+// go away one at a time with each save.
+TEST(IniFile, ExtraByteOrderMarksBeforeTheFirstLineAreDropped)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray utf16Bom = "\xFF\xFE";
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"utf-8, doubled", bom + bom + "[system]\r\nHID=GLC\r\n"},
+        {"utf-8, three", bom + bom + bom + "[system]\r\nHID=GLC\r\n"},
+        {"utf-16, doubled", utf16Bom + QByteArray("\xFF\xFE", 2)
+                                + QByteArray::fromRawData(reinterpret_cast<const char *>(u"[system]\r\nHID=GLC\r\n"),
+                                                          19 * 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const IniFile ini = IniFile::fromBytes(c.bytes);
+        EXPECT_EQ(ini.readString(QStringLiteral("system"), QStringLiteral("HID"), QString()), QStringLiteral("GLC"));
+        const QByteArray saved = ini.toBytes();
+        EXPECT_TRUE(saved.startsWith("[system]")) << saved.toStdString();
+        EXPECT_EQ(IniFile::fromBytes(saved).toBytes(), saved);
+    }
+}
