@@ -9,8 +9,9 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
-#include <mutex>
+#include <type_traits>
 
 namespace glucalog {
 
@@ -43,10 +44,59 @@ bool splitHost(const QString &setting, QString &host, int &port)
     return true;
 }
 
-void initCurl()
+} // namespace
+
+// libcurl and the libraries it pulls in take longer to load than the rest of
+// the program's start, and only sending needs them: they are loaded at the
+// first connection.
+struct CurlApi
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    decltype(&curl_easy_init) easyInit;
+    decltype(&curl_easy_cleanup) easyCleanup;
+    decltype(&curl_easy_setopt) setopt;
+    decltype(&curl_easy_perform) perform;
+    decltype(&curl_easy_strerror) strerror;
+    decltype(&curl_slist_append) slistAppend;
+    decltype(&curl_slist_free_all) slistFreeAll;
+    QString loadError; // empty when every function was found
+
+    CurlApi()
+    {
+        static constexpr char kLibrary[] = "libcurl.so.4";
+        void *library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            loadError = QString::fromLocal8Bit(dlerror());
+            return;
+        }
+        bool complete = true;
+        const auto find = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            complete = complete && function;
+        };
+        decltype(&curl_global_init) globalInit;
+        find(globalInit, "curl_global_init");
+        find(easyInit, "curl_easy_init");
+        find(easyCleanup, "curl_easy_cleanup");
+        find(setopt, "curl_easy_setopt");
+        find(perform, "curl_easy_perform");
+        find(strerror, "curl_easy_strerror");
+        find(slistAppend, "curl_slist_append");
+        find(slistFreeAll, "curl_slist_free_all");
+        if (!complete) {
+            loadError = QStringLiteral("%1 lacks a function the program needs").arg(QLatin1String(kLibrary));
+            return;
+        }
+        // The library stays loaded for the rest of the run.
+        globalInit(CURL_GLOBAL_DEFAULT);
+    }
+};
+
+namespace {
+
+const CurlApi &curlApi()
+{
+    static const CurlApi api;
+    return api;
 }
 
 struct ReadState
@@ -94,16 +144,18 @@ std::optional<FtpTarget> ftpTarget(const SettingManager &settings)
 
 FtpConnection::FtpConnection(FtpTarget target) : m_target(std::move(target))
 {
-    initCurl();
     m_root = QStringLiteral("ftp://%1:%2/").arg(m_target.host).arg(m_target.port).toUtf8();
-    m_curl = curl_easy_init();
+    if (curlApi().loadError.isEmpty()) {
+        m_api = &curlApi();
+        m_curl = m_api->easyInit();
+    }
 }
 
 FtpConnection::~FtpConnection()
 {
     // Cleaning up the handle sends QUIT and closes the control connection.
     if (m_curl)
-        curl_easy_cleanup(m_curl);
+        m_api->easyCleanup(m_curl);
 }
 
 QString FtpConnection::failure(int code) const
@@ -112,44 +164,48 @@ QString FtpConnection::failure(int code) const
     // a refusal is told by the server's own reply.
     const bool refused = m_lastReply.startsWith('4') || m_lastReply.startsWith('5');
     const QString detail = refused ? QString::fromUtf8(m_lastReply) : QString::fromUtf8(m_error).trimmed();
-    const QString reason = QString::fromUtf8(curl_easy_strerror(CURLcode(code)));
+    const QString reason = QString::fromUtf8(m_api->strerror(CURLcode(code)));
     return detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail;
 }
 
 bool FtpConnection::login(QString &reason)
 {
+    if (!m_api) {
+        reason = QStringLiteral("libcurl could not be loaded: ") + curlApi().loadError;
+        return false;
+    }
     if (!m_curl) {
         reason = QStringLiteral("libcurl could not start");
         return false;
     }
     const QByteArray user = m_target.user.toUtf8();
     const QByteArray password = m_target.password.toUtf8();
-    curl_easy_setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
-    curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReply);
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(m_curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(m_curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplySeconds);
-    curl_easy_setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptMs);
-    curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+    m_api->setopt(m_curl, CURLOPT_ERRORBUFFER, m_error);
+    m_api->setopt(m_curl, CURLOPT_HEADERFUNCTION, keepReply);
+    m_api->setopt(m_curl, CURLOPT_HEADERDATA, &m_lastReply);
+    m_api->setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    m_api->setopt(m_curl, CURLOPT_USERNAME, user.constData());
+    m_api->setopt(m_curl, CURLOPT_PASSWORD, password.constData());
+    m_api->setopt(m_curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    m_api->setopt(m_curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplySeconds);
+    m_api->setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptMs);
+    m_api->setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
+    m_api->setopt(m_curl, CURLOPT_FTPPORT, "-");
+    m_api->setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
+    m_api->setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
 
     // Log in and set the type without a transfer; the system type may be refused.
-    curl_slist *commands = curl_slist_append(nullptr, "TYPE I");
-    commands = curl_slist_append(commands, "*SYST");
-    curl_easy_setopt(m_curl, CURLOPT_URL, m_root.constData());
-    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_QUOTE, commands);
+    curl_slist *commands = m_api->slistAppend(nullptr, "TYPE I");
+    commands = m_api->slistAppend(commands, "*SYST");
+    m_api->setopt(m_curl, CURLOPT_URL, m_root.constData());
+    m_api->setopt(m_curl, CURLOPT_NOBODY, 1L);
+    m_api->setopt(m_curl, CURLOPT_QUOTE, commands);
     m_error[0] = 0;
     m_lastReply.clear();
-    const CURLcode code = curl_easy_perform(m_curl);
-    curl_easy_setopt(m_curl, CURLOPT_QUOTE, nullptr);
-    curl_easy_setopt(m_curl, CURLOPT_NOBODY, 0L);
-    curl_slist_free_all(commands);
+    const CURLcode code = m_api->perform(m_curl);
+    m_api->setopt(m_curl, CURLOPT_QUOTE, nullptr);
+    m_api->setopt(m_curl, CURLOPT_NOBODY, 0L);
+    m_api->slistFreeAll(commands);
     if (code != CURLE_OK) {
         reason = failure(code);
         return false;
@@ -159,6 +215,10 @@ bool FtpConnection::login(QString &reason)
 
 bool FtpConnection::upload(const QString &localFile, const Progress &progress, QString &reason)
 {
+    if (!m_curl) {
+        reason = QStringLiteral("not logged in");
+        return false;
+    }
     QFile file(localFile);
     if (!file.open(QIODevice::ReadOnly)) {
         reason = file.errorString();
@@ -166,16 +226,16 @@ bool FtpConnection::upload(const QString &localFile, const Progress &progress, Q
     }
     const QByteArray url = m_root + QUrl::toPercentEncoding(QFileInfo(localFile).fileName());
     ReadState state{&file, &progress};
-    curl_easy_setopt(m_curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(m_curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_APPEND, 1L);
-    curl_easy_setopt(m_curl, CURLOPT_READFUNCTION, readFile);
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, &state);
-    curl_easy_setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
+    m_api->setopt(m_curl, CURLOPT_URL, url.constData());
+    m_api->setopt(m_curl, CURLOPT_UPLOAD, 1L);
+    m_api->setopt(m_curl, CURLOPT_APPEND, 1L);
+    m_api->setopt(m_curl, CURLOPT_READFUNCTION, readFile);
+    m_api->setopt(m_curl, CURLOPT_READDATA, &state);
+    m_api->setopt(m_curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
     m_error[0] = 0;
     m_lastReply.clear();
-    const CURLcode code = curl_easy_perform(m_curl);
-    curl_easy_setopt(m_curl, CURLOPT_READDATA, nullptr);
+    const CURLcode code = m_api->perform(m_curl);
+    m_api->setopt(m_curl, CURLOPT_READDATA, nullptr);
     if (code != CURLE_OK) {
         reason = failure(code);
         return false;

@@ -12,6 +12,7 @@ namespace glucalog {
 
 class SettingManager;
 class TextTable;
+struct CurlApi;
 
 // Where the pictures go. The password is only ever handed to libcurl's
 // user/password options, never put into a URL or a text.
@@ -52,6 +53,7 @@ private:
 
     FtpTarget m_target;
     QByteArray m_root; // "ftp://host:port/"
+    const CurlApi *m_api = nullptr; // null when libcurl could not be loaded
     CURL *m_curl = nullptr;
     char m_error[256] = {};
     QByteArray m_lastReply;

@@ -43,6 +43,10 @@ if command -v lintian >/dev/null 2>&1; then
         || fail "lintian found errors"
 fi
 
+# libcurl is loaded at the first FTP connection, so shlibdeps cannot see it.
+dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libcurl4( |,|$)' \
+    || fail "the package does not depend on libcurl4: $(dpkg-deb -f "$deb" Depends)"
+
 root=$work/root
 program_dir=$root/usr/lib/glucalog
 for f in "Orvex VEV" glucalog-cli idcodetool default.Ini resKR.rcc English.lng \
