@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QResource>
+#include <QTimer>
 
 namespace glucalog {
 
@@ -65,6 +66,17 @@ QImage PictureLibrary::load(const QString &name)
         throw GlucalogError(
             QStringLiteral("Picture \"%1\" in %2 is not a readable JPEG.").arg(name, fileName()));
     return image;
+}
+
+QImage PictureLibrary::loadWhilePainting(const QString &name, QObject *context)
+{
+    try {
+        return load(name);
+    } catch (const GlucalogError &e) {
+        if (m_reporter)
+            QTimer::singleShot(0, context, [reporter = m_reporter, message = e.message()] { reporter(message); });
+        return {};
+    }
 }
 
 QImage PictureLibrary::loadKept(const QString &name)

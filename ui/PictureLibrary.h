@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -85,6 +86,10 @@ public:
     // Opens the library as load does and throws as load does when it holds no
     // such picture, but decodes nothing: for pictures decoded when first shown.
     void require(const QString &name);
+    // For a paint event: the picture as load gives it, but a damaged or missing
+    // one gives a null image and is reported once the current event is done
+    // (never from inside a paint), unless context is gone by then.
+    QImage loadWhilePainting(const QString &name, QObject *context);
     // The same, decoded once and then kept: for small pictures drawn over and
     // over, like the report's badges on every page.
     QImage loadKept(const QString &name);

@@ -1,11 +1,9 @@
 #include "ui/ScreenForm.h"
 
 #include "shell/ui/AppContext.h"
-#include "store/Errors.h"
 #include "ui/PictureLibrary.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include <utility>
 
@@ -52,21 +50,13 @@ QLabel *ScreenForm::createTitle()
     return title;
 }
 
-void ScreenForm::decodeBackground()
-{
-    m_pictureTried = true;
-    try {
-        img1 = m_ctx.pictures().load(m_pictureName);
-    } catch (const GlucalogError &e) {
-        // A damaged picture: told once, after this paint; the screen stays plain.
-        QTimer::singleShot(0, this, [this, message = e.message()] { m_ctx.showMessage(message); });
-    }
-}
-
 void ScreenForm::paintEvent(QPaintEvent *)
 {
-    if (!m_pictureTried)
-        decodeBackground();
+    if (!m_pictureTried) {
+        // A damaged picture is told once; the screen stays plain.
+        m_pictureTried = true;
+        img1 = m_ctx.pictures().loadWhilePainting(m_pictureName, this);
+    }
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF4, 0xF7, 0xFA));
     if (img1.isNull())

@@ -29,8 +29,6 @@ protected:
     QImage img1; // decoded at the first paint
 
 private:
-    void decodeBackground();
-
     QString m_pictureName;
     bool m_pictureTried = false;
     int m_headerLine = -1;

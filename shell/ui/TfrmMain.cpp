@@ -154,7 +154,14 @@ void TfrmMain::placeScreens()
 
 void TfrmMain::setBackground(const QString &pictureName)
 {
-    img1 = m_ctx.pictures().load(pictureName);
+    // Only looked up here: the first window shows sooner when its picture is
+    // decoded at the first paint.
+    m_ctx.pictures().require(pictureName);
+    if (pictureName != m_pictureName) {
+        m_pictureName = pictureName;
+        img1 = QImage();
+        m_pictureTried = false;
+    }
     m_welcome = pictureName == QLatin1String("MAIN");
     update();
 }
@@ -316,6 +323,10 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 void TfrmMain::paintEvent(QPaintEvent *)
 {
+    if (!m_pictureTried) {
+        m_pictureTried = true;
+        img1 = m_ctx.pictures().loadWhilePainting(m_pictureName, this);
+    }
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xE8, 0xEE, 0xF4));
     if (img1.isNull())

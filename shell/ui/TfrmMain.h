@@ -73,8 +73,10 @@ private:
     void keepAtTopOnSmallScreens();
 
     AppContext &m_ctx;
-    QImage img1;
-    bool m_welcome = false; // img1 is "MAIN"
+    QString m_pictureName;
+    QImage img1; // m_pictureName, decoded at the next paint
+    bool m_pictureTried = false;
+    bool m_welcome = false; // the picture is "MAIN"
     QList<ScreenForm *> m_screens;
     bool m_activating = false;
     // The language whose file failed last: reported once, again only after a change.

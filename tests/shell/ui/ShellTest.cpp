@@ -31,9 +31,9 @@ using namespace glucalog;
 
 namespace {
 
-// Damages the nine screen backgrounds (834 x 688) in the picture library: an
-// end marker where each one's image data begins.
-void damageScreenPictures(const QString &library)
+// Damages the pictures of the given size in the picture library: an end
+// marker where each one's image data begins.
+void damagePictures(const QString &library, QSize size, int expected)
 {
     QFile file(library);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -45,14 +45,14 @@ void damageScreenPictures(const QString &library)
         const qsizetype scan = bytes.indexOf("\xFF\xDA", at);
         ASSERT_GT(frame, at);
         ASSERT_GT(scan, at);
-        if (word(frame + 5) != 688 || word(frame + 7) != 834)
+        if (word(frame + 5) != size.height() || word(frame + 7) != size.width())
             continue;
         const qsizetype data = scan + 2 + word(scan + 2);
         bytes[data] = '\xFF';
         bytes[data + 1] = '\xD9';
         ++damaged;
     }
-    ASSERT_EQ(damaged, 9);
+    ASSERT_EQ(damaged, expected);
     ASSERT_TRUE(file.seek(0));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
@@ -143,15 +143,30 @@ TEST_F(Shell, MissingPictureLibraryIsReportedOnceAndScreensStayPlain)
     EXPECT_EQ(messages, QStringList{"DLL read Error."});
 }
 
-// Backgrounds are decoded at their screen's first paint: each must be on the
-// screen the first time its screen is shown.
+// Backgrounds are decoded at their first paint: each must be on the screen
+// the first time its window or screen is shown.
 TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
 {
     AppContext &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // Under the Exit button the button column shows nothing but the picture.
+    const QRect belowExit(10, 730, 30, 30);
+    const auto mainShows = [&](const char *name) {
+        const QImage expected =
+            c.pictures().load(QLatin1String(name)).copy(belowExit).convertToFormat(QImage::Format_RGB32);
+        return QTest::qWaitFor([&] {
+            return main.screen()
+                       ->grabWindow(main.winId(), belowExit.x(), belowExit.y(), belowExit.width(), belowExit.height())
+                       .toImage()
+                       .convertToFormat(QImage::Format_RGB32)
+                == expected;
+        }, 5000);
+    };
+    EXPECT_TRUE(mainShows("MAIN"));
     main.actBtnSettingExecute(); // opens the screen area
+    EXPECT_TRUE(mainShows("MAINBACK"));
     const std::pair<ScreenForm *, const char *> screens[] = {
         {c.frmSetup, "SETUP"},       {c.frmDownload, "DOWNLOAD"}, {c.frmDataList, "DATALIST"},
         {c.frmDataView, "DATAVIEW"}, {c.frmNewUser, "NEWUSER"},   {c.frmGraphDev, "GRAPHDEV"},
@@ -179,7 +194,7 @@ TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
 // once, and the screen stays plain.
 TEST_F(Shell, DamagedBackgroundIsToldOnceAtItsFirstShowAndTheScreenStaysPlain)
 {
-    damageScreenPictures(dir.filePath("resKR.rcc"));
+    damagePictures(dir.filePath("resKR.rcc"), QSize(834, 688), 9);
     start();
     EXPECT_TRUE(messages.isEmpty());
     TfrmSetup &setup = showSetup();
@@ -190,6 +205,19 @@ TEST_F(Shell, DamagedBackgroundIsToldOnceAtItsFirstShowAndTheScreenStaysPlain)
     setup.repaint();
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, told);
+}
+
+// So is the main window's: the program starts and tells it at the first paint.
+TEST_F(Shell, DamagedMainPictureIsToldAtTheFirstPaintAndTheWindowStaysPlain)
+{
+    damagePictures(dir.filePath("resKR.rcc"), QSize(1024, 768), 2);
+    TfrmMain &main = *start().frmMain;
+    EXPECT_TRUE(messages.isEmpty());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_EQ(messages, QStringList{"Picture \"MAIN\" in resKR.rcc is not a readable JPEG."});
+    EXPECT_EQ(main.grab(QRect(600, 500, 4, 4)).toImage().pixelColor(1, 1), QColor(0xE8, 0xEE, 0xF4));
 }
 
 // The keyring can be slow to answer: the start reads the settings without it,
