@@ -8,8 +8,9 @@
 //
 // The program runs from a throw-away copy of the build's program folder (its
 // settings land beside it), with a runtime folder of its own for its lock, so
-// no user file changes. $DISPLAY is used when set; otherwise the bench starts
-// an Xvfb of its own and stops it at the end.
+// no user file changes. $DISPLAY and $DBUS_SESSION_BUS_ADDRESS are used when
+// set; otherwise the bench starts an Xvfb or a session bus of its own and stops
+// it at the end.
 //
 //   startup [PAIRS [FOLDER]]     (8 pairs, one untimed start of each first; the
 //                                build's program folder, or another build's)
@@ -46,10 +47,11 @@ namespace {
 constexpr int kDefaultPairs = 8;
 constexpr double kRatioGoal = 1.5;
 constexpr int kExposeLimitMs = 30000;
-constexpr int kXvfbLimitMs = 10000;
+constexpr int kServerLimitMs = 10000;
 constexpr int kAttempts = 10;
 
 pid_t g_xvfb = 0;
+pid_t g_bus = 0;
 pid_t g_started = 0;
 
 void stopStarted()
@@ -64,10 +66,12 @@ void stopStarted()
 void stopProcesses()
 {
     stopStarted();
-    if (g_xvfb > 0) {
-        ::kill(g_xvfb, SIGTERM);
-        ::waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = 0;
+    for (pid_t *server : {&g_bus, &g_xvfb}) {
+        if (*server > 0) {
+            ::kill(*server, SIGTERM);
+            ::waitpid(*server, nullptr, 0);
+            *server = 0;
+        }
     }
 }
 
@@ -87,55 +91,63 @@ double msSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Starts an Xvfb on a display it picks itself; returns the display's name.
-QByteArray startXvfb()
+// Starts a server of the bench's own that tells on a descriptor where it is
+// (Xvfb its display number, dbus-daemon its address); returns that line. Each
+// "%fd%" in args becomes the descriptor's number.
+QByteArray startServer(pid_t &pid, std::vector<std::string> args, const QString &what)
 {
     int fds[2];
     if (::pipe(fds) != 0)
-        fail(QStringLiteral("no pipe for Xvfb"));
-    const pid_t pid = ::fork();
+        fail(QStringLiteral("no pipe for %1").arg(what));
+    for (std::string &arg : args) {
+        if (const size_t at = arg.find("%fd%"); at != std::string::npos)
+            arg.replace(at, 4, std::to_string(fds[1]));
+    }
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid = ::fork();
     if (pid < 0)
-        fail(QStringLiteral("cannot fork for Xvfb"));
+        fail(QStringLiteral("cannot fork for %1").arg(what));
     if (pid == 0) {
         ::close(fds[0]);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                 "tcp", static_cast<char *>(nullptr));
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
-    g_xvfb = pid;
     ::close(fds[1]);
-    QByteArray number;
+    QByteArray line;
     const auto start = std::chrono::steady_clock::now();
-    while (!number.endsWith('\n')) {
-        const int left = kXvfbLimitMs - int(msSince(start));
+    while (!line.endsWith('\n')) {
+        const int left = kServerLimitMs - int(msSince(start));
         pollfd pfd{fds[0], POLLIN, 0};
         char c;
         if (left <= 0 || ::poll(&pfd, 1, left) <= 0 || ::read(fds[0], &c, 1) != 1)
-            fail(QStringLiteral("Xvfb did not start (is it installed?)"));
-        number.append(c);
+            fail(QStringLiteral("%1 did not start (is it installed?)").arg(what));
+        line.append(c);
     }
     ::close(fds[0]);
-    return ':' + number.trimmed();
+    return line.trimmed();
 }
 
-// The environment of the started programs: the bench's display, a runtime
-// folder of their own, the X platform.
+// The environment of the started programs: the bench's display and session
+// bus, a runtime folder of their own, the X platform.
 class ChildEnvironment
 {
 public:
-    ChildEnvironment(const QByteArray &display, const QString &runtimeDir)
+    ChildEnvironment(const QByteArray &display, const QByteArray &bus, const QString &runtimeDir)
     {
         for (char **e = environ; *e; ++e) {
             const std::string entry(*e);
             if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("XDG_RUNTIME_DIR=", 0) != 0
-                && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+                && entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
                 m_entries.push_back(entry);
         }
         m_entries.push_back("DISPLAY=" + display.toStdString());
+        m_entries.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus.toStdString());
         m_entries.push_back("XDG_RUNTIME_DIR=" + runtimeDir.toStdString());
         m_entries.push_back("QT_QPA_PLATFORM=xcb");
         for (std::string &entry : m_entries)
@@ -376,8 +388,17 @@ int run(int pairs, const QString &folder)
     QByteArray display = qgetenv("DISPLAY");
     const bool ownServer = display.isEmpty();
     if (ownServer)
-        display = startXvfb();
-    ChildEnvironment env(display, runtimeDir.path());
+        display = ':' + startServer(g_xvfb, {"Xvfb", "-displayfd", "%fd%", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                                    QStringLiteral("Xvfb"));
+    // A desktop session has a session bus. Without one, the first look at the
+    // accessibility bus starts dbus-launch in the middle of the program's start,
+    // which no user sees.
+    QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool ownBus = bus.isEmpty();
+    if (ownBus)
+        bus = startServer(g_bus, {"dbus-daemon", "--session", "--nofork", "--print-address=%fd%"},
+                          QStringLiteral("dbus-daemon"));
+    ChildEnvironment env(display, bus, runtimeDir.path());
     ExposeWatcher watcher(display);
 
     const auto timeStart = [&](const QString &path) {
@@ -386,8 +407,9 @@ int run(int pairs, const QString &folder)
         return ms;
     };
 
-    std::printf("start-up until the first window is exposed, on %s%s; load average %s\n",
+    std::printf("start-up until the first window is exposed, on %s%s with %s; load average %s\n",
                 display.constData(), ownServer ? " (an Xvfb of the bench's own)" : " ($DISPLAY)",
+                ownBus ? "a session bus of the bench's own" : "the session bus of $DBUS_SESSION_BUS_ADDRESS",
                 qPrintable(loadAverage()));
     std::printf("%d alternating pairs: the program (a copy of %s) and a minimal Qt window, "
                 "after one untimed start of each\n",
