@@ -46,9 +46,8 @@ bool splitHost(const QString &setting, QString &host, int &port)
 
 } // namespace
 
-// libcurl and the libraries it pulls in take longer to load than the rest of
-// the program's start, and only sending needs them: they are loaded at the
-// first connection.
+// libcurl and the many libraries it pulls in would slow every start, and only
+// sending needs them: they are loaded at the first connection.
 struct CurlApi
 {
     decltype(&curl_easy_init) easyInit;
