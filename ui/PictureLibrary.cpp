@@ -68,17 +68,6 @@ QImage PictureLibrary::load(const QString &name)
     return image;
 }
 
-QImage PictureLibrary::loadWhilePainting(const QString &name, QObject *context)
-{
-    try {
-        return load(name);
-    } catch (const GlucalogError &e) {
-        if (m_reporter)
-            QTimer::singleShot(0, context, [reporter = m_reporter, message = e.message()] { reporter(message); });
-        return {};
-    }
-}
-
 QImage PictureLibrary::loadKept(const QString &name)
 {
     if (const auto found = m_kept.constFind(name); found != m_kept.constEnd())
@@ -87,6 +76,30 @@ QImage PictureLibrary::loadKept(const QString &name)
     if (!image.isNull())
         m_kept.insert(name, image);
     return image;
+}
+
+void PaintedPicture::set(PictureLibrary &library, const QString &name)
+{
+    library.require(name);
+    if (name == m_name)
+        return;
+    m_name = name;
+    m_image = QImage();
+    m_tried = false;
+}
+
+const QImage &PaintedPicture::image(PictureLibrary &library, QObject *window)
+{
+    if (m_tried)
+        return m_image;
+    m_tried = true;
+    try {
+        m_image = library.load(m_name);
+    } catch (const GlucalogError &e) {
+        if (library.m_reporter)
+            QTimer::singleShot(0, window, [reporter = library.m_reporter, message = e.message()] { reporter(message); });
+    }
+    return m_image;
 }
 
 } // namespace glucalog

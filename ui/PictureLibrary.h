@@ -86,10 +86,6 @@ public:
     // Opens the library as load does and throws as load does when it holds no
     // such picture, but decodes nothing: for pictures decoded when first shown.
     void require(const QString &name);
-    // For a paint event: the picture as load gives it, but a damaged or missing
-    // one gives a null image and is reported once the current event is done
-    // (never from inside a paint), unless context is gone by then.
-    QImage loadWhilePainting(const QString &name, QObject *context);
     // The same, decoded once and then kept: for small pictures drawn over and
     // over, like the report's badges on every page.
     QImage loadKept(const QString &name);
@@ -102,6 +98,8 @@ public:
     static QString resourcePath(const QString &name);
 
 private:
+    friend class PaintedPicture; // reports what it finds at a paint
+
     enum class State { NotTried, Loaded, Failed };
 
     // True when the library is open.
@@ -111,6 +109,25 @@ private:
     Reporter m_reporter;
     State m_state = State::NotTried;
     QHash<QString, QImage> m_kept;
+};
+
+// A window's background, decoded at its first paint rather than when it is
+// made, so the first window shows sooner. A damaged picture gives a null image
+// and is reported once, after the paint (never from inside one), unless the
+// window is gone by then.
+class PaintedPicture
+{
+public:
+    // Looks the picture up at once (throws as PictureLibrary::require does); a
+    // new name is decoded at the next paint.
+    void set(PictureLibrary &library, const QString &name);
+    // The picture, for the paint event of window.
+    const QImage &image(PictureLibrary &library, QObject *window);
+
+private:
+    QString m_name;
+    QImage m_image;
+    bool m_tried = false;
 };
 
 } // namespace glucalog

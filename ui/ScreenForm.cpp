@@ -19,13 +19,13 @@ const QRect kHeaderBand(42, 0, 774, 36);
 } // namespace
 
 ScreenForm::ScreenForm(AppContext &ctx, const QString &pictureName, QWidget *parent)
-    : QWidget(parent), m_ctx(ctx), m_pictureName(pictureName)
+    : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(pictureName);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Only looked up here: most screens are not shown in a session, and decoding
-    // all nine pictures would hold up the first window.
-    ctx.pictures().require(pictureName);
+    // Most screens are not shown in a session: their pictures are decoded when
+    // first painted.
+    img1.set(ctx.pictures(), pictureName);
     for (const auto &[name, line] : kHeaderLines)
         if (pictureName == QLatin1String(name))
             m_headerLine = line;
@@ -52,16 +52,12 @@ QLabel *ScreenForm::createTitle()
 
 void ScreenForm::paintEvent(QPaintEvent *)
 {
-    if (!m_pictureTried) {
-        // A damaged picture is told once; the screen stays plain.
-        m_pictureTried = true;
-        img1 = m_ctx.pictures().loadWhilePainting(m_pictureName, this);
-    }
+    const QImage &picture = img1.image(m_ctx.pictures(), this);
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF4, 0xF7, 0xFA));
-    if (img1.isNull())
+    if (picture.isNull())
         return;
-    painter.drawImage(0, 0, img1);
+    painter.drawImage(0, 0, picture);
     QFont font = this->font();
     font.setPixelSize(17);
     font.setBold(true);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "ui/PictureLibrary.h"
+
 #include <QLabel>
 #include <QWidget>
 
@@ -26,11 +27,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
     AppContext &m_ctx;
-    QImage img1; // decoded at the first paint
+    PaintedPicture img1;
 
 private:
-    QString m_pictureName;
-    bool m_pictureTried = false;
     int m_headerLine = -1;
 };
 

@@ -154,14 +154,7 @@ void TfrmMain::placeScreens()
 
 void TfrmMain::setBackground(const QString &pictureName)
 {
-    // Only looked up here: the first window shows sooner when its picture is
-    // decoded at the first paint.
-    m_ctx.pictures().require(pictureName);
-    if (pictureName != m_pictureName) {
-        m_pictureName = pictureName;
-        img1 = QImage();
-        m_pictureTried = false;
-    }
+    img1.set(m_ctx.pictures(), pictureName);
     m_welcome = pictureName == QLatin1String("MAIN");
     update();
 }
@@ -323,15 +316,12 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
 
 void TfrmMain::paintEvent(QPaintEvent *)
 {
-    if (!m_pictureTried) {
-        m_pictureTried = true;
-        img1 = m_ctx.pictures().loadWhilePainting(m_pictureName, this);
-    }
+    const QImage &picture = img1.image(m_ctx.pictures(), this);
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xE8, 0xEE, 0xF4));
-    if (img1.isNull())
+    if (picture.isNull())
         return;
-    painter.drawImage(0, 0, img1);
+    painter.drawImage(0, 0, picture);
     const TextTable &t = m_ctx.texts();
     painter.setPen(QColor(0x5f, 0x6f, 0x82));
     QFont font = this->font();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include "ui/PictureLibrary.h"
+
 #include <QLabel>
 #include <QList>
 #include <QToolButton>
@@ -73,9 +74,7 @@ private:
     void keepAtTopOnSmallScreens();
 
     AppContext &m_ctx;
-    QString m_pictureName;
-    QImage img1; // m_pictureName, decoded at the next paint
-    bool m_pictureTried = false;
+    PaintedPicture img1;
     bool m_welcome = false; // the picture is "MAIN"
     QList<ScreenForm *> m_screens;
     bool m_activating = false;
