@@ -1,6 +1,8 @@
 #include "ui/FitText.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyle>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -33,7 +35,12 @@ void setFittingText(QLabel *label, const QFont &base, const QString &text)
 
 void setFittingText(QAbstractButton *button, const QFont &base, const QString &text)
 {
-    button->setFont(fittingFont(base, text, button->width() - kButtonMargin));
+    // A check box's text starts after its indicator.
+    const int margin = qobject_cast<QCheckBox *>(button)
+                           ? button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
+                                 + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button) + 4
+                           : kButtonMargin;
+    button->setFont(fittingFont(base, text, button->width() - margin));
     button->setText(text);
 }
 

@@ -24,6 +24,7 @@
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextItem>
 
@@ -201,6 +202,44 @@ TEST_F(ReportScreen, ChoicesPageCountAndTheSelector)
     saved.average = true;
     saved.logBook = false;
     EXPECT_EQ(loadReportChoices(settingsFile()), saved);
+}
+
+TEST_F(ReportScreen, ThePageKeysWorkAsSoonAsTheScreenShowsAndAfterAClickOnThePage)
+{
+    useReadings(75);
+    ctx->frmMain->actBtnReportExecute();
+    TfrmReport &r = report();
+    ASSERT_EQ(r.pageCount(), 3);
+    // No click first: the keys go where the window's focus is.
+    ASSERT_EQ(r.window()->focusWidget(), r.pb1);
+    QTest::keyClick(r.window()->focusWidget(), Qt::Key_PageDown);
+    QTest::keyClick(r.window()->focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(r.sSpinEdit1->value(), 3);
+
+    // Another control took the keys; a click on the page takes them back.
+    r.chkPiePrint->setFocus();
+    ASSERT_EQ(r.window()->focusWidget(), r.chkPiePrint);
+    QTest::mouseClick(r.pb1, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    EXPECT_EQ(r.window()->focusWidget(), r.pb1);
+    QTest::keyClick(r.window()->focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(r.sSpinEdit1->value(), 2);
+}
+
+TEST_F(ReportScreen, GermanCaptionsStayInTheirBoxesAndTheButtonsShareOneFace)
+{
+    ctx->texts().loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/German.lng"));
+    TfrmReport &r = report();
+    ASSERT_EQ(r.chkPiePrint->text(), QStringLiteral("Kreis (Kreisdiagramm)"));
+    for (QCheckBox *box : {r.chkDevPrint, r.chkPiePrint, r.chkAvgPrint, r.chkLogBookPrint, r.chkStatsPrint}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        EXPECT_LE(contents.left() + QFontMetrics(box->font()).horizontalAdvance(box->text()), box->width())
+            << box->text().toStdString();
+    }
+    EXPECT_EQ(r.btnPdf->font(), r.btnPrint->font());
+    EXPECT_EQ(r.btnPdf->font(), r.NxGlyphButton1->font());
 }
 
 TEST_F(ReportScreen, AnEmptyReadingSetHasNoPagesAndAnEmptyPreview)
