@@ -79,7 +79,6 @@ constexpr int kLogbookHeadings[6] = {87, 28, 127, 58, 18, 89};
 constexpr int kViewCaptions[kReportViewCount] = {TextLine::View24Hours, TextLine::ViewWeek, TextLine::ViewPeriod};
 constexpr int kPieViewCaptions[kReportViewCount] = {TextLine::ViewWorkingDays, TextLine::ViewNonWorkingDays,
                                                     TextLine::ViewAllDays};
-constexpr int kLineId = 63;
 constexpr int kLinePeriod = 96;
 constexpr int kLineAfterMeal = 155;
 constexpr int kLineBeforeMeal = 156;
