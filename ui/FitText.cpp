@@ -40,8 +40,14 @@ void setFittingText(QAbstractButton *button, const QFont &base, const QString &t
                            ? button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
                                  + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button) + 4
                            : kButtonMargin;
-    button->setFont(fittingFont(base, text, button->width() - margin));
-    button->setText(text);
+    const QFont font = fittingFont(base, text, button->width() - margin);
+    button->setFont(font);
+    // Too long even in the smallest type: cut short, whole in the tooltip, never
+    // over the next control.
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, button->width() - margin);
+    button->setText(shown);
+    if (shown != text)
+        button->setToolTip(text);
 }
 
 void setFittingWrappedText(QLabel *label, const QFont &base, const QString &text)

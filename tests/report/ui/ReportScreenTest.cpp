@@ -227,19 +227,31 @@ TEST_F(ReportScreen, ThePageKeysWorkAsSoonAsTheScreenShowsAndAfterAClickOnThePag
 
 TEST_F(ReportScreen, GermanCaptionsStayInTheirBoxesAndTheButtonsShareOneFace)
 {
-    ctx->texts().loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/German.lng"));
     TfrmReport &r = report();
-    ASSERT_EQ(r.chkPiePrint->text(), QStringLiteral("Kreis (Kreisdiagramm)"));
-    for (QCheckBox *box : {r.chkDevPrint, r.chkPiePrint, r.chkAvgPrint, r.chkLogBookPrint, r.chkStatsPrint}) {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.text = box->text();
-        const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-        EXPECT_LE(contents.left() + QFontMetrics(box->font()).horizontalAdvance(box->text()), box->width())
-            << box->text().toStdString();
-    }
+    const auto boxesFit = [&r] {
+        for (QCheckBox *box : {r.chkDevPrint, r.chkPiePrint, r.chkAvgPrint, r.chkLogBookPrint, r.chkStatsPrint}) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_LE(contents.left() + QFontMetrics(box->font()).horizontalAdvance(box->text()), box->width())
+                << box->text().toStdString();
+        }
+    };
+    const QString german = QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/German.lng");
+    ctx->texts().loadFile(german);
+    EXPECT_EQ(r.chkPiePrint->text(), QStringLiteral("Kreis (Kreisdiagramm)"));
+    boxesFit();
     EXPECT_EQ(r.btnPdf->font(), r.btnPrint->font());
     EXPECT_EQ(r.btnPdf->font(), r.NxGlyphButton1->font());
+
+    // A caption too long even in the smallest type is cut short, whole in the tooltip.
+    QFile file(german);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString longer = QStringLiteral("Kreis (Kreisdiagramm) der Messwerte im Zielbereich");
+    ctx->texts().loadBytes(file.readAll().replace("Kreis (Kreisdiagramm)", longer.toUtf8()));
+    boxesFit();
+    EXPECT_EQ(r.chkPiePrint->toolTip(), longer);
 }
 
 TEST_F(ReportScreen, AnEmptyReadingSetHasNoPagesAndAnEmptyPreview)
