@@ -439,6 +439,34 @@ TEST_F(ReportPainterTest, PictureReplayGivesTheSamePixels)
 
 } // namespace
 
+TEST_F(ReportPainterTest, StatisticsPlotDrawsThe10To90BandOnlyFromThirtyReadingsInAnHour)
+{
+    // Readings in the second half of 08:00-09:00, 100 to 245 mg/dL: a column at
+    // 08:12 holds no dot and no 25-75 band, only the 10-90 band when it is drawn.
+    const auto column = [this](int n) {
+        fill(n);
+        for (int i = 0; i < n; ++i)
+            readings->records[size_t(i)].takenAt = *dt::encode(2026, 3, 1 + i) + (8 * 60 + 30 + i % 29) / 1440.0;
+        for (int i = 0; i < n; ++i)
+            readings->records[size_t(i)].value = std::int16_t(100 + i * 5);
+        readings->firstDateTime = readings->records[0].takenAt;
+        readings->lastDateTime = readings->records[size_t(n - 1)].takenAt;
+        ReportPage page;
+        page.kind = ReportPage::Kind::Statistics;
+        const QImage image = draw(page);
+        // The plot spans 0.13 W to 0.9 W over 24 hours.
+        const int x = int(0.13 * W + (8.2 / 24) * (int(0.9 * W) - int(0.13 * W)));
+        QList<QRgb> colours;
+        for (int y = int(0.8 * H); y < int(0.93 * H); ++y)
+            colours << image.pixel(x, y);
+        return colours;
+    };
+    const QList<QRgb> without = column(29);
+    const QList<QRgb> with = column(30);
+    EXPECT_NE(with, without);
+    EXPECT_EQ(column(29), without); // the same drawing gives the same pixels
+}
+
 TEST_F(ReportPainterTest, StatisticsPageBandBarColoursInOrder)
 {
     const int values[] = {40, 45, 60, 120, 130, 140, 150, 200, 220, 300};
