@@ -54,8 +54,8 @@ const char *const kBuiltIn[TextLine::BuiltInCount] = {
     "Year-mm-dd", "Yes", // 140
 };
 
-// English for our own lines from TextLine::PatientOnPage on, for a language
-// file made before they existed.
+// English for the report's lines TextLine::PatientOnPage to PlotOuterBand, for a
+// language file made before they existed.
 const char *const kOwnEnglish[] = {
     "Patient", "Page %1 / %2", "24 hours", "Week", "Period", // 231
     "Working days", "Non-working days", "All days", // 236
@@ -63,7 +63,7 @@ const char *const kOwnEnglish[] = {
     "Readings around meals (ADA targets)", "Breakfast", "Lunch", "Dinner", // 243
     "in %1", "below %1", "pale band: 10-90 %, where an hour holds 30 readings", // 247
 };
-static_assert(TextLine::PatientOnPage + int(std::size(kOwnEnglish)) == TextLine::LastUsed + 1);
+static_assert(TextLine::PatientOnPage + int(std::size(kOwnEnglish)) == TextLine::PlotOuterBand + 1);
 
 } // namespace
 
@@ -100,7 +100,7 @@ QString TextTable::text(int n) const
 QString TextTable::text(const QStringList &lines, int n)
 {
     const QString line = n >= 0 && n < lines.size() ? lines.at(n) : QString();
-    if (line.isEmpty() && n >= TextLine::PatientOnPage && n <= TextLine::LastUsed)
+    if (line.isEmpty() && n >= TextLine::PatientOnPage && n <= TextLine::PlotOuterBand)
         return QString::fromUtf8(kOwnEnglish[n - TextLine::PatientOnPage]);
     return line;
 }

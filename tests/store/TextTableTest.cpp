@@ -102,7 +102,7 @@ TEST_F(TextTableFiles, ShortFileLeavesLaterEntriesEmpty)
     // Our own report lines that a file made before them lacks read in English.
     EXPECT_EQ(table.text(TextLine::PageOfPages), "Page %1 / %2");
     EXPECT_EQ(table.text(TextLine::PieHypo), "Hypoglycemia");
-    EXPECT_EQ(table.text(TextLine::LastUsed + 1), "");
+    EXPECT_EQ(table.text(TextLine::PlotOuterBand + 1), "");
 }
 
 TEST_F(TextTableFiles, EncodingsAndLineEndsGiveTheSameEntries)
