@@ -238,6 +238,27 @@ std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindo
     return s;
 }
 
+std::array<MealPair, kMealCount> mealPairs(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals)
+{
+    std::array<std::vector<int>, kMealCount> before;
+    std::array<std::vector<int>, kMealCount> after;
+    forEachCounted(set, window, [&](const ReadingRecord &r) {
+        const MealWindow w = mealWindow(minuteOfDay(r.takenAt), meals);
+        if (w == MealWindow::Night)
+            return;
+        const size_t meal = size_t(w) / 2; // before and after window of each meal
+        switch (readingMealMark(r)) {
+        case MealMark::Before: before[meal].push_back(countedValue(r.value)); break;
+        case MealMark::After: after[meal].push_back(countedValue(r.value)); break;
+        default: break;
+        }
+    });
+    std::array<MealPair, kMealCount> pairs;
+    for (size_t m = 0; m < pairs.size(); ++m)
+        pairs[m] = {mealFigures(before[m], 80, 130), mealFigures(after[m], 0, 179)};
+    return pairs;
+}
+
 std::vector<HourlyBand> hourlyBands(const ReadingSet &set, const ChartWindow &window)
 {
     constexpr size_t kLeastReadings = 5;
@@ -251,7 +272,8 @@ std::vector<HourlyBand> hourlyBands(const ReadingSet &set, const ChartWindow &wi
         if (values.size() < kLeastReadings)
             continue;
         std::sort(values.begin(), values.end());
-        bands.push_back({h, quantile(values, 0.25), quantile(values, 0.5), quantile(values, 0.75)});
+        bands.push_back({h, quantile(values, 0.25), quantile(values, 0.5), quantile(values, 0.75), int(values.size()),
+                         quantile(values, 0.1), quantile(values, 0.9)});
     }
     return bands;
 }

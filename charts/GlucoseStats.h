@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/PieCounts.h"
 #include "charts/Periods.h"
 #include "charts/Thresholds.h"
 
@@ -96,6 +97,22 @@ struct GlucoseStats
 std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindow &window,
                                          const ChartThresholds &thresholds);
 
+// One meal of the day: its marked before-meal and after-meal readings, with the
+// ADA targets' shares (before: 80-130, after: below 180).
+enum class Meal { Breakfast = 0, Lunch, Dinner };
+constexpr int kMealCount = 3;
+struct MealPair
+{
+    MealFigures before;
+    MealFigures after;
+};
+// A reading belongs to the meal whose before or after window of the patient's
+// meal times holds it (night readings to none); before or after is its mark, as
+// the logbook and the statistics read it.
+std::array<MealPair, kMealCount> mealPairs(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals);
+// Fewer readings than this give no mean or share on the page.
+constexpr int kMealPairLeast = 3;
+
 // The readings' counted values by hour of the day: the 24-hour plot's points.
 struct HourlyBand
 {
@@ -103,9 +120,15 @@ struct HourlyBand
     double p25 = 0;
     double median = 0;
     double p75 = 0;
+    int n = 0;
+    double p10 = 0;
+    double p90 = 0;
 };
+// Hours holding at least this many readings also show their 10-90 % band.
+constexpr int kOuterBandLeast = 30;
 // Hours holding at least five qualifying readings in the window, with their
-// median and quartiles (linear interpolation between closest ranks).
+// median, quartiles and 10th and 90th percentiles (linear interpolation between
+// closest ranks).
 std::vector<HourlyBand> hourlyBands(const ReadingSet &set, const ChartWindow &window);
 
 } // namespace glucalog

@@ -39,7 +39,33 @@ QString valueAt(const ValueAt &v)
     return JsonObject().add(QStringLiteral("value"), v.value).add(QStringLiteral("at"), atText(v.at)).toString();
 }
 
-QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &stats)
+// Below the least count a meal's mean and share are null, as the report shows "-".
+QString mealJson(const MealFigures &f, const char *shareKey)
+{
+    const bool enough = f.n >= kMealPairLeast;
+    return JsonObject()
+        .add(QStringLiteral("n"), f.n)
+        .addRaw(QStringLiteral("mean"), enough ? jsonNumber(f.mean) : QStringLiteral("null"))
+        .addRaw(QLatin1String(shareKey), enough ? jsonNumber(f.share) : QStringLiteral("null"))
+        .toString();
+}
+
+const char *const kMealNames[kMealCount] = {"breakfast", "lunch", "dinner"};
+
+QString mealsJson(const std::array<MealPair, kMealCount> &meals)
+{
+    QStringList items;
+    for (int m = 0; m < kMealCount; ++m)
+        items << JsonObject()
+                     .add(QStringLiteral("meal"), kMealNames[m])
+                     .addRaw(QStringLiteral("before"), mealJson(meals[size_t(m)].before, "in_80_130"))
+                     .addRaw(QStringLiteral("after"), mealJson(meals[size_t(m)].after, "below180"))
+                     .toString();
+    return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &stats,
+                  const std::array<MealPair, kMealCount> &meals)
 {
     JsonObject doc;
     doc.add(QStringLiteral("first"), dayText(window.first)).add(QStringLiteral("last"), dayText(window.last));
@@ -48,7 +74,7 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
         doc.add(QStringLiteral("n"), 0);
         for (const char *key : {"days", "days_with_readings", "per_day", "mean", "sd", "cv", "median", "min", "max",
                                 "bands", "in_target", "below70_count", "below54_count", "before_meal", "after_meal",
-                                "lbgi", "hbgi", "adrr", "adrr_note"})
+                                "lbgi", "hbgi", "adrr", "adrr_note", "meals"})
             doc.addRaw(QLatin1String(key), QStringLiteral("null"));
         return doc.toString();
     }
@@ -87,11 +113,13 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
         .add(QStringLiteral("lbgi"), s.lbgi)
         .add(QStringLiteral("hbgi"), s.hbgi)
         .add(QStringLiteral("adrr"), s.adrr)
-        .add(QStringLiteral("adrr_note"), s.adrrNote);
+        .add(QStringLiteral("adrr_note"), s.adrrNote)
+        .addRaw(QStringLiteral("meals"), mealsJson(meals));
     return doc.toString();
 }
 
-void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &stats)
+void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &stats,
+                const std::array<MealPair, kMealCount> &meals)
 {
     out() << "window\t" << dayText(window.first) << " to " << dayText(window.last) << '\n';
     if (!stats) {
@@ -117,6 +145,14 @@ void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &st
           << share(s.afterMeal.share) << '\n'
           << "lbgi\t" << number(s.lbgi) << "\thbgi " << number(s.hbgi) << "\tadrr " << number(s.adrr)
           << (s.adrrNote ? "\t(fewer than 14 days with 3 readings)" : "") << '\n';
+    const auto meal = [&optional, &share](const MealFigures &f) {
+        const bool enough = f.n >= kMealPairLeast;
+        return QStringLiteral("n %1 mean %2 %3").arg(f.n).arg(enough ? optional(f.mean) : QStringLiteral("-"),
+                                                      enough ? share(f.share) : QStringLiteral("-"));
+    };
+    for (int m = 0; m < kMealCount; ++m)
+        out() << kMealNames[m] << "\tbefore " << meal(meals[size_t(m)].before) << " (80-130)\tafter "
+              << meal(meals[size_t(m)].after) << " (below 180)\n";
 }
 
 } // namespace
@@ -139,10 +175,11 @@ int runStats(Context &ctx, const QStringList &rawArgs)
     const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};
     const std::optional<GlucoseStats> stats =
         glucoseStats(*set, window, chartThresholds(patient.record, patient.limitsInMmol));
+    const std::array<MealPair, kMealCount> meals = mealPairs(*set, window, mealMinutes(patient.record.workingTimes));
     if (args.json)
-        out() << statsJson(window, stats) << '\n';
+        out() << statsJson(window, stats, meals) << '\n';
     else
-        printStats(window, stats);
+        printStats(window, stats, meals);
     out().flush();
     return 0;
 }

@@ -54,6 +54,17 @@ const char *const kBuiltIn[TextLine::BuiltInCount] = {
     "Year-mm-dd", "Yes", // 140
 };
 
+// English for the report's lines TextLine::PatientOnPage to PlotOuterBand, for a
+// language file made before they existed.
+const char *const kOwnEnglish[] = {
+    "Patient", "Page %1 / %2", "24 hours", "Week", "Period", // 231
+    "Working days", "Non-working days", "All days", // 236
+    "Above Target", "Below Target", "Within Target", "Hypoglycemia", // 239
+    "Readings around meals (ADA targets)", "Breakfast", "Lunch", "Dinner", // 243
+    "in %1", "below %1", "pale band: 10-90 %, where an hour holds 30 readings", // 247
+};
+static_assert(TextLine::PatientOnPage + int(std::size(kOwnEnglish)) == TextLine::PlotOuterBand + 1);
+
 } // namespace
 
 QString languageName(int languageNumber)
@@ -83,9 +94,15 @@ QStringList TextTable::builtInLines()
 
 QString TextTable::text(int n) const
 {
-    if (n < 0 || n >= m_lines.size())
-        return QString();
-    return m_lines.at(n);
+    return text(m_lines, n);
+}
+
+QString TextTable::text(const QStringList &lines, int n)
+{
+    const QString line = n >= 0 && n < lines.size() ? lines.at(n) : QString();
+    if (line.isEmpty() && n >= TextLine::PatientOnPage && n <= TextLine::PlotOuterBand)
+        return QString::fromUtf8(kOwnEnglish[n - TextLine::PatientOnPage]);
+    return line;
 }
 
 void TextTable::loadFile(const QString &path)

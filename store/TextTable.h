@@ -28,10 +28,31 @@ constexpr int UnitMismatch = 177;
 constexpr int IdentifyCodeMismatch = 178;
 constexpr int ClockSet = 182;
 
+// The report's page band, captions and meal table.
+constexpr int PatientOnPage = 231;      // "Patient"
+constexpr int PageOfPages = 232;        // "Page %1 / %2"
+constexpr int View24Hours = 233;        // trend and dot views, then the pie's days
+constexpr int ViewWeek = 234;
+constexpr int ViewPeriod = 235;
+constexpr int ViewWorkingDays = 236;
+constexpr int ViewNonWorkingDays = 237;
+constexpr int ViewAllDays = 238;
+constexpr int PieAbove = 239;           // the pie's categories, in slice order
+constexpr int PieBelow = 240;
+constexpr int PieWithin = 241;
+constexpr int PieHypo = 242;
+constexpr int MealTableTitle = 243;
+constexpr int Breakfast = 244;
+constexpr int Lunch = 245;
+constexpr int Dinner = 246;
+constexpr int MealShareIn = 247;        // "in %1"
+constexpr int MealShareBelow = 248;     // "below %1"
+constexpr int PlotOuterBand = 249;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 230;
+constexpr int LastUsed = 249;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;
@@ -49,8 +70,10 @@ public:
 
     static QStringList builtInLines();
 
-    // Entry n, or the empty text when there is no such entry.
+    // Entry n, or the empty text when there is no such entry. Our own lines that
+    // a language file lacks read as their English text.
     QString text(int n) const;
+    static QString text(const QStringList &lines, int n);
     const QStringList &lines() const { return m_lines; }
     int count() const { return static_cast<int>(m_lines.size()); }
 

@@ -1,6 +1,8 @@
 #include "ui/FitText.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QStyle>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -33,8 +35,19 @@ void setFittingText(QLabel *label, const QFont &base, const QString &text)
 
 void setFittingText(QAbstractButton *button, const QFont &base, const QString &text)
 {
-    button->setFont(fittingFont(base, text, button->width() - kButtonMargin));
-    button->setText(text);
+    // A check box's text starts after its indicator.
+    const int margin = qobject_cast<QCheckBox *>(button)
+                           ? button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button)
+                                 + button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button) + 4
+                           : kButtonMargin;
+    const QFont font = fittingFont(base, text, button->width() - margin);
+    button->setFont(font);
+    // Too long even in the smallest type: cut short, whole in the tooltip, never
+    // over the next control.
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, button->width() - margin);
+    button->setText(shown);
+    if (shown != text)
+        button->setToolTip(text);
 }
 
 void setFittingWrappedText(QLabel *label, const QFont &base, const QString &text)

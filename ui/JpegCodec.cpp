@@ -1,5 +1,6 @@
 #include "ui/JpegCodec.h"
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +71,10 @@ bool compress(const QImage &rgb, int quality, Destination &dest)
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    // The picture's resolution, so a viewer or a printer sizes it as it was drawn.
+    cinfo.density_unit = 1; // dots per inch
+    cinfo.X_density = UINT16(std::lround(rgb.dotsPerMeterX() * 0.0254));
+    cinfo.Y_density = UINT16(std::lround(rgb.dotsPerMeterY() * 0.0254));
     // Full colour resolution: with halved chroma, small icons and thin coloured
     // chart lines bleed into their surroundings.
     for (int i = 0; i < cinfo.num_components; ++i)

@@ -184,10 +184,6 @@ constexpr MealCell kMealCells[kMealWindowCount] = {
     {&PieAreaData::chtMidnight, 3, 0, false},
 };
 
-// The fixed captions of the four categories, in slice order.
-const char *const kCategoryCaptions[kRangeCategoryCount] = {"Above Target  : ", "Below Target  : ",
-                                                            "Within Target  : ", "Hypoglycemia : "};
-
 QFont countFont(int pixels, bool bold)
 {
     // Fixed width keeps the counts in columns.
@@ -257,9 +253,16 @@ void renderPieArea(QPainter &painter, const PieAreaData &area)
         painter.setBrush(pieCategoryColour(RangeCategory(c)));
         painter.drawRect(QRect(12, top + 5, 13, 13));
         painter.setPen(Qt::black);
-        painter.setFont(captionFont());
-        painter.drawText(QRect(34, top, 116, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromLatin1(kCategoryCaptions[c]));
+        // A language's longer name takes a smaller face, then an ellipsis, never
+        // the counts' place.
+        const QRect captionRect(34, top, 114, 24);
+        const QString caption = area.categoryCaptions[size_t(c)] + QStringLiteral(" : ");
+        QFont font = captionFont();
+        while (QFontMetrics(font).horizontalAdvance(caption) > captionRect.width() && font.pixelSize() > 9)
+            font.setPixelSize(font.pixelSize() - 1);
+        painter.setFont(font);
+        painter.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionRect.width()));
         painter.setFont(countFont(13, false));
         painter.drawText(QRect(150, top, 136, 24), Qt::AlignLeft | Qt::AlignVCenter, *counts[c]);
     }

@@ -72,6 +72,10 @@ struct PieAreaData
     QString lWithinTarget = QStringLiteral("N = 00  ( 00 % )");
     QString lHypoglycemic = QStringLiteral("N = 00  ( 00 % )");
     QString lPeriodCaption;
+    // The categories' names in slice order, from the text table.
+    std::array<QString, kRangeCategoryCount> categoryCaptions = {
+        QStringLiteral("Above Target"), QStringLiteral("Below Target"), QStringLiteral("Within Target"),
+        QStringLiteral("Hypoglycemia")};
     QString lFirstPeriod = QStringLiteral("0000-00-00");
     QString lLastPeriod = QStringLiteral("0000-00-00");
 

@@ -9,6 +9,7 @@
 #include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "store/DateTime.h"
+#include "store/TextTable.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QShowEvent>
@@ -258,6 +259,10 @@ void TfrmGraphPie::captionTexts()
     captionNavRow(m_navRow, texts);
     PieAreaData area = pnlPieArea->data();
     area.lPeriodCaption = texts.text(kLineDataPeriod);
+    const int categoryLines[kRangeCategoryCount] = {TextLine::PieAbove, TextLine::PieBelow, TextLine::PieWithin,
+                                                    TextLine::PieHypo};
+    for (int c = 0; c < kRangeCategoryCount; ++c)
+        area.categoryCaptions[size_t(c)] = texts.text(categoryLines[c]);
     const QString noData = texts.text(kLineNoData);
     for (int w = 0; w < kMealWindowCount; ++w) {
         PieChartData &pie = area.meal(MealWindow(w));

@@ -31,7 +31,7 @@ QString shown(const QString &fileName)
 void drawPage(QPainter &painter, QSize surface, const ReportJob &job, int page)
 {
     painter.save();
-    ReportPainter(painter, surface, job.input).drawPage(job.pages.at(page), job.charts);
+    ReportPainter(painter, surface, job.input).drawPage(job.pages.at(page), page + 1, int(job.pages.size()), job.charts);
     painter.restore();
 }
 
@@ -95,8 +95,13 @@ bool printReport(QPrinter &printer, const ReportJob &job, const ReportProgress &
 
 void renderReportPicture(const ReportJob &job, int page, QImage &picture)
 {
-    if (picture.size() != kReportPictureSize)
+    if (picture.size() != kReportPictureSize) {
         picture = QImage(kReportPictureSize, QImage::Format_RGB32);
+        // Fonts in points of an A4 sheet that many pixels wide, so a picture
+        // printed on A4 reads like the PDF.
+        picture.setDotsPerMeterX(kReportPictureDotsPerMeter);
+        picture.setDotsPerMeterY(kReportPictureDotsPerMeter);
+    }
     picture.fill(Qt::white);
     QPainter painter(&picture);
     drawPage(painter, kReportPictureSize, job, page);

@@ -27,6 +27,8 @@ struct ReportJob
 using ReportProgress = std::function<bool(int done, int total)>;
 
 inline constexpr QSize kReportPictureSize(1588, 2300);
+// 1588 pixels across the 210 mm of A4: about 192 dpi.
+inline constexpr int kReportPictureDotsPerMeter = 1588 * 1000 / 210;
 // High enough that the table's small print stays crisp; the files stay small
 // because a page is mostly white.
 inline constexpr int kReportJpegQuality = 90;

@@ -2,11 +2,13 @@
 
 #include "charts/GlucoseStats.h"
 #include "store/DateTime.h"
+#include "store/TextTable.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -71,6 +73,18 @@ constexpr int kPieViewBadges[kReportViewCount] = {5, 4, 6};
 
 constexpr double kCellWidths[6] = {0.11857, 0.1107, 0.10949, 0.14942, 0.17483, 0.19358};
 constexpr double kTableLeft = 0.071385;
+// The logbook's column headings: NO., DATE, TIME, GLUCOSE, Before/After, Note.
+constexpr int kLogbookHeadings[6] = {87, 28, 127, 58, 18, 89};
+// Words beside each view's badge, in view order.
+constexpr int kViewCaptions[kReportViewCount] = {TextLine::View24Hours, TextLine::ViewWeek, TextLine::ViewPeriod};
+constexpr int kPieViewCaptions[kReportViewCount] = {TextLine::ViewWorkingDays, TextLine::ViewNonWorkingDays,
+                                                    TextLine::ViewAllDays};
+constexpr int kLinePeriod = 96;
+constexpr int kLineAfterMeal = 155;
+constexpr int kLineBeforeMeal = 156;
+constexpr int kLineMean = 209;
+// Room between neighbouring texts, as a fraction of W.
+constexpr double kGap = 0.006;
 
 QFont arial(qreal points)
 {
@@ -90,7 +104,7 @@ QString withLineBreaks(QString text)
 
 QString ReportInput::text(int line) const
 {
-    return texts.value(line);
+    return TextTable::text(texts, line);
 }
 
 ReportPainter::ReportPainter(QPainter &painter, QSize surface, const ReportInput &input)
@@ -113,9 +127,89 @@ QRect ReportPainter::rect(double left, double top, double right, double bottom, 
     return QRect(QPoint(x(left), y(top, base)), QPoint(x(right), y(bottom, base))).adjusted(0, 0, -1, -1);
 }
 
-void ReportPainter::textOut(int left, int top, const QString &text)
+QString ReportPainter::cut(const QString &text, int width) const
 {
-    m_painter.drawText(QPoint(left, top + m_painter.fontMetrics().ascent()), text);
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+QRect ReportPainter::textOut(int left, int top, const QString &text, const QRect &bounds)
+{
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const QString shown = cut(text, bounds.right() + 1 - left);
+    if (shown.isEmpty())
+        return QRect(left, top, 0, 0);
+    m_painter.drawText(QPoint(left, top + metrics.ascent()), shown);
+    const QRect taken(left, top, metrics.horizontalAdvance(shown), metrics.height());
+    if (m_probe)
+        m_probe({shown, taken, bounds});
+    return taken;
+}
+
+QRect ReportPainter::textIn(const QRect &box, int align, const QString &text)
+{
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const QString shown = cut(text, box.width());
+    const int width = metrics.horizontalAdvance(shown);
+    int left = box.left();
+    if (align & Qt::AlignHCenter)
+        left += (box.width() - width) / 2;
+    else if (align & Qt::AlignRight)
+        left = box.right() + 1 - width;
+    const int top = align & Qt::AlignVCenter ? box.top() + (box.height() - metrics.height()) / 2 : box.top();
+    return textOut(left, top, shown, box);
+}
+
+QStringList ReportPainter::wrapLines(const QString &text, int width) const
+{
+    QStringList lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, m_painter.font(), m_painter.device());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        if (paragraph.isEmpty())
+            lines << QString();
+    }
+    return lines;
+}
+
+int ReportPainter::wrapped(const QRect &box, const QString &text, int align)
+{
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const QStringList lines = wrapLines(text, box.width());
+    const int room = std::max(0, box.height() / std::max(1, metrics.lineSpacing()));
+    int top = box.top();
+    for (int i = 0; i < lines.size() && i < room; ++i) {
+        QString line = lines[i];
+        if (i == room - 1 && i + 1 < lines.size()) // more follows that has no room
+            line = cut(line + QStringLiteral(" \u2026"), box.width());
+        line = cut(line, box.width());
+        const int width = metrics.horizontalAdvance(line);
+        const int left = align & Qt::AlignHCenter ? box.left() + (box.width() - width) / 2
+                         : align & Qt::AlignRight ? box.right() + 1 - width
+                                                  : box.left();
+        textOut(left, top, line, box);
+        top += metrics.lineSpacing();
+    }
+    return top == box.top() ? top : top - metrics.lineSpacing() + metrics.height();
+}
+
+void ReportPainter::fitFont(const QString &text, int width, qreal points, qreal minPoints)
+{
+    QFont font = m_painter.font();
+    for (qreal size = points; size >= minPoints; size -= 0.5) {
+        font.setPointSizeF(size);
+        m_painter.setFont(font);
+        if (m_painter.fontMetrics().horizontalAdvance(text) <= width)
+            return;
+    }
 }
 
 void ReportPainter::rule(int top)
@@ -129,14 +223,35 @@ void ReportPainter::DrawPageHeader()
     rule(y(0.078));
     rule(y(0.08));
 
+    // The band's face: 13 points where the footer's strip under its rule has
+    // room, smaller on a surface too low for it (the preview).
     QFont font; // the default face
     font.setPointSizeF(13);
     m_painter.setFont(font);
+    const int strip = m_h - y(0.98) - 5;
+    while (m_painter.fontMetrics().height() > strip && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        m_painter.setFont(font);
+    }
     m_painter.setPen(kHeaderText);
     const QFontMetrics metrics = m_painter.fontMetrics();
     const QString title = m_input.text(20);
-    textOut((m_w / 10) * 9 - metrics.horizontalAdvance(title),
-            static_cast<int>((m_h / 10) * 0.75 - metrics.height() - 2), title);
+    const int top = std::max(0, static_cast<int>((m_h / 10) * 0.75 - metrics.height() - 2));
+    const int right = (m_w / 10) * 9;
+    const QRect band(x(0.072), top, right - x(0.072), metrics.height());
+    const QRect titleRect = textIn(band, Qt::AlignRight, title);
+
+    // The patient left of the title; on a line of its own above it when the
+    // title leaves too little room.
+    if (m_band.count <= 0)
+        return;
+    const QString patient = m_input.text(TextLine::PatientOnPage) + QStringLiteral(" : ") + m_input.patientId
+                            + QStringLiteral("  ") + m_input.patient.name;
+    const int room = titleRect.left() - x(kGap) * 3 - band.left();
+    if (room >= std::min(metrics.horizontalAdvance(patient), x(0.4)))
+        textIn(QRect(band.left(), top, room, band.height()), Qt::AlignLeft, patient);
+    else if (top >= metrics.lineSpacing())
+        textIn(band.translated(0, -metrics.lineSpacing()), Qt::AlignLeft, patient);
 }
 
 void ReportPainter::DrawPageFooter()
@@ -145,7 +260,22 @@ void ReportPainter::DrawPageFooter()
     rule(y(0.98));
     m_painter.setFont(font);
     m_painter.setPen(kHeaderText);
-    textOut(m_w / 10, static_cast<int>(0.98 * m_h + 5), dt::format(m_input.today, m_input.datePattern));
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const int top = static_cast<int>(0.98 * m_h + 5);
+    const int right = (m_w / 10) * 9;
+    const QRect band(m_w / 10, top, right - m_w / 10, metrics.height());
+    const QRect date = textIn(band, Qt::AlignLeft, dt::format(m_input.today, m_input.datePattern));
+    if (m_band.count <= 0)
+        return;
+    const QRect page = textIn(band, Qt::AlignRight, m_input.text(TextLine::PageOfPages).arg(m_band.number).arg(m_band.count));
+    if (!m_band.period || !m_input.readings || m_input.readings->count <= 0)
+        return;
+    // The period between them, centred where the two leave room.
+    const int gap = x(kGap) * 3;
+    const QRect middle(QPoint(date.right() + 1 + gap, top), QPoint(page.left() - 1 - gap, band.bottom()));
+    textIn(middle, Qt::AlignHCenter,
+           m_input.text(kLinePeriod) + QStringLiteral(" : ") + dt::format(m_input.readings->firstDateTime, m_input.datePattern)
+               + QStringLiteral(" ~ ") + dt::format(m_input.readings->lastDateTime, m_input.datePattern));
 }
 
 void ReportPainter::DrawPatientBlock()
@@ -157,17 +287,25 @@ void ReportPainter::DrawPatientBlock()
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setFont(arial(17));
     m_painter.setPen(Qt::white);
-    textOut(x(0.1004), y(0.1224), m_input.text(21));
+    textOut(x(0.1004), y(0.1224), m_input.text(21), rect(0.071990321, 0.093962585, 0.926799758, 0.151785714));
 
     m_painter.setFont(arial(8));
     m_painter.setPen(Qt::black);
     const QVector<PatientBlockItem> items = patientBlockItems(m_input.patient, m_input.patientId, m_input.displayUnit,
                                                               m_input.datePattern, m_input.texts);
-    for (const PatientBlockItem &item : items)
-        textOut(x(item.left), y(item.top), item.text);
-    m_painter.drawText(rect(0.2008, 0.2581, 0.5547, 0.2963),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip,
-                       withLineBreaks(decodeComment(m_input.patient.comment)));
+    // Each item stays in its column: left of the separator, or up to the panel's edge.
+    const int separator = x(0.5711);
+    QRect label;
+    for (const PatientBlockItem &item : items) {
+        const int left = x(item.left);
+        const int right = left < separator ? separator - x(kGap) : x(0.926799758) - x(kGap);
+        label = textOut(left, y(item.top), item.text, QRect(QPoint(left, y(item.top)), QPoint(right, y(item.top + 0.0225) - 1)));
+    }
+    // The comment after its label (the last item), clipped to its rectangle.
+    const QRect comment = rect(0.2008, 0.2581, 0.5547, 0.2963);
+    const int commentLeft = std::max(comment.left(), label.right() + 1 + x(kGap));
+    wrapped(QRect(QPoint(commentLeft, comment.top()), comment.bottomRight()),
+            withLineBreaks(decodeComment(m_input.patient.comment)));
 
     m_painter.setPen(QPen(kSeparator, 1));
     m_painter.drawLine(x(0.5711), y(0.1633), x(0.5711), y(0.2849));
@@ -224,8 +362,9 @@ void ReportPainter::DrawChartBlock(const ChartBlock &block, const ChartPicture &
         m_painter.restore();
     }
 
+    drawBadgeCaption(block, b);
+
     const QString note = withLineBreaks(picture.note);
-    const int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextDontClip;
     if (fullPage) {
         stretch(m_input.badges[kNoteBadge], place(noteBadge));
         rule(y(kFullPageRule, b));
@@ -235,11 +374,36 @@ void ReportPainter::DrawChartBlock(const ChartBlock &block, const ChartPicture &
         m_painter.setPen(Qt::black);
         m_painter.setBackgroundMode(Qt::OpaqueMode);
         m_painter.setBackground(kPanel);
-        m_painter.drawText(place(g.noteText), textFlags, note);
+        wrapped(place(g.noteText), note);
         m_painter.setBackgroundMode(Qt::TransparentMode);
     } else {
-        m_painter.drawText(place(g.noteText), textFlags, note);
+        wrapped(place(g.noteText), note);
     }
+}
+
+void ReportPainter::drawBadgeCaption(const ChartBlock &block, int b)
+{
+    const bool pie = block.chart == ReportChart::Pie;
+    const int view = std::clamp(block.view, 0, kReportViewCount - 1);
+    const QString caption = m_input.text(pie ? kPieViewCaptions[view] : kViewCaptions[view]);
+    const QFont saved = m_painter.font();
+    QFont font = arial(9);
+    font.setBold(true);
+    m_painter.setFont(font);
+    m_painter.setPen(kTitleBar.darker(140));
+    if (block.form == BlockForm::FullPage) {
+        // Left of the badge at the upper right, above the chart's frame.
+        const Frac &badge = pie ? kFullPage.pieViewBadge : kFullPage.viewBadge;
+        textIn(QRect(QPoint(x(0.3), y(0.003, b)), QPoint(x(badge.left - kGap), y(0.0442, b) - 2)),
+               Qt::AlignRight | Qt::AlignVCenter, caption);
+    } else {
+        // Under the badge, in the column left of the chart.
+        const Frac &badge = kCompact.viewBadge;
+        wrapped(QRect(QPoint(x(0.073), y(badge.bottom + 0.004, b)), QPoint(x(kCompact.chart.left) - 2, y(0.214, b))),
+                caption, Qt::AlignHCenter);
+    }
+    m_painter.setFont(saved);
+    m_painter.setPen(Qt::black);
 }
 
 void ReportPainter::DrawLogbookTable(int firstReading, int top)
@@ -249,7 +413,6 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
 
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setBackgroundMode(Qt::TransparentMode);
-    m_painter.setFont(arial(10));
 
     int edges[7];
     double edge = kTableLeft * m_w;
@@ -259,9 +422,31 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
         edges[c + 1] = static_cast<int>(edge);
     }
 
+    // The column headings on the bar, each in its cell: smaller where a language's
+    // word is long, then on two lines.
+    const QRect bar = rect(0.07138536, 0, 0.924984876, 0.022534014, top);
+    m_painter.setPen(QColor(0x4a, 0x4f, 0x57));
+    for (int c = 0; c < 6; ++c) {
+        const QString heading = m_input.text(kLogbookHeadings[c]);
+        const QRect cell(QPoint(edges[c] + 2, bar.top()), QPoint(std::min(edges[c + 1], bar.right()) - 2, bar.bottom()));
+        QFont font = arial(10);
+        font.setBold(true);
+        m_painter.setFont(font);
+        fitFont(heading, cell.width(), 10, 7);
+        const QFontMetrics metrics = m_painter.fontMetrics();
+        if (metrics.horizontalAdvance(heading) <= cell.width() || metrics.lineSpacing() * 2 > cell.height()) {
+            textIn(cell, Qt::AlignCenter, heading);
+        } else {
+            const int lines = std::min<int>(2, int(wrapLines(heading, cell.width()).size()));
+            const int height = metrics.lineSpacing() * (lines - 1) + metrics.height();
+            wrapped(QRect(cell.left(), cell.top() + (cell.height() - height) / 2, cell.width(), height), heading,
+                    Qt::AlignHCenter);
+        }
+    }
+    m_painter.setFont(arial(10));
+
     const int y0 = y(0.022534, top);
     const double rowHeight = 0.85 * 0.025 * m_h;
-    const QFontMetrics metrics = m_painter.fontMetrics();
     const int count = m_input.readings ? m_input.readings->count : 0;
     for (int i = 0; i < rows && firstReading + i < count; ++i) {
         const int p = firstReading + i;
@@ -271,10 +456,9 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
             logbookTableCells(m_input.readings->records[size_t(p)], p, m_input.datePattern, m_input.timePattern,
                               m_input.displayUnit, m_input.texts);
         m_painter.setPen(Qt::black);
-        for (int c = 0; c < 6; ++c) {
-            const int width = metrics.horizontalAdvance(cells[size_t(c)]);
-            textOut(edges[c] + (edges[c + 1] - edges[c] - width) / 2, rowTop, cells[size_t(c)]);
-        }
+        for (int c = 0; c < 6; ++c)
+            textIn(QRect(QPoint(edges[c] + 2, rowTop), QPoint(edges[c + 1] - 2, rowBottom - 1)), Qt::AlignHCenter,
+                   cells[size_t(c)]);
         m_painter.setPen(QPen(kRowRule, 1));
         m_painter.drawLine(edges[0], rowBottom, edges[6], rowBottom);
     }
@@ -306,13 +490,19 @@ void ReportPainter::DrawStatistics()
     const std::optional<GlucoseStats> stats =
         glucoseStats(set, window, chartThresholds(m_input.patient, m_input.displayUnit != 0));
 
+    // Everything flows down the body by measured heights: a language with long
+    // words takes more lines, never another text's place.
+    const QRect body(QPoint(x(0.072), y(0.326)), QPoint(x(0.927), y(0.975)));
+    int top = body.top();
+    const auto below = [this, &top](int bottom, double gap) { top = bottom + y(gap); };
     QFont heading = arial(11);
     heading.setBold(true);
     m_painter.setFont(heading);
     m_painter.setPen(kTitleBar.darker(140));
-    textOut(x(0.072), y(0.326), m_input.text(kLineStatistics) + QStringLiteral("   ")
-                                    + dt::format(window.first, m_input.datePattern) + QStringLiteral(" ~ ")
-                                    + dt::format(window.last, m_input.datePattern));
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()),
+                  m_input.text(kLineStatistics) + QStringLiteral("   ") + dt::format(window.first, m_input.datePattern)
+                      + QStringLiteral(" ~ ") + dt::format(window.last, m_input.datePattern)),
+          0.008);
     m_painter.setPen(Qt::black);
     if (!stats)
         return;
@@ -322,8 +512,12 @@ void ReportPainter::DrawStatistics()
     // The band bar, very low on the left.
     QFont small = arial(8);
     m_painter.setFont(small);
-    textOut(x(0.072), y(0.352), m_input.text(kLineBandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')'));
-    const QRect bar = rect(0.072, 0.368, 0.927, 0.392);
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()),
+                  m_input.text(kLineBandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')),
+          0.004);
+    const QRect bar(QPoint(body.left(), top), QPoint(body.right(), top + y(0.024) - 1));
+    const int legendTop = bar.bottom() + 1 + y(0.004);
+    int legendBottom = legendTop;
     int left = bar.left();
     int cumulative = 0;
     for (int b = 0; b < kGlucoseBandCount; ++b) {
@@ -337,7 +531,7 @@ void ReportPainter::DrawStatistics()
         const QString share = QStringLiteral("%1 %").arg(st.bands[size_t(b)]);
         m_painter.setPen(b == int(GlucoseBand::High) ? Qt::black : Qt::white);
         if (m_painter.fontMetrics().horizontalAdvance(share) + 4 < part.width())
-            m_painter.drawText(part, Qt::AlignCenter, share);
+            textIn(part, Qt::AlignCenter, share);
         left = right;
 
         // Legend below the bar: swatch, range and share, one fifth of the width each.
@@ -345,12 +539,16 @@ void ReportPainter::DrawStatistics()
         const QString range = edges.low == 0    ? QStringLiteral("< ") + glucose(edges.high + 1)
                               : edges.high == 0 ? QStringLiteral("> ") + glucose(edges.low - 1)
                                                 : glucose(edges.low) + QStringLiteral(" - ") + glucose(edges.high);
-        const double legendLeft = 0.072 + b * 0.171;
-        const QRect swatch = rect(legendLeft, 0.398, legendLeft + 0.012, 0.406);
+        const int slot = bar.left() + bar.width() * b / kGlucoseBandCount;
+        const int lineHeight = m_painter.fontMetrics().height();
+        const QRect swatch(slot, legendTop + lineHeight / 4, x(0.012), lineHeight / 2);
         m_painter.fillRect(swatch, colour);
         m_painter.setPen(Qt::black);
-        textOut(swatch.right() + x(0.006), y(0.3965), range + QStringLiteral(": ") + share);
+        const QRect legend(QPoint(swatch.right() + 1 + x(kGap), legendTop),
+                           QPoint(bar.left() + bar.width() * (b + 1) / kGlucoseBandCount - x(kGap), legendTop + 2 * lineHeight));
+        legendBottom = std::max(legendBottom, wrapped(legend, range + QStringLiteral(": ") + share));
     }
+    below(legendBottom, 0.012);
 
     // The figures: glucose on the left, meals and risk on the right.
     const auto atText = [this](const ValueAt &v) {
@@ -396,37 +594,44 @@ void ReportPainter::DrawStatistics()
         {m_input.text(223), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
                                 + (st.adrrNote ? QStringLiteral(" *") : QString())},
     };
-    const double rowHeight = 0.0175;
-    const auto table = [&](const QVector<QPair<QString, QString>> &rows, double labelLeft, double valueLeft) {
-        for (int i = 0; i < rows.size(); ++i) {
-            const double top = 0.425 + i * rowHeight;
-            if (i % 2 == 0)
-                m_painter.fillRect(rect(labelLeft - 0.006, top - 0.002, labelLeft + 0.415, top + rowHeight - 0.002), kPanel);
-            m_painter.setPen(Qt::black);
-            textOut(x(labelLeft), y(top), rows[i].first);
-            QFont bold = small;
-            bold.setBold(true);
-            m_painter.setFont(bold);
-            textOut(x(valueLeft), y(top), rows[i].second);
-            m_painter.setFont(small);
-        }
-    };
-    table(leftRows, 0.078, 0.27);
-    table(rightRows, 0.506, 0.72);
+    const int middle = (body.left() + body.right()) / 2;
+    const QRect leftArea(QPoint(body.left(), top), QPoint(middle - x(kGap), body.bottom()));
+    const QRect rightArea(QPoint(middle + x(kGap), top), body.bottomRight());
+    int leftBottom = top;
+    int rightBottom = top;
+    drawStatisticsTable(leftRows, leftArea, leftBottom);
+    drawStatisticsTable(rightRows, rightArea, rightBottom);
     if (st.adrrNote)
-        textOut(x(0.506), y(0.425 + rightRows.size() * rowHeight + 0.004), QStringLiteral("* ") + m_input.text(kLineAdrrNote));
+        rightBottom = wrapped(QRect(QPoint(rightArea.left() + x(kGap), rightBottom + y(0.004)), rightArea.bottomRight()),
+                              QStringLiteral("* ") + m_input.text(kLineAdrrNote));
+    below(std::max(leftBottom, rightBottom), 0.014);
 
-    // The 24-hour plot.
+    drawMealTable(QRect(QPoint(body.left(), top), body.bottomRight()), top);
+    top += y(0.014);
+
+    // The 24-hour plot: title, then the axis title on its own line above the top
+    // tick, the outer band's legend at its right.
     m_painter.setFont(heading);
     m_painter.setPen(kTitleBar.darker(140));
-    textOut(x(0.072), y(0.63), m_input.text(kLinePlotTitle));
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(kLinePlotTitle)), 0.004);
     m_painter.setFont(small);
-    const QRect plot = rect(0.13, 0.66, 0.92, 0.94);
+    m_painter.setPen(Qt::black);
+    const int line = m_painter.fontMetrics().height();
+    const QRect axisTitle = textOut(body.left(), top, unitText(), body);
+    textIn(QRect(QPoint(axisTitle.right() + 1 + x(kGap) * 3, top), QPoint(body.right(), top + line - 1)), Qt::AlignRight,
+           m_input.text(TextLine::PlotOuterBand));
+    top += line + line / 2 + 2;
+    // Room under the plot for the hour labels; the plot keeps a usable height even
+    // when the tables above ran long.
+    const int plotBottom = std::max(top + y(0.12), y(0.94));
+    const QRect plot(QPoint(x(0.13), top), QPoint(x(0.9), std::min(plotBottom, body.bottom() - line - 6)));
     // A fixed 0-400 mg/dL scale keeps sheets comparable; a Hi alone would squash
     // everything else, so readings above it sit on the top edge.
-    constexpr double top = 400;
+    constexpr double scaleTop = 400;
     const auto px = [&plot](double hour) { return plot.left() + hour / 24.0 * plot.width(); };
-    const auto py = [&plot](double mgdl) { return plot.bottom() - (mgdl < top ? mgdl : top) / top * plot.height(); };
+    const auto py = [&plot](double mgdl) {
+        return plot.bottom() - (mgdl < scaleTop ? mgdl : scaleTop) / scaleTop * plot.height();
+    };
     // Target bands behind: the consensus 70-180 range shaded green.
     m_painter.fillRect(QRectF(QPointF(plot.left(), py(180)), QPointF(plot.right(), py(70))), QColor(0x2E, 0x9E, 0x44, 40));
     m_painter.setPen(QPen(kFrame, 1));
@@ -436,23 +641,31 @@ void ReportPainter::DrawStatistics()
         m_painter.drawLine(QPointF(px(h), plot.top()), QPointF(px(h), plot.bottom()));
         m_painter.setPen(Qt::black);
         const QString label = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
-        textOut(int(px(h)) - m_painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 4, label);
+        textOut(int(px(h)) - m_painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 4, label, body);
     }
-    for (const int level : {54, 70, 180, 250, 400}) {
+    // Tick labels from the top down; one that would touch the label above it
+    // (54 under 70 on a low plot) moves down.
+    int tickFree = plot.top() - line;
+    for (const int level : {400, 250, 180, 70, 54}) {
         const QColor colour = level == 400 ? kFrame
                                            : QColor(QRgb(glucoseBandRgb(glucoseBand(level <= 70 ? level - 1 : level + 1))));
         m_painter.setPen(QPen(colour, 1, Qt::DashLine));
         m_painter.drawLine(QPointF(plot.left(), py(level)), QPointF(plot.right(), py(level)));
         m_painter.setPen(Qt::black);
         const QString label = glucose(level);
-        textOut(plot.left() - m_painter.fontMetrics().horizontalAdvance(label) - 6,
-                int(py(level)) - m_painter.fontMetrics().height() / 2, label);
+        const int labelTop = std::max(int(py(level)) - line / 2, tickFree);
+        tickFree = textOut(plot.left() - m_painter.fontMetrics().horizontalAdvance(label) - 6, labelTop, label, body).bottom() + 1;
     }
-    textOut(x(0.072), plot.top(), unitText());
 
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing);
     const std::vector<HourlyBand> hours = hourlyBands(set, window);
+    // The 10-90 % band behind, hour by hour, where an hour holds enough readings.
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 30));
+    for (const HourlyBand &h : hours)
+        if (h.n >= kOuterBandLeast)
+            m_painter.drawRect(QRectF(QPointF(px(h.hour + 0.1), py(h.p90)), QPointF(px(h.hour + 0.9), py(h.p10))));
     // Runs of neighbouring hours share one band and one line.
     for (size_t i = 0; i < hours.size();) {
         size_t j = i + 1;
@@ -494,8 +707,131 @@ void ReportPainter::DrawStatistics()
     m_painter.restore();
 }
 
-void ReportPainter::drawPage(const ReportPage &page, const ChartSource &charts)
+void ReportPainter::drawStatisticsTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top)
 {
+    // The label column is as wide as the widest label, up to 55 % of the table;
+    // a longer label wraps in it, and the values start after it.
+    const QFont small = arial(8);
+    QFont bold = small;
+    bold.setBold(true);
+    m_painter.setFont(small);
+    const int pad = x(kGap);
+    int labelWidth = 0;
+    for (const auto &row : rows)
+        labelWidth = std::max(labelWidth, m_painter.fontMetrics().horizontalAdvance(row.first));
+    labelWidth = std::min(labelWidth, int(area.width() * 0.55));
+    const int labelLeft = area.left() + pad;
+    const int valueLeft = labelLeft + labelWidth + 2 * pad;
+    const int valueWidth = area.right() - pad - valueLeft;
+    const int minRow = y(0.0175);
+    for (int i = 0; i < rows.size(); ++i) {
+        m_painter.setFont(small);
+        const int labelLines = int(wrapLines(rows[i].first, labelWidth).size());
+        const int labelSpacing = m_painter.fontMetrics().lineSpacing();
+        m_painter.setFont(bold);
+        const int valueLines = int(wrapLines(rows[i].second, valueWidth).size());
+        const int textHeight = std::max(labelLines * labelSpacing, valueLines * m_painter.fontMetrics().lineSpacing());
+        const int rowHeight = std::max(minRow, textHeight + y(0.004));
+        if (i % 2 == 0)
+            m_painter.fillRect(QRect(area.left(), top, area.width(), rowHeight), kPanel);
+        const int textTop = top + (rowHeight - textHeight) / 2;
+        m_painter.setPen(Qt::black);
+        m_painter.setFont(small);
+        wrapped(QRect(labelLeft, textTop, labelWidth, textHeight), rows[i].first);
+        m_painter.setFont(bold);
+        wrapped(QRect(valueLeft, textTop, valueWidth, textHeight), rows[i].second);
+        top += rowHeight;
+    }
+    m_painter.setFont(small);
+}
+
+void ReportPainter::drawMealTable(const QRect &area, int &top)
+{
+    const ReadingSet &set = *m_input.readings;
+    const std::array<MealPair, kMealCount> meals =
+        mealPairs(set, {set.firstDateTime, set.lastDateTime}, mealMinutes(m_input.patient.workingTimes));
+    const QString unit = QLatin1Char(' ') + unitText();
+
+    QFont heading = arial(11);
+    heading.setBold(true);
+    m_painter.setFont(heading);
+    m_painter.setPen(kTitleBar.darker(140));
+    top = wrapped(QRect(QPoint(area.left(), top), area.bottomRight()), m_input.text(TextLine::MealTableTitle)) + y(0.004);
+
+    // Seven columns: the meal, then n, mean and the target share before and after it.
+    const int pad = x(kGap);
+    int edges[8];
+    edges[0] = area.left();
+    edges[1] = area.left() + int(area.width() * 0.19);
+    for (int c = 2; c < 8; ++c)
+        edges[c] = edges[1] + (area.right() + 1 - edges[1]) * (c - 1) / 6;
+    const auto cell = [&edges, pad](int first, int last, int rowTop, int height) {
+        return QRect(QPoint(edges[first] + pad, rowTop), QPoint(edges[last + 1] - pad, rowTop + height - 1));
+    };
+    const auto rowOf = [this](const QStringList &texts, const QVector<int> &widths) {
+        int lines = 1;
+        for (int i = 0; i < texts.size(); ++i)
+            lines = std::max(lines, int(wrapLines(texts[i], widths[i]).size()));
+        return lines * m_painter.fontMetrics().lineSpacing();
+    };
+
+    QFont small = arial(8);
+    QFont bold = small;
+    bold.setBold(true);
+    m_painter.setFont(bold);
+    m_painter.setPen(Qt::black);
+    const int half = cell(1, 3, 0, 1).width();
+    const QString beforeText = m_input.text(kLineBeforeMeal);
+    const QString afterText = m_input.text(kLineAfterMeal);
+    const int groupHeight = rowOf({beforeText, afterText}, {half, half});
+    m_painter.fillRect(QRect(area.left(), top, area.width(), groupHeight + y(0.004)), kPanel);
+    wrapped(cell(1, 3, top + y(0.002), groupHeight), beforeText, Qt::AlignHCenter);
+    wrapped(cell(4, 6, top + y(0.002), groupHeight), afterText, Qt::AlignHCenter);
+    top += groupHeight + y(0.004);
+
+    const QString share80 = glucose(80) + QStringLiteral(" - ") + glucose(130) + unit;
+    const QStringList columns = {QStringLiteral("n"), m_input.text(kLineMean),
+                                 m_input.text(TextLine::MealShareIn).arg(share80), QStringLiteral("n"),
+                                 m_input.text(kLineMean), m_input.text(TextLine::MealShareBelow).arg(glucose(180) + unit)};
+    m_painter.setFont(small);
+    const int column = cell(1, 1, 0, 1).width();
+    const int columnHeight = rowOf(columns, QVector<int>(columns.size(), column));
+    for (int c = 0; c < columns.size(); ++c)
+        wrapped(cell(c + 1, c + 1, top, columnHeight), columns[c], Qt::AlignHCenter);
+    top += columnHeight + y(0.003);
+
+    // Fewer than three readings say nothing about a meal.
+    const auto figures = [this, &unit](const MealFigures &f) {
+        const bool enough = f.n >= kMealPairLeast && f.mean && f.share;
+        const QString none = QStringLiteral("\u2013");
+        return QStringList{QString::number(f.n), enough ? glucose(*f.mean) + unit : none,
+                           enough ? QStringLiteral("%1 %").arg(*f.share) : none};
+    };
+    const int mealNames[kMealCount] = {TextLine::Breakfast, TextLine::Lunch, TextLine::Dinner};
+    for (int m = 0; m < kMealCount; ++m) {
+        const QStringList texts = QStringList{m_input.text(mealNames[m])} + figures(meals[size_t(m)].before)
+                                  + figures(meals[size_t(m)].after);
+        QVector<int> widths(texts.size(), column);
+        widths[0] = cell(0, 0, 0, 1).width();
+        m_painter.setFont(bold);
+        const int height = std::max(rowOf(texts, widths), y(0.0175) - y(0.004));
+        const int rowHeight = height + y(0.004);
+        if (m % 2 == 1)
+            m_painter.fillRect(QRect(area.left(), top, area.width(), rowHeight), kPanel);
+        const int textTop = top + y(0.002);
+        m_painter.setFont(small);
+        wrapped(cell(0, 0, textTop, height), texts[0]);
+        m_painter.setFont(bold);
+        for (int c = 1; c < texts.size(); ++c)
+            wrapped(cell(c, c, textTop, height), texts[c], Qt::AlignHCenter);
+        top += rowHeight;
+    }
+    m_painter.setFont(small);
+}
+
+void ReportPainter::drawPage(const ReportPage &page, int number, int count, const ChartSource &charts)
+{
+    m_band = {number, count, page.kind == ReportPage::Kind::Chart};
     DrawPageHeader();
     DrawPageFooter();
     if (page.patientBlock) {

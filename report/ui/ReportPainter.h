@@ -48,6 +48,16 @@ struct ReportInput
     QString text(int line) const;
 };
 
+// What the painter wrote where: the rectangle a text takes and the cell or block
+// it has to stay inside. Tests listen; drawing never depends on it.
+struct DrawnText
+{
+    QString text;
+    QRect rect;
+    QRect bounds;
+};
+using TextProbe = std::function<void(const DrawnText &)>;
+
 // Draws the report's pages on any paint device: the preview box, a printer, a
 // picture or a PDF. W x H is the surface's size in device pixels; fonts are in
 // points of the device's resolution.
@@ -66,17 +76,44 @@ public:
     void DrawStatistics();
 
     // The whole page: header, footer, the patient block where the page has one,
-    // and its body (chart blocks from `charts`, or the logbook table).
-    void drawPage(const ReportPage &page, const ChartSource &charts);
+    // and its body (chart blocks from `charts`, or the logbook table). The band
+    // names the patient and the page: number of count, from 1.
+    void drawPage(const ReportPage &page, int number, int count, const ChartSource &charts);
+
+    void setTextProbe(TextProbe probe) { m_probe = std::move(probe); }
 
 private:
+    // The header and footer band's patient, page number and, on chart pages,
+    // period; drawn by DrawPageHeader and DrawPageFooter.
+    struct Band
+    {
+        int number = 0;
+        int count = 0;
+        bool period = false;
+    };
     // Fractions of W and H (below base), truncated toward zero.
     int x(double fraction) const;
     int y(double fraction, int base = 0) const;
     // Left, top, right, bottom as fractions; right and bottom are exclusive.
     QRect rect(double left, double top, double right, double bottom, int base = 0) const;
-    // Text with its top-left corner at the point.
-    void textOut(int left, int top, const QString &text);
+    // Text with its top-left corner at the point, on one line inside bounds
+    // (cut short with an ellipsis where it would leave them).
+    QRect textOut(int left, int top, const QString &text, const QRect &bounds);
+    // The text, or as much of it as fits width with an ellipsis.
+    QString cut(const QString &text, int width) const;
+    // One line aligned inside the box (left, centre or right; top or middle).
+    QRect textIn(const QRect &box, int align, const QString &text);
+    // Wrapped at word boundaries, or anywhere where a word is too long, inside the
+    // box; lines below its bottom are left off, the last one shown ends in an
+    // ellipsis. Returns the bottom of the last line (the box's top when none).
+    int wrapped(const QRect &box, const QString &text, int align = Qt::AlignLeft);
+    QStringList wrapLines(const QString &text, int width) const;
+    // The largest size up to points at which text fits width in the painter's
+    // face, not below minPoints.
+    void fitFont(const QString &text, int width, qreal points, qreal minPoints);
+    void drawStatisticsTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top);
+    void drawMealTable(const QRect &area, int &top);
+    void drawBadgeCaption(const ChartBlock &block, int b);
     // The black rule across the page at a height.
     void rule(int top);
     void stretch(const QImage &image, const QRect &target);
@@ -88,6 +125,8 @@ private:
     int m_w;
     int m_h;
     const ReportInput &m_input;
+    Band m_band;
+    TextProbe m_probe;
 };
 
 } // namespace glucalog

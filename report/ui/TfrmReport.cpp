@@ -15,6 +15,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -59,6 +60,8 @@ public:
         setObjectName(QStringLiteral("pb1"));
         setFixedSize(kPreviewSize);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // A click on the page gives it the keys.
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -196,9 +199,20 @@ void TfrmReport::captionTexts()
                  {chkLogBookPrint, kLineLogbook}, {chkStatsPrint, kLineStatistics}};
     for (const auto &b : boxes)
         setFittingText(b.box, font(), texts.text(b.line));
-    setFittingText(btnPdf, font(), texts.text(kLinePdf));
-    setFittingText(btnPrint, font(), texts.text(kLinePrint));
-    setFittingText(NxGlyphButton1, font(), texts.text(kLineSend));
+    // One face for the three buttons side by side: the largest that fits them all.
+    const struct
+    {
+        QPushButton *button;
+        int line;
+    } buttons[] = {{btnPdf, kLinePdf}, {btnPrint, kLinePrint}, {NxGlyphButton1, kLineSend}};
+    QFont common = font();
+    for (const auto &b : buttons) {
+        setFittingText(b.button, font(), texts.text(b.line));
+        if (QFontInfo(b.button->font()).pixelSize() < QFontInfo(common).pixelSize())
+            common = b.button->font();
+    }
+    for (const auto &b : buttons)
+        b.button->setFont(common);
 }
 
 void TfrmReport::showEvent(QShowEvent *event)
@@ -208,6 +222,8 @@ void TfrmReport::showEvent(QShowEvent *event)
         return;
     FormShow();
     FormActivate();
+    // The page keys work at once, without a click on the preview first.
+    pb1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmReport::hideEvent(QHideEvent *event)
@@ -335,7 +351,7 @@ void TfrmReport::preview(QPainter &painter, PageLayout layout)
     const QVector<ReportPage> pages = reportPages(reportChoices(), dm.settings, layout, readings);
     const int selected = sSpinEdit1->value();
     if (selected >= 1 && selected <= pages.size()) {
-        page.drawPage(pages[selected - 1], programChartSource(m_ctx));
+        page.drawPage(pages[selected - 1], selected, int(pages.size()), programChartSource(m_ctx));
     } else {
         page.DrawPageHeader();
         page.DrawPageFooter();

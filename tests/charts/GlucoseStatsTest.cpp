@@ -142,6 +142,40 @@ TEST(GlucoseStats, MealFiguresFollowTheLogbooksMark)
     EXPECT_FALSE(p->afterMeal.share.has_value());
 }
 
+TEST(GlucoseStats, MealPairsByThePatientsMealTimesAndTheMark)
+{
+    // Default meal times: breakfast 05:00-11:00, lunch 11:00-17:00, dinner 17:00-22:00.
+    auto set = readingSet({{"2026-03-01 06:00", 80},
+                           {"2026-03-01 06:30", 130},
+                           {"2026-03-02 07:00", 131},
+                           {"2026-03-02 08:00", 150}, // after mark in the before window: after
+                           {"2026-03-02 10:00", 179},
+                           {"2026-03-03 10:30", 180},
+                           {"2026-03-03 12:00", 100},
+                           {"2026-03-03 18:00", 120}, // no mark: in no cell
+                           {"2026-03-03 23:00", 100}}); // night: in no meal
+    for (int i : {0, 1, 2, 6, 8})
+        set->records[size_t(i)].beforeMeal = 1;
+    for (int i : {3, 4, 5})
+        set->records[size_t(i)].afterMeal = 1;
+    TimeRecord times;
+    const auto pairs = mealPairs(*set, spanOf(*set), mealMinutes(times));
+    const MealPair &breakfast = pairs[size_t(Meal::Breakfast)];
+    EXPECT_EQ(breakfast.before.n, 3);
+    EXPECT_NEAR(*breakfast.before.mean, 341.0 / 3, 1e-9);
+    EXPECT_EQ(breakfast.before.share, 67); // 80 and 130 inside 80-130, 131 not
+    EXPECT_EQ(breakfast.after.n, 3);
+    EXPECT_EQ(breakfast.after.share, 67); // 180 is not below 180
+    EXPECT_EQ(pairs[size_t(Meal::Lunch)].before.n, 1);
+    EXPECT_EQ(pairs[size_t(Meal::Lunch)].after.n, 0);
+    EXPECT_EQ(pairs[size_t(Meal::Dinner)].before.n, 0);
+    EXPECT_EQ(pairs[size_t(Meal::Dinner)].after.n, 0);
+
+    // A later breakfast leaves the 06:00 and 06:30 readings in the night.
+    times.BF_Breakfast = QStringLiteral("06:45");
+    EXPECT_EQ(mealPairs(*set, spanOf(*set), mealMinutes(times))[size_t(Meal::Breakfast)].before.n, 1);
+}
+
 TEST(GlucoseStats, RiskIndicesAndCategories)
 {
     const struct
@@ -224,6 +258,9 @@ TEST(GlucoseStats, HourlyBandsNeedFiveReadings)
     EXPECT_DOUBLE_EQ(bands[0].p25, 120);
     EXPECT_DOUBLE_EQ(bands[0].median, 140);
     EXPECT_DOUBLE_EQ(bands[0].p75, 160);
+    EXPECT_EQ(bands[0].n, 5);
+    EXPECT_DOUBLE_EQ(bands[0].p10, 108); // 100 + 0.4 x 20
+    EXPECT_DOUBLE_EQ(bands[0].p90, 184); // 160 + 0.6 x 40
 }
 
 } // namespace

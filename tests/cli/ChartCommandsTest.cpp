@@ -234,6 +234,16 @@ TEST_F(ChartCommands, StatsJsonOverTheFilesSpanInMgdl)
     EXPECT_EQ(doc["before_meal"].toObject()["mean"].toDouble(), 120);
     EXPECT_EQ(doc["after_meal"].toObject()["below180"].toInt(), 100);
     EXPECT_TRUE(doc["adrr_note"].toBool());
+    // One before-breakfast reading (07:30 in P1's breakfast): counted, but too few for a mean.
+    const QJsonArray meals = doc["meals"].toArray();
+    ASSERT_EQ(meals.size(), 3);
+    EXPECT_EQ(meals[0].toObject()["meal"].toString(), "breakfast");
+    EXPECT_EQ(meals[2].toObject()["meal"].toString(), "dinner");
+    const QJsonObject before = meals[0].toObject()["before"].toObject();
+    EXPECT_EQ(before["n"].toInt(), 1);
+    EXPECT_TRUE(before["mean"].isNull());
+    EXPECT_TRUE(before["in_80_130"].isNull());
+    EXPECT_TRUE(meals[1].toObject()["after"].toObject().contains("below180"));
 
     const QJsonObject empty =
         json(runCli(home.path(), {"stats", file(), "--first", "2010-01-01", "--last", "2010-01-31", "--json"}));

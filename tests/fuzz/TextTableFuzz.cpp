@@ -81,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     table.loadBytes(bytes);
     FUZZ_CHECK(changes == 1);
     FUZZ_CHECK(table.lines() == lines);
+    // A line the file lacks is empty, or English for our own lines.
     for (int n = 0; n <= TextLine::LastUsed + 1; ++n)
-        FUZZ_CHECK(table.text(n) == (n < lines.size() ? lines.at(n) : QString()));
+        FUZZ_CHECK(table.text(n) == (n < lines.size() && !lines.at(n).isEmpty() ? lines.at(n)
+                                                                                 : TextTable::text(QStringList(), n)));
     FUZZ_CHECK(table.text(-1).isEmpty());
     return 0;
 }

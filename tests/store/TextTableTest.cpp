@@ -99,6 +99,10 @@ TEST_F(TextTableFiles, ShortFileLeavesLaterEntriesEmpty)
     EXPECT_EQ(table.text(100), "");
     EXPECT_EQ(table.text(TextLine::Ready), "");
     EXPECT_EQ(table.text(TextLine::Searching), "");
+    // Our own report lines that a file made before them lacks read in English.
+    EXPECT_EQ(table.text(TextLine::PageOfPages), "Page %1 / %2");
+    EXPECT_EQ(table.text(TextLine::PieHypo), "Hypoglycemia");
+    EXPECT_EQ(table.text(TextLine::PlotOuterBand + 1), "");
 }
 
 TEST_F(TextTableFiles, EncodingsAndLineEndsGiveTheSameEntries)

@@ -147,8 +147,8 @@ QImage badge(int index, QSize size)
     QPainter p(&image);
     begin(p);
     switch (index) {
-    case 1: { // clock face with "24 HOUR"
-        const QPointF c(32, 16);
+    case 1: { // clock face; the report writes the view's name beside it
+        const QPointF c(32, 23);
         p.setPen(line(colour::accent, 2.4));
         p.setBrush(Qt::white);
         p.drawEllipse(c, 13, 13);
@@ -163,9 +163,6 @@ QImage badge(int index, QSize size)
         p.drawLine(c, c + QPointF(-5.5, -3));
         p.setPen(line(colour::ink, 1.5));
         p.drawLine(c, c + QPointF(4.2, -7.6));
-        p.setPen(colour::accentDeep);
-        p.setFont(font(10, true));
-        p.drawText(QRectF(0, 31, 64, 14), Qt::AlignCenter, QStringLiteral("24 HOUR"));
         break;
     }
     case 2: { // calendar sheet, one week marked
@@ -220,8 +217,7 @@ QImage badge(int index, QSize size)
     return image;
 }
 
-// The report's logbook header bar: light grey, thin frame, the six captions
-// centred over the table's columns (the column widths as fractions of the page).
+// The report's logbook header bar: light grey, thin frame.
 QImage logHeader(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -234,19 +230,7 @@ QImage logHeader(QSize size)
     p.drawRect(QRect(0, 0, size.width() - 1, size.height() - 1));
     p.setPen(QPen(QColor(255, 255, 255, 200), 1));
     p.drawLine(1, 1, size.width() - 2, 1);
-
-    constexpr double barWidth = 0.924984876 - 0.07138536;
-    const double cells[] = {0.11857, 0.1107, 0.10949, 0.14942, 0.17483, 0.19358};
-    const char *captions[] = {"NO.", "DATE", "TIME", "GLUCOSE", "Before/After", "Note"};
-    p.setPen(QColor(0x4a, 0x4f, 0x57));
-    p.setFont(font(22, true));
-    double x = 0;
-    for (int i = 0; i < 6; ++i) {
-        const double width = cells[i] / barWidth * size.width();
-        const QRectF cell(x, 0, qMin(width, size.width() - x), size.height());
-        p.drawText(cell, Qt::AlignCenter, QString::fromLatin1(captions[i]));
-        x += width;
-    }
+    // The column headings are the report's text lines, written over the bar.
     return image;
 }
 

@@ -6,6 +6,7 @@
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
+#include "store/TextTable.h"
 
 #include <QFile>
 #include <QHash>
@@ -102,6 +103,16 @@ TEST_F(PieScreen, DayButtonsSwitchTheSelectionTitleAndCounts)
     QTest::mouseClick(p.btnAllDay, Qt::LeftButton);
     EXPECT_TRUE(p.btnAllDay->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PieScreen, CategoryCaptionsComeFromTheLanguageFile)
+{
+    EXPECT_EQ(pie().area().categoryCaptions[size_t(RangeCategory::Above)], "Above Target");
+    ctx->texts().loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/German.lng"));
+    pie().btnAllDayClick(); // the screen reads its captions with each selection
+    const auto &captions = pie().area().categoryCaptions;
+    EXPECT_EQ(captions[size_t(RangeCategory::Above)], ctx->texts().text(TextLine::PieAbove));
+    EXPECT_EQ(captions[size_t(RangeCategory::Hypo)], QStringLiteral("Hypoglykämie"));
 }
 
 TEST_F(PieScreen, NoReadingOfTheSelectionShowsZeroLabelsButTheDatesOfAllReadings)

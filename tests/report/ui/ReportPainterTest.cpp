@@ -2,6 +2,7 @@
 
 #include "charts/GlucoseStats.h"
 #include "store/Patient.h"
+#include "store/Settings.h"
 #include "store/TextTable.h"
 
 #include <QImage>
@@ -49,7 +50,7 @@ public:
         QPointF at;
     };
 
-    explicit TextRecorder(int dpi = 96) : m_dpi(dpi), m_engine(this) {}
+    explicit TextRecorder(int dpi = 96, QSize size = QSize(W, H)) : m_dpi(dpi), m_size(size), m_engine(this) {}
     QPaintEngine *paintEngine() const override { return &m_engine; }
     QList<Text> texts;
 
@@ -65,8 +66,8 @@ protected:
     int metric(PaintDeviceMetric m) const override
     {
         switch (m) {
-        case PdmWidth: return W;
-        case PdmHeight: return H;
+        case PdmWidth: return m_size.width();
+        case PdmHeight: return m_size.height();
         case PdmDpiX:
         case PdmDpiY:
         case PdmPhysicalDpiX:
@@ -100,6 +101,7 @@ private:
         TextRecorder *m_device;
     };
     int m_dpi;
+    QSize m_size;
     mutable Engine m_engine;
 };
 
@@ -150,7 +152,7 @@ protected:
         QImage image(W, H, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        ReportPainter(p, image.size(), input).drawPage(page, &ReportPainterTest::chart);
+        ReportPainter(p, image.size(), input).drawPage(page, 1, 1, &ReportPainterTest::chart);
         return image;
     }
 
@@ -273,7 +275,7 @@ TEST_F(ReportPainterTest, LogbookTableRowsStopAtTheReadings)
     fill(35);
     EXPECT_EQ(numbers(recordTable(30, 230)),
               QStringList({"031", "032", "033", "034", "035"}));
-    EXPECT_TRUE(recordTable(35, 230).isEmpty());
+    EXPECT_TRUE(numbers(recordTable(35, 230)).isEmpty());
     EXPECT_EQ(numbers(recordTable(0, 736)).size(), 30);
 }
 
@@ -285,14 +287,17 @@ TEST_F(ReportPainterTest, LogbookCellTexts)
     readings->records[1].beforeMeal = 1;
     readings->records[1].controlSolution = 1;
     readings->records[1].expired = 1;
+    // The column headings first, as text lines over the bar, then the rows.
+    input.texts[87] = QStringLiteral("L87");
     const QStringList mg = recordTable(0, 736);
-    EXPECT_EQ(mg.mid(0, 6), QStringList({"001", "2026-03-01", "00:00", "601", "-", "-"}));
-    EXPECT_EQ(mg.mid(6, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
+    EXPECT_EQ(mg.mid(0, 6), QStringList({"L87", "DATE", "TIME", "GLUCOSE", "Before/After", "Note"}));
+    EXPECT_EQ(mg.mid(6, 6), QStringList({"001", "2026-03-01", "00:00", "601", "-", "-"}));
+    EXPECT_EQ(mg.mid(12, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
 
     input.displayUnit = 1;
     const QStringList mmol = recordTable(0, 736);
-    EXPECT_EQ(mmol.at(3), QStringLiteral("33.4"));
-    EXPECT_EQ(mmol.at(9), QStringLiteral("5.6"));
+    EXPECT_EQ(mmol.at(9), QStringLiteral("33.4"));
+    EXPECT_EQ(mmol.at(15), QStringLiteral("5.6"));
 }
 
 TEST_F(ReportPainterTest, PatientBlockTexts)
@@ -329,10 +334,11 @@ TEST_F(ReportPainterTest, PatientBlockTexts)
     // The item labels at their places: the ID at 0.1004 W.
     EXPECT_NEAR(find(QStringLiteral("ID : 1234-5678-9012-3456")).x(), 159, 1);
 
-    // Points of the surface's resolution: on a 600 dpi page the lines are 6.25 times as far apart.
-    TextRecorder printer(600);
+    // Points of the surface's resolution: on a 600 dpi sheet the lines are 6.25 times as far apart.
+    const QSize a4(4961, 7016); // A4 at 600 dpi
+    TextRecorder printer(600, a4);
     QPainter pp(&printer);
-    ReportPainter(pp, QSize(W, H), input).DrawPatientBlock();
+    ReportPainter(pp, a4, input).DrawPatientBlock();
     pp.end();
     QList<qreal> ys;
     for (const TextRecorder::Text &t : printer.texts)
@@ -419,7 +425,7 @@ TEST_F(ReportPainterTest, PictureReplayGivesTheSamePixels)
         QPicture picture;
         {
             QPainter p(&picture);
-            ReportPainter(p, QSize(W, H), input).drawPage(page, &ReportPainterTest::chart);
+            ReportPainter(p, QSize(W, H), input).drawPage(page, 1, 1, &ReportPainterTest::chart);
         }
         QImage replayed(W, H, QImage::Format_RGB32);
         replayed.fill(Qt::white);
@@ -432,6 +438,34 @@ TEST_F(ReportPainterTest, PictureReplayGivesTheSamePixels)
 }
 
 } // namespace
+
+TEST_F(ReportPainterTest, StatisticsPlotDrawsThe10To90BandOnlyFromThirtyReadingsInAnHour)
+{
+    // Readings in the second half of 08:00-09:00, 100 to 245 mg/dL: a column at
+    // 08:12 holds no dot and no 25-75 band, only the 10-90 band when it is drawn.
+    const auto column = [this](int n) {
+        fill(n);
+        for (int i = 0; i < n; ++i)
+            readings->records[size_t(i)].takenAt = *dt::encode(2026, 3, 1 + i) + (8 * 60 + 30 + i % 29) / 1440.0;
+        for (int i = 0; i < n; ++i)
+            readings->records[size_t(i)].value = std::int16_t(100 + i * 5);
+        readings->firstDateTime = readings->records[0].takenAt;
+        readings->lastDateTime = readings->records[size_t(n - 1)].takenAt;
+        ReportPage page;
+        page.kind = ReportPage::Kind::Statistics;
+        const QImage image = draw(page);
+        // The plot spans 0.13 W to 0.9 W over 24 hours.
+        const int x = int(0.13 * W + (8.2 / 24) * (int(0.9 * W) - int(0.13 * W)));
+        QList<QRgb> colours;
+        for (int y = int(0.8 * H); y < int(0.93 * H); ++y)
+            colours << image.pixel(x, y);
+        return colours;
+    };
+    const QList<QRgb> without = column(29);
+    const QList<QRgb> with = column(30);
+    EXPECT_NE(with, without);
+    EXPECT_EQ(column(29), without); // the same drawing gives the same pixels
+}
 
 TEST_F(ReportPainterTest, StatisticsPageBandBarColoursInOrder)
 {
@@ -479,3 +513,137 @@ TEST_F(ReportPainterTest, StatisticsPageBandBarColoursInOrder)
         EXPECT_NEAR(runs[size_t(b)].width, barWidth * shares[b] / 100, 3) << "band " << b;
     }
 }
+
+// Every text of every page kind, in every language file, both units and both
+// layouts, on the picture and on the preview: none over another, each inside its
+// cell or block and inside the page. The fixture holds the longest values.
+class ReportLayout : public ReportPainterTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void longValues()
+    {
+        // Ten days, eight readings a day: Hi and Lo, every mark, before and
+        // after each meal, afternoons for "PM".
+        const int hours[8] = {6, 8, 10, 12, 15, 18, 20, 23};
+        readings->count = 80;
+        for (int i = 0; i < 80; ++i) {
+            ReadingRecord &r = readings->records[size_t(i)];
+            r = ReadingRecord();
+            r.takenAt = *dt::encode(2026, 11, 11 + i / 8) + (hours[i % 8] * 60 + 7) / 1440.0;
+            r.value = std::int16_t(i % 9 == 0 ? 601 : i % 11 == 0 ? 5 : 60 + (i * 37) % 260);
+            if (i % 8 == 1 || i % 8 == 4 || i % 8 == 6)
+                r.afterMeal = 1;
+            else if (i % 8 != 7)
+                r.beforeMeal = 1;
+            if (i % 5 == 0)
+                r.expired = 1;
+            else if (i % 7 == 0)
+                r.controlSolution = 1;
+        }
+        readings->firstDateTime = readings->records[0].takenAt;
+        readings->lastDateTime = readings->records[79].takenAt;
+        input.patient.name = QString(60, QLatin1Char('W')) + QStringLiteral(" ") + QString(139, QLatin1Char('M'));
+        input.patient.model = QString(200, QLatin1Char('X'));
+        input.patient.comment = encodeComment(QString(120, QLatin1Char('c')) + QStringLiteral("\r\n")
+                                              + QStringLiteral("line\r\n").repeated(12) + QString(80, QLatin1Char('d')));
+        input.timePattern = QStringLiteral("AM/PM HH:MM");
+    }
+
+    void setUnit(int unit)
+    {
+        input.displayUnit = unit;
+        const double scale = unit == 0 ? 1.0 : 1 / 18.01;
+        input.patient.lowerTarget = float(80 * scale);
+        input.patient.upperTarget = float(180 * scale);
+        input.patient.hyperLimit = float(300 * scale);
+        input.patient.hypoLimit = float(60 * scale);
+    }
+
+    static ChartPicture longNote(ReportChart, int)
+    {
+        ChartPicture c;
+        c.size = QSize(100, 50);
+        c.note = QStringLiteral("A note that goes on and on ").repeated(12) + QStringLiteral("\n")
+                 + QString(150, QLatin1Char('n')) + QStringLiteral("\nlast\nlines\nof\nthe\nnote");
+        return c;
+    }
+
+    // The faults on one page, as readable lines.
+    QStringList faults(const ReportPage &page, int number, int count, QSize surface, int dpi)
+    {
+        QVector<DrawnText> texts;
+        TextRecorder device(dpi, surface);
+        {
+            QPainter p(&device);
+            ReportPainter painter(p, surface, input);
+            painter.setTextProbe([&texts](const DrawnText &t) { texts << t; });
+            painter.drawPage(page, number, count, &ReportLayout::longNote);
+        }
+        const auto show = [](const DrawnText &t) {
+            return QStringLiteral("\"%1\" (%2,%3 %4x%5)")
+                .arg(t.text.left(40))
+                .arg(t.rect.x())
+                .arg(t.rect.y())
+                .arg(t.rect.width())
+                .arg(t.rect.height());
+        };
+        QStringList out;
+        // Every page names the patient and itself.
+        const QString pageText = TextTable::text(input.texts, TextLine::PageOfPages).arg(number).arg(count);
+        if (std::none_of(texts.begin(), texts.end(), [&](const DrawnText &t) { return t.text == pageText; }))
+            out << QStringLiteral("no \"%1\"").arg(pageText);
+        if (std::none_of(texts.begin(), texts.end(), [&](const DrawnText &t) { return t.text.contains(input.patientId); }))
+            out << QStringLiteral("no patient");
+        const QRect whole(QPoint(0, 0), surface);
+        for (int i = 0; i < texts.size(); ++i) {
+            const DrawnText &a = texts[i];
+            if (!a.bounds.contains(a.rect))
+                out << show(a) + QStringLiteral(" leaves its cell (%1,%2 %3x%4)")
+                                     .arg(a.bounds.x())
+                                     .arg(a.bounds.y())
+                                     .arg(a.bounds.width())
+                                     .arg(a.bounds.height());
+            if (!whole.contains(a.rect))
+                out << show(a) + QStringLiteral(" leaves the page");
+            for (int j = i + 1; j < texts.size(); ++j)
+                if (a.rect.intersects(texts[j].rect))
+                    out << show(a) + QStringLiteral(" overlaps ") + show(texts[j]);
+        }
+        return out;
+    }
+};
+
+TEST_P(ReportLayout, NoTextOverAnotherOrOutsideItsCell)
+{
+    TextTable table;
+    table.loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/") + languageName(GetParam())
+                   + QStringLiteral(".lng"));
+    input.texts = table.lines();
+    longValues();
+    ReportChoices all;
+    all.stats = true;
+    const struct
+    {
+        QSize size;
+        int dpi;
+    } surfaces[] = {{QSize(1588, 2300), 192}, {QSize(793, 1150), 96}};
+    for (int unit : {0, 1}) {
+        setUnit(unit);
+        for (PageLayout layout : {PageLayout::Grouped, PageLayout::Single}) {
+            const QVector<ReportPage> pages = reportPages(all, SettingManager(), layout, readings->count);
+            ASSERT_GE(pages.size(), 7);
+            for (const auto &surface : surfaces)
+                for (int page = 0; page < pages.size(); ++page) {
+                    const QStringList found = faults(pages[page], page + 1, int(pages.size()), surface.size, surface.dpi);
+                    EXPECT_TRUE(found.isEmpty())
+                        << "unit " << unit << ", layout " << int(layout) << ", " << surface.size.width()
+                        << " wide, page " << page + 1 << ":\n  " << found.join(QStringLiteral("\n  ")).toStdString();
+                }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, ReportLayout, ::testing::Range(0, 11),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return languageName(info.param).toStdString();
+                         });

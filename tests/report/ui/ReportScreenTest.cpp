@@ -24,6 +24,7 @@
 #include <QPaintEngine>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTextItem>
 
@@ -201,6 +202,56 @@ TEST_F(ReportScreen, ChoicesPageCountAndTheSelector)
     saved.average = true;
     saved.logBook = false;
     EXPECT_EQ(loadReportChoices(settingsFile()), saved);
+}
+
+TEST_F(ReportScreen, ThePageKeysWorkAsSoonAsTheScreenShowsAndAfterAClickOnThePage)
+{
+    useReadings(75);
+    ctx->frmMain->actBtnReportExecute();
+    TfrmReport &r = report();
+    ASSERT_EQ(r.pageCount(), 3);
+    // No click first: the keys go where the window's focus is.
+    ASSERT_EQ(r.window()->focusWidget(), r.pb1);
+    QTest::keyClick(r.window()->focusWidget(), Qt::Key_PageDown);
+    QTest::keyClick(r.window()->focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(r.sSpinEdit1->value(), 3);
+
+    // Another control took the keys; a click on the page takes them back.
+    r.chkPiePrint->setFocus();
+    ASSERT_EQ(r.window()->focusWidget(), r.chkPiePrint);
+    QTest::mouseClick(r.pb1, Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    EXPECT_EQ(r.window()->focusWidget(), r.pb1);
+    QTest::keyClick(r.window()->focusWidget(), Qt::Key_PageUp);
+    EXPECT_EQ(r.sSpinEdit1->value(), 2);
+}
+
+TEST_F(ReportScreen, GermanCaptionsStayInTheirBoxesAndTheButtonsShareOneFace)
+{
+    TfrmReport &r = report();
+    const auto boxesFit = [&r] {
+        for (QCheckBox *box : {r.chkDevPrint, r.chkPiePrint, r.chkAvgPrint, r.chkLogBookPrint, r.chkStatsPrint}) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            option.text = box->text();
+            const QRect contents = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_LE(contents.left() + QFontMetrics(box->font()).horizontalAdvance(box->text()), box->width())
+                << box->text().toStdString();
+        }
+    };
+    const QString german = QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/German.lng");
+    ctx->texts().loadFile(german);
+    EXPECT_EQ(r.chkPiePrint->text(), QStringLiteral("Kreis (Kreisdiagramm)"));
+    boxesFit();
+    EXPECT_EQ(r.btnPdf->font(), r.btnPrint->font());
+    EXPECT_EQ(r.btnPdf->font(), r.NxGlyphButton1->font());
+
+    // A caption too long even in the smallest type is cut short, whole in the tooltip.
+    QFile file(german);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString longer = QStringLiteral("Kreis (Kreisdiagramm) der Messwerte im Zielbereich");
+    ctx->texts().loadBytes(file.readAll().replace("Kreis (Kreisdiagramm)", longer.toUtf8()));
+    boxesFit();
+    EXPECT_EQ(r.chkPiePrint->toolTip(), longer);
 }
 
 TEST_F(ReportScreen, AnEmptyReadingSetHasNoPagesAndAnEmptyPreview)
