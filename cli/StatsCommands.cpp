@@ -42,9 +42,9 @@ QString valueAt(const ValueAt &v)
 QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &stats)
 {
     JsonObject doc;
-    doc.add(QStringLiteral("first"), dayText(window.first)).add(QStringLiteral("last"), dayText(window.last));
     if (!stats) {
-        // No readings, no figures: null rather than zeros that read as results.
+        // No readings, no figures: null rather than zeros or 1899-12-30 that read as results.
+        doc.addRaw(QStringLiteral("first"), QStringLiteral("null")).addRaw(QStringLiteral("last"), QStringLiteral("null"));
         doc.add(QStringLiteral("n"), 0);
         for (const char *key : {"days", "days_with_readings", "per_day", "mean", "sd", "cv", "median", "min", "max",
                                 "bands", "in_target", "below70_count", "below54_count", "before_meal", "after_meal",
@@ -54,6 +54,7 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
     }
     const GlucoseStats &s = *stats;
     const auto band = [&s](GlucoseBand b) { return s.bands[size_t(b)]; };
+    doc.add(QStringLiteral("first"), dayText(window.first)).add(QStringLiteral("last"), dayText(window.last));
     doc.add(QStringLiteral("n"), s.n)
         .add(QStringLiteral("days"), s.days)
         .add(QStringLiteral("days_with_readings"), s.daysWithReadings)
@@ -93,11 +94,11 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
 
 void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &stats)
 {
-    out() << "window\t" << dayText(window.first) << " to " << dayText(window.last) << '\n';
     if (!stats) {
         out() << "no readings in the window\n";
         return;
     }
+    out() << "window\t" << dayText(window.first) << " to " << dayText(window.last) << '\n';
     const GlucoseStats &s = *stats;
     const auto number = [](double v) { return QString::number(v, 'f', 1); };
     const auto optional = [&number](const std::optional<double> &v) { return v ? number(*v) : QStringLiteral("-"); };
@@ -135,7 +136,7 @@ int runStats(Context &ctx, const QStringList &rawArgs)
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const auto set = loadReadingSet(args.file);
-    const ChartPatient patient = loadChartPatient(ctx, optionValue(args, "--patient"));
+    const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
     const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};
     const std::optional<GlucoseStats> stats =
         glucoseStats(*set, window, chartThresholds(patient.record, patient.limitsInMmol));

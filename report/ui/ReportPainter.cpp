@@ -259,6 +259,14 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
         edges[c + 1] = static_cast<int>(edge);
     }
 
+    // The glucose heading states the unit its cells are in.
+    const QRect glucoseHeading(QPoint(edges[3], y(0, top)), QPoint(edges[4] - 1, y(0.022534014, top) - 1));
+    m_painter.save();
+    m_painter.setFont(arial(6));
+    m_painter.setPen(kHeaderText);
+    m_painter.drawText(glucoseHeading.adjusted(0, 0, -x(0.004), 0), Qt::AlignRight | Qt::AlignVCenter, unitText());
+    m_painter.restore();
+
     const int y0 = y(0.022534, top);
     const double rowHeight = 0.85 * 0.025 * m_h;
     const QFontMetrics metrics = m_painter.fontMetrics();
@@ -341,10 +349,7 @@ void ReportPainter::DrawStatistics()
         left = right;
 
         // Legend below the bar: swatch, range and share, one fifth of the width each.
-        const BandEdges edges = glucoseBandEdges(band);
-        const QString range = edges.low == 0    ? QStringLiteral("< ") + glucose(edges.high + 1)
-                              : edges.high == 0 ? QStringLiteral("> ") + glucose(edges.low - 1)
-                                                : glucose(edges.low) + QStringLiteral(" - ") + glucose(edges.high);
+        const QString range = glucoseBandRangeText(band, m_input.displayUnit);
         const double legendLeft = 0.072 + b * 0.171;
         const QRect swatch = rect(legendLeft, 0.398, legendLeft + 0.012, 0.406);
         m_painter.fillRect(swatch, colour);

@@ -363,6 +363,8 @@ void TfrmReport::btnPrint2Click(QObject *sender)
 void TfrmReport::print(PageLayout layout, QObject *sender)
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
+    // Nothing to print is said before a printer is looked for.
+    checkReportHasPages(job);
     const std::unique_ptr<QPrinter> printer =
         reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(kLineReport));
     // A 500-reading report has 22 pages: long enough to want a way out.
@@ -399,7 +401,7 @@ void TfrmReport::btn2Click()
 void TfrmReport::writePictures(PageLayout layout)
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
-    m_pictureCount = writeReportPictures(job, baseName());
+    m_pictureFiles = writeReportPictures(job, baseName());
 }
 
 void TfrmReport::btnPdfClick()
@@ -498,12 +500,21 @@ void TfrmReport::tmrSendTimer()
     tmrSend->stop();
     if (!m_ftp)
         return;
-    m_ctx.mainDM->readSettings();
-    const QString base = baseName();
-    QStringList files;
-    for (int n = 1; n <= m_pictureCount; ++n)
-        files << reportPictureName(base, n);
+    try {
+        uploadExportedPictures();
+    } catch (...) {
+        // Whatever failed ends this send; the application's handler shows it.
+        m_ftp.reset();
+        endSend();
+        throw;
+    }
+}
 
+void TfrmReport::uploadExportedPictures()
+{
+    // The files the export wrote, not names made again now: the login takes a
+    // while, and another patient may have been chosen meanwhile.
+    const QStringList files = m_pictureFiles;
     auto outcome = std::make_shared<FtpUploadOutcome>();
     const int count = int(files.size());
     const FtpUploadProgress progress = [bar = pbSend, count](int picture, qint64 sent, qint64 total) {
@@ -516,7 +527,13 @@ void TfrmReport::tmrSendTimer()
     // Logging out and closing wait on the server too, so they stay off this thread.
     runFtpWork(
         [connection = std::shared_ptr<FtpConnection>(std::move(m_ftp)), files, outcome, progress]() mutable {
-            *outcome = uploadPictures(*connection, files, progress);
+            try {
+                *outcome = uploadPictures(*connection, files, progress);
+            } catch (const std::exception &e) {
+                // Nothing may leave the worker: the send ends with the failure shown.
+                outcome->failedFile = files.value(std::min(outcome->uploaded, int(files.size()) - 1));
+                outcome->reason = QString::fromLocal8Bit(e.what());
+            }
             connection.reset();
         },
         [this, outcome] {
