@@ -167,6 +167,7 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
 
     const PageLayout layout = layoutOr(layoutName, dm.settings);
     const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
+    checkReportHasPages(job);
 
     QStringList written;
     if (!jpegDir.isEmpty()) {

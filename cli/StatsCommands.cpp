@@ -36,7 +36,17 @@ QString jsonNumber(const std::optional<T> &value)
 
 QString valueAt(const ValueAt &v)
 {
-    return JsonObject().add(QStringLiteral("value"), v.value).add(QStringLiteral("at"), atText(v.at)).toString();
+    return JsonObject()
+        .add(QStringLiteral("value"), v.value)
+        .add(QStringLiteral("held"), v.held)
+        .add(QStringLiteral("at"), atText(v.at))
+        .toString();
+}
+
+// A lowest or highest reading as the logbook names it.
+QString heldText(const ValueAt &v)
+{
+    return v.held > 600 ? QStringLiteral("Hi") : v.held < 10 ? QStringLiteral("Lo") : QString::number(v.value);
 }
 
 QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &stats)
@@ -107,8 +117,8 @@ void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &st
           << number(s.perDay) << '\n'
           << "mean\t" << number(s.mean) << "\tsd " << optional(s.sd) << "\tcv " << optional(s.cv) << " %\tmedian "
           << number(s.median) << '\n'
-          << "min\t" << s.min.value << "\t" << atText(s.min.at) << '\n'
-          << "max\t" << s.max.value << "\t" << atText(s.max.at) << '\n'
+          << "min\t" << heldText(s.min) << "\t" << atText(s.min.at) << '\n'
+          << "max\t" << heldText(s.max) << "\t" << atText(s.max.at) << '\n'
           << "bands\t<54 " << s.bands[0] << " %\t54-69 " << s.bands[1] << " %\t70-180 " << s.bands[2]
           << " %\t181-250 " << s.bands[3] << " %\t>250 " << s.bands[4] << " %\n"
           << "in target\t" << s.inTarget << " %\tbelow 70 " << s.below70 << "\tbelow 54 " << s.below54 << '\n'

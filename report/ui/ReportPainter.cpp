@@ -260,12 +260,12 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
     }
 
     // The glucose heading states the unit its cells are in.
-    const QRect glucoseHeading(QPoint(edges[3], y(0, top)), QPoint(edges[4] - 1, y(0.022534014, top) - 1));
-    m_painter.save();
     m_painter.setFont(arial(6));
     m_painter.setPen(kHeaderText);
-    m_painter.drawText(glucoseHeading.adjusted(0, 0, -x(0.004), 0), Qt::AlignRight | Qt::AlignVCenter, unitText());
-    m_painter.restore();
+    const QFontMetrics unitMetrics = m_painter.fontMetrics();
+    textOut(edges[4] - x(0.004) - unitMetrics.horizontalAdvance(unitText()),
+            y(0, top) + (y(0.022534014, top) - y(0, top) - unitMetrics.height()) / 2, unitText());
+    m_painter.setFont(arial(10));
 
     const int y0 = y(0.022534, top);
     const double rowHeight = 0.85 * 0.025 * m_h;

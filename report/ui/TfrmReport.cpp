@@ -401,12 +401,15 @@ void TfrmReport::btn2Click()
 void TfrmReport::writePictures(PageLayout layout)
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
+    // Nothing to write is said before the folder and the name are looked at.
+    checkReportHasPages(job);
     m_pictureFiles = writeReportPictures(job, baseName());
 }
 
 void TfrmReport::btnPdfClick()
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), pageLayoutOf(m_ctx.mainDM->settings));
+    checkReportHasPages(job);
     const QString file = reportPdfName(baseName());
     writeReportPdf(job, file, m_ctx.texts().text(kLineReport));
     m_ctx.showMessage(m_ctx.texts().text(kLinePdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));

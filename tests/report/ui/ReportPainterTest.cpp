@@ -273,7 +273,7 @@ TEST_F(ReportPainterTest, LogbookTableRowsStopAtTheReadings)
     fill(35);
     EXPECT_EQ(numbers(recordTable(30, 230)),
               QStringList({"031", "032", "033", "034", "035"}));
-    EXPECT_TRUE(recordTable(35, 230).isEmpty());
+    EXPECT_EQ(recordTable(35, 230), QStringList{"mg/dL"}); // the heading's unit alone
     EXPECT_EQ(numbers(recordTable(0, 736)).size(), 30);
 }
 
@@ -285,14 +285,17 @@ TEST_F(ReportPainterTest, LogbookCellTexts)
     readings->records[1].beforeMeal = 1;
     readings->records[1].controlSolution = 1;
     readings->records[1].expired = 1;
+    // The heading names the unit; a held 601 is "Hi", never a glucose value.
     const QStringList mg = recordTable(0, 736);
-    EXPECT_EQ(mg.mid(0, 6), QStringList({"001", "2026-03-01", "00:00", "601", "-", "-"}));
-    EXPECT_EQ(mg.mid(6, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
+    EXPECT_EQ(mg.at(0), QStringLiteral("mg/dL"));
+    EXPECT_EQ(mg.mid(1, 6), QStringList({"001", "2026-03-01", "00:00", "Hi", "-", "-"}));
+    EXPECT_EQ(mg.mid(7, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
 
     input.displayUnit = 1;
     const QStringList mmol = recordTable(0, 736);
-    EXPECT_EQ(mmol.at(3), QStringLiteral("33.4"));
-    EXPECT_EQ(mmol.at(9), QStringLiteral("5.6"));
+    EXPECT_EQ(mmol.at(0), QStringLiteral("mmol/L"));
+    EXPECT_EQ(mmol.at(4), QStringLiteral("Hi"));
+    EXPECT_EQ(mmol.at(10), QStringLiteral("5.6"));
 }
 
 TEST_F(ReportPainterTest, PatientBlockTexts)

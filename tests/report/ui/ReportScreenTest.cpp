@@ -504,7 +504,7 @@ TEST_F(ReportExport, NoReadingsOrNoTickedBoxOutputsNothingAndSaysWhy)
         {"send", [](TfrmReport &r) { r.actSendEmailExecute(); }},
     };
     for (const Case &c : cases) {
-        useSettings(transfer(), "[Internet]\r\nSave Type=2\r\n" + c.settings);
+        useSettings(transfer(), "Save Type=2\r\n" + c.settings);
         showReport(c.readings);
         for (const Output &o : outputs) {
             SCOPED_TRACE(std::string(c.what) + ", " + o.what);
@@ -514,6 +514,7 @@ TEST_F(ReportExport, NoReadingsOrNoTickedBoxOutputsNothingAndSaysWhy)
             EXPECT_TRUE(QDir(transfer()).isEmpty());
             EXPECT_EQ(report().pictureCount(), 0);
         }
+        report().hide(); // the next showing reads the next choices
     }
 }
 
@@ -716,6 +717,7 @@ TEST_F(ReportSend, TheUploadSendsTheExportedFilesWhateverIsChosenDuringTheLogin)
         EXPECT_EQ(server.remoteFile(pictureName(n)), localPicture(n)) << n;
 
     // A failure before the first file ends the send: shown, and Send usable again.
+    showReport(35);
     messages.clear();
     report().actSendEmailExecute();
     ASSERT_TRUE(report().sending());
