@@ -110,9 +110,10 @@ LbgiCategory lbgiCategory(double lbgi)
 
 HbgiCategory hbgiCategory(double hbgi)
 {
-    if (hbgi <= 5.0)
+    // Kovatchev's steps for the high index.
+    if (hbgi <= 4.5)
         return HbgiCategory::Low;
-    if (hbgi <= 10.0)
+    if (hbgi <= 9.0)
         return HbgiCategory::Moderate;
     return HbgiCategory::High;
 }
@@ -176,9 +177,10 @@ std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindo
 
     forEachCounted(set, window, [&](const ReadingRecord &r) {
         const int v = countedValue(r.value);
-        if (values.empty() || v < s.min.value)
+        // By held values: a Lo is the lowest even where it counts as 20.
+        if (values.empty() || r.value < s.min.held)
             s.min = {v, r.value, r.takenAt};
-        if (values.empty() || v > s.max.value)
+        if (values.empty() || r.value > s.max.held)
             s.max = {v, r.value, r.takenAt};
         values.push_back(v);
         ++s.bandCounts[size_t(glucoseBand(r.value))];

@@ -80,6 +80,9 @@ PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime to
 
 PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set)
 {
+    // An empty set has no span; its zero dates would show as 1899-12-30.
+    if (set.count <= 0)
+        return current;
     return PickerDates{withDate(current.first, dt::wholeDays(set.firstDateTime)),
                        withDate(current.last, dt::wholeDays(set.lastDateTime))};
 }

@@ -4,6 +4,7 @@
 #include "store/ReadingFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -65,8 +66,10 @@ const char *const kUsage =
     "Options:\n"
     "  --home DIR   use DIR as the program's folder: settings, default.Ini,\n"
     "               language files and the default data folders\n"
-    "  --patient ID take the limits, meal times and working days from that\n"
-    "               patient's file in the save folder (default: default.Ini)\n"
+    "  --patient ID the patient of a FILE that lies in no patient folder of the\n"
+    "               save folder (a FILE in one belongs to that folder's patient);\n"
+    "               report and send stop without one, the other commands take\n"
+    "               default.Ini and say so\n"
     "  --port DEV   use this serial port instead of searching for the meter\n"
     "               cable (other cables, simulators); you must be allowed to\n"
     "               open it (on Debian: member of the group \"dialout\")\n"
@@ -170,11 +173,53 @@ std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
     return set;
 }
 
-ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id)
+namespace {
+
+// The patient of a patient folder "<id>_<name>" of the save folder holding
+// FILE: the list's file of the identifier its pat.Inf holds, or that copy
+// itself when the list lost it. Nothing when FILE lies elsewhere.
+std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString &readingFile, bool mmol)
+{
+    if (saveFolder.isEmpty())
+        return std::nullopt;
+    const QDir folder = QFileInfo(readingFile).absoluteDir();
+    QDir parent = folder;
+    const QString save = QFileInfo(saveFolder).canonicalFilePath();
+    if (save.isEmpty() || !parent.cdUp() || parent.canonicalPath() != save)
+        return std::nullopt;
+    const QString name = folder.dirName();
+    const qsizetype cut = name.indexOf(QLatin1Char('_'));
+    const QString id = name.left(cut);
+    UserRecord copy;
+    if (cut <= 0 || !isSafePathComponent(id) || !readPatientAs(copy, patientCopyPath(folder.path()), id, mmol))
+        return std::nullopt;
+    UserRecord listed;
+    if (readPatientAs(listed, patientFilePath(saveFolder, id), id, mmol))
+        return listed;
+    return copy;
+}
+
+} // namespace
+
+ChartPatient commandPatient(const Context &ctx, const QString &readingFile, const std::optional<QString> &id,
+                            PatientNeed need)
 {
     ChartPatient patient;
     const bool mmol = ctx.settings.displayUnit != 0;
+    if (const std::optional<UserRecord> owner = folderPatient(ctx.settings.saveFolder, readingFile, mmol)) {
+        if (id && *id != owner->id)
+            throw GlucalogError(QStringLiteral("The reading file \"%1\" belongs to the patient \"%2\", not \"%3\".")
+                                    .arg(QDir::toNativeSeparators(readingFile), owner->id, *id));
+        patient.record = *owner;
+        patient.limitsInMmol = mmol;
+        return patient;
+    }
     if (!id) {
+        if (need == PatientNeed::Required)
+            throw GlucalogError(QStringLiteral("no patient for %1: pass --patient ID")
+                                    .arg(QDir::toNativeSeparators(readingFile)));
+        err() << "warning: no patient for " << QDir::toNativeSeparators(readingFile)
+              << ": the limits, meal times and working days of default.Ini are used" << Qt::endl;
         // Without a default patient file the record's own defaults apply, in mg/dL.
         patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
         return patient;
@@ -182,7 +227,7 @@ ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &
     if (!isSafePathComponent(*id))
         throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
     const QString path = patientFilePath(ctx.settings.saveFolder, *id);
-    if (!readPatient(patient.record, path, mmol))
+    if (!readPatientAs(patient.record, path, *id, mmol))
         throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
                                 .arg(*id, QDir::toNativeSeparators(path)));
     patient.limitsInMmol = mmol;

@@ -70,8 +70,19 @@ struct ChartPatient
     bool limitsInMmol = false;
 };
 
-// The patient of --patient ID from the save folder, or default.Ini without one.
-// Throws GlucalogError for an unsafe or unknown identifier.
-ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id);
+// Whether a command must name its patient: a report or a send for nobody is
+// refused; the chart and statistics commands go on with default.Ini.
+enum class PatientNeed { Required, DefaultAllowed };
+
+// The one patient rule of every command over a reading file, with the settings
+// read: a FILE in a patient folder "<id>_<name>" of the save folder belongs to
+// that folder's patient, by the identifier of its pat.Inf (--patient may only
+// name the same one); otherwise --patient ID from the save folder; otherwise
+// Required stops with "no patient for FILE: pass --patient ID" and
+// DefaultAllowed takes default.Ini and says so on stderr. Throws GlucalogError
+// for an unsafe or unknown identifier and for a patient file holding another
+// identifier than it was looked up by.
+ChartPatient commandPatient(const Context &ctx, const QString &readingFile, const std::optional<QString> &id,
+                            PatientNeed need);
 
 } // namespace glucalog::cli

@@ -71,8 +71,8 @@ int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString>
     loadSettingsAndTexts(ctx);
     const ReportChoices choices = loadReportChoices(ctx.paths.settingsFile());
     const auto set = loadReadingSet(args.file);
-    // The patient only shows on the patient block; an unknown one is still an error.
-    loadChartPatient(ctx, optionValue(args, "--patient"));
+    // No patient shows in the page list; an unknown one is still an error.
+    commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
 
     const PageLayout layout = layoutOr(layoutName, ctx.settings);
     const QVector<ReportPage> pages = reportPages(choices, ctx.settings, layout, set->count);
@@ -144,7 +144,7 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
         throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
-    const ChartPatient chartPatient = loadChartPatient(ctx, patientId);
+    const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
 
     // The program itself, never shown: its chart screens draw the chart blocks.
     AppContext app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
@@ -163,19 +163,16 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
 
     UserRecord &patient = app.frmNewUser->record();
     patient = chartPatient.record;
-    if (!patientId)
-        patient.id = unknownPatientId();
     app.frmMain->setPatient(patient.id, patient.name);
 
     const PageLayout layout = layoutOr(layoutName, dm.settings);
     const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
+    checkReportHasPages(job);
 
     QStringList written;
     if (!jpegDir.isEmpty()) {
         const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp);
-        const int count = writeReportPictures(job, base);
-        for (int page = 1; page <= count; ++page)
-            written << reportPictureName(base, page);
+        written = writeReportPictures(job, base);
     } else {
         writeReportPdf(job, pdfFile, app.texts().text(21));
         written << pdfFile;

@@ -36,7 +36,17 @@ QString jsonNumber(const std::optional<T> &value)
 
 QString valueAt(const ValueAt &v)
 {
-    return JsonObject().add(QStringLiteral("value"), v.value).add(QStringLiteral("at"), atText(v.at)).toString();
+    return JsonObject()
+        .add(QStringLiteral("value"), v.value)
+        .add(QStringLiteral("held"), v.held)
+        .add(QStringLiteral("at"), atText(v.at))
+        .toString();
+}
+
+// A lowest or highest reading as the logbook names it.
+QString heldText(const ValueAt &v)
+{
+    return v.held > 600 ? QStringLiteral("Hi") : v.held < 10 ? QStringLiteral("Lo") : QString::number(v.value);
 }
 
 // Below the least count a meal's mean and share are null, as the report shows "-".
@@ -68,9 +78,9 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
                   const std::array<MealPair, kMealCount> &meals)
 {
     JsonObject doc;
-    doc.add(QStringLiteral("first"), dayText(window.first)).add(QStringLiteral("last"), dayText(window.last));
     if (!stats) {
-        // No readings, no figures: null rather than zeros that read as results.
+        // No readings, no figures: null rather than zeros or 1899-12-30 that read as results.
+        doc.addRaw(QStringLiteral("first"), QStringLiteral("null")).addRaw(QStringLiteral("last"), QStringLiteral("null"));
         doc.add(QStringLiteral("n"), 0);
         for (const char *key : {"days", "days_with_readings", "per_day", "mean", "sd", "cv", "median", "min", "max",
                                 "bands", "in_target", "below70_count", "below54_count", "before_meal", "after_meal",
@@ -80,6 +90,7 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
     }
     const GlucoseStats &s = *stats;
     const auto band = [&s](GlucoseBand b) { return s.bands[size_t(b)]; };
+    doc.add(QStringLiteral("first"), dayText(window.first)).add(QStringLiteral("last"), dayText(window.last));
     doc.add(QStringLiteral("n"), s.n)
         .add(QStringLiteral("days"), s.days)
         .add(QStringLiteral("days_with_readings"), s.daysWithReadings)
@@ -121,11 +132,11 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
 void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &stats,
                 const std::array<MealPair, kMealCount> &meals)
 {
-    out() << "window\t" << dayText(window.first) << " to " << dayText(window.last) << '\n';
     if (!stats) {
         out() << "no readings in the window\n";
         return;
     }
+    out() << "window\t" << dayText(window.first) << " to " << dayText(window.last) << '\n';
     const GlucoseStats &s = *stats;
     const auto number = [](double v) { return QString::number(v, 'f', 1); };
     const auto optional = [&number](const std::optional<double> &v) { return v ? number(*v) : QStringLiteral("-"); };
@@ -134,8 +145,8 @@ void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &st
           << number(s.perDay) << '\n'
           << "mean\t" << number(s.mean) << "\tsd " << optional(s.sd) << "\tcv " << optional(s.cv) << " %\tmedian "
           << number(s.median) << '\n'
-          << "min\t" << s.min.value << "\t" << atText(s.min.at) << '\n'
-          << "max\t" << s.max.value << "\t" << atText(s.max.at) << '\n'
+          << "min\t" << heldText(s.min) << "\t" << atText(s.min.at) << '\n'
+          << "max\t" << heldText(s.max) << "\t" << atText(s.max.at) << '\n'
           << "bands\t<54 " << s.bands[0] << " %\t54-69 " << s.bands[1] << " %\t70-180 " << s.bands[2]
           << " %\t181-250 " << s.bands[3] << " %\t>250 " << s.bands[4] << " %\n"
           << "in target\t" << s.inTarget << " %\tbelow 70 " << s.below70 << "\tbelow 54 " << s.below54 << '\n'
@@ -171,7 +182,7 @@ int runStats(Context &ctx, const QStringList &rawArgs)
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const auto set = loadReadingSet(args.file);
-    const ChartPatient patient = loadChartPatient(ctx, optionValue(args, "--patient"));
+    const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
     const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};
     const std::optional<GlucoseStats> stats =
         glucoseStats(*set, window, chartThresholds(patient.record, patient.limitsInMmol));

@@ -229,7 +229,7 @@ int runTrend(Context &ctx, const QStringList &rawArgs)
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const auto set = loadReadingSet(args.file);
-    const ChartPatient patient = loadChartPatient(ctx, optionValue(args, "--patient"));
+    const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
     const ChartThresholds thresholds = chartThresholds(patient.record, patient.limitsInMmol);
     const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};
 
@@ -298,7 +298,7 @@ int runPie(Context &ctx, const QStringList &rawArgs)
 
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const auto set = loadReadingSet(args.file);
-    const ChartPatient patient = loadChartPatient(ctx, optionValue(args, "--patient"));
+    const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
 
     // Like the pie screen, a file of fewer than two readings counts nothing and has no dates.
     const bool counted = enoughRowsToCompute(set->count);

@@ -318,6 +318,11 @@ void DownloadSession::endOfDownload()
     // The set holds this meter's readings only: a meter with none must not
     // file what an earlier download left behind under its patient.
     m_readings.count = m_meter.downloadIndex();
+    if (m_readings.count == 0) {
+        // Nor its dates: an empty download has none.
+        m_readings.firstDateTime = 0.0;
+        m_readings.lastDateTime = 0.0;
+    }
     m_screens.showLogbook();
     m_readings.copyUnit();
 

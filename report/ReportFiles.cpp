@@ -14,7 +14,8 @@ QString reportBaseName(const QString &folder, const QString &patientId, const QS
     const QString stem = patientId + QLatin1Char('_') + patientName + QLatin1Char('_')
                          + dt::format(dataTimeStamp, QStringLiteral("yyyymmddhhnnss"));
     const QString base = joinPath(folder, stem);
-    if (!isSafePathComponent(patientId) || !isSafePathComponent(patientName))
+    // The editor keeps an empty name: "<id>__<stamp>" then, as the rule gives.
+    if (!isSafePathComponent(patientId) || (!patientName.isEmpty() && !isSafePathComponent(patientName)))
         throw GlucalogError(QStringLiteral("Could not write \"%1\": the patient's identifier or name "
                                            "cannot be part of a file name.")
                                 .arg(QDir::toNativeSeparators(reportPictureName(base, 1))));

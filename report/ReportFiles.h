@@ -10,7 +10,7 @@ namespace glucalog {
 // The report's pictures and PDF in the transfer folder.
 
 // "<folder>/<identifier>_<name>_<yyyymmddhhnnss>": no second separator after a
-// folder that ends in one. Throws GlucalogError naming the file when the
+// folder that ends in one; an empty name leaves "<identifier>__<stamp>". Throws GlucalogError naming the file when the
 // identifier or the name cannot be part of a file name, and naming the folder
 // when it does not exist: the user chose it, so it is never created here.
 QString reportBaseName(const QString &folder, const QString &patientId, const QString &patientName,

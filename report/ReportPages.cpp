@@ -5,6 +5,8 @@
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
+#include "store/TextTable.h"
+#include "views/LogbookRows.h"
 
 #include <QFileInfo>
 
@@ -162,6 +164,15 @@ QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText
     return QStringLiteral(" / %1 ").arg(pageCount) + pagesText;
 }
 
+std::optional<int> reportRefusalLine(int readingCount, int pageCount)
+{
+    if (readingCount <= 0)
+        return TextLine::EmptyReport;
+    if (pageCount <= 0)
+        return TextLine::NoReportPage;
+    return std::nullopt;
+}
+
 QString reportNumberFormat(int displayUnit)
 {
     return displayUnit == 0 ? QStringLiteral("0") : QStringLiteral("0.0");
@@ -185,6 +196,20 @@ QString reportGlucoseText(std::int16_t held, int displayUnit)
     return formatReportNumber(displayUnit == 0 ? double(held) : held / 18.01, displayUnit);
 }
 
+QString glucoseBandRangeText(GlucoseBand band, int displayUnit)
+{
+    const auto text = [displayUnit](int mgdl) { return reportGlucoseText(std::int16_t(mgdl), displayUnit); };
+    const BandEdges edges = glucoseBandEdges(band);
+    if (edges.low == 0)
+        return QStringLiteral("< ") + text(edges.high + 1);
+    if (edges.high == 0)
+        return QStringLiteral("> ") + text(edges.low - 1);
+    // One display step above what the band below ends with.
+    const double step = displayUnit == 0 ? 1.0 : 0.1;
+    const QString first = formatReportNumber(text(edges.low - 1).toDouble() + step, displayUnit);
+    return first + QStringLiteral(" - ") + text(edges.high);
+}
+
 std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int position,
                                          const QString &datePattern, const QString &timePattern,
                                          int displayUnit, const QStringList &texts)
@@ -199,7 +224,8 @@ std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int posit
         QString::asprintf("%03d", position + 1),
         dt::format(reading.takenAt, datePattern),
         dt::format(reading.takenAt, timePattern),
-        reportGlucoseText(reading.value, displayUnit),
+        // As the logbook screen shows it: never a placeholder's stored number.
+        logbookValueText(reading, displayUnit != 0).trimmed(),
         mark({{reading.afterMeal != 0, 155}, {reading.beforeMeal != 0, 156}, {reading.eating != 0, 157}}),
         mark({{reading.expired != 0, 159}, {reading.controlSolution != 0, 160}}),
     };

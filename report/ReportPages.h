@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/GlucoseStats.h"
 #include "store/Patient.h"
 #include "store/ReadingSet.h"
 
@@ -8,6 +9,7 @@
 #include <QVector>
 
 #include <array>
+#include <optional>
 #include <cstdint>
 
 namespace glucalog {
@@ -92,6 +94,11 @@ QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManag
 // Pixels from the top: factor times H div 10, truncated.
 int blockTop(float factor, int height);
 
+// The text line that refuses printing or exporting the report: an empty
+// reading set (an empty report passed off as one), or no page chosen; nothing
+// when there are pages to output.
+std::optional<int> reportRefusalLine(int readingCount, int pageCount);
+
 // The page count label: " / n " + pagesText, or "/ 0 " + pagesText for an empty
 // reading set.
 QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText);
@@ -100,11 +107,17 @@ QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText
 QString reportNumberFormat(int displayUnit);
 // A number in that format, rounded half away from zero.
 QString formatReportNumber(double value, int displayUnit);
-// A held value as the logbook table prints it: mg/dL as held, or divided by
-// 18.01 in mmol/L. Hi (601) and Lo (9) print their held numbers.
+// A held value as the CSV export writes it: mg/dL as held, or divided by
+// 18.01 in mmol/L. Hi (601) and Lo (9) keep their held numbers there.
 QString reportGlucoseText(std::int16_t held, int displayUnit);
 
-// The six cells of a logbook table row: "%03d" number, date, time, value, meal
+// A consensus band's legend range in the display unit: "< a" for the lowest,
+// "> b" for the highest, else the band's own first and last displayable value
+// ("10.1 - 13.9" in mmol/L, not a bound shared with the band below).
+QString glucoseBandRangeText(GlucoseBand band, int displayUnit);
+
+// The six cells of a logbook table row: "%03d" number, date, time, value as
+// the logbook screen shows it (logbookValueText, without padding), meal
 // word (after meal over before meal over eating, else "-") and note word
 // (expired over control solution, else "-"). texts holds the text table's lines.
 std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int position,

@@ -166,6 +166,20 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol)
     return true;
 }
 
+bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol)
+{
+    UserRecord read;
+    if (!readPatient(read, path, toMmol))
+        return false;
+    if (read.id.isEmpty())
+        read.id = id;
+    if (read.id != id)
+        throw GlucalogError(QStringLiteral("The patient file \"%1\" holds the identifier \"%2\", not \"%3\".")
+                                .arg(QDir::toNativeSeparators(findFileIgnoringCase(path)), read.id, id));
+    record = read;
+    return true;
+}
+
 UserRecord defaultPatientRecord(bool toMmol)
 {
     UserRecord record;
@@ -282,7 +296,7 @@ bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
             QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(id));
     ensureFolder(joinPath(saveFolder, QStringLiteral("UserList")), errors.folderNotCreated);
 
-    if (readPatient(record, patientFilePath(saveFolder, id), toMmol))
+    if (readPatientAs(record, patientFilePath(saveFolder, id), id, toMmol))
         return true;
     readDefaultPatient(record, defaultPatientFile, toMmol);
     record.id = shownId.isEmpty() ? unknownPatientId() : shownId;

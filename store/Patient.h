@@ -79,6 +79,12 @@ QString decodeComment(const QString &encoded);
 // converted to mmol/L. Throws GlucalogError when the file exists but cannot be read.
 bool readPatient(UserRecord &record, const QString &path, bool toMmol);
 
+// readPatient for a file looked up by the patient's identifier (UserList/<id>.Inf,
+// a patient folder's pat.Inf): a file naming another identifier is refused with a
+// GlucalogError naming the file, so one patient's name never lands on another's
+// papers. A file without an identifier takes the one it was looked up by.
+bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol);
+
 // What the built-in defaults give when the default patient file is missing.
 UserRecord defaultPatientRecord(bool toMmol);
 

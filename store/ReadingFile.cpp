@@ -146,7 +146,12 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
             last = r.takenAt;
     }
 
-    // Everything read: now replace, keeping each record's meter unit mark.
+    // Everything read: now replace, keeping each record's meter unit mark. An
+    // empty file leaves nothing of the readings before, its dates neither.
+    if (n == 0) {
+        set.clear();
+        return load;
+    }
     for (int i = 0; i < n; ++i) {
         const std::uint8_t unit = set.records[i].meterUnit;
         set.records[i] = records[static_cast<size_t>(i)];

@@ -15,6 +15,14 @@ MealMark readingMealMark(const ReadingRecord &record)
     return MealMark::None;
 }
 
+void ReadingSet::clear()
+{
+    records.fill(ReadingRecord{});
+    count = 0;
+    firstDateTime = 0.0;
+    lastDateTime = 0.0;
+}
+
 void ReadingSet::recomputeFirstLast(DateTime now)
 {
     firstDateTime = now;

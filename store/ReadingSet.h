@@ -42,6 +42,8 @@ struct ReadingSet
     // first starts at now, last at now - 36500 days, then every record lowers or
     // raises them.
     void recomputeFirstLast(DateTime now);
+    // No readings and no dates: nothing of a set before stays to be shown.
+    void clear();
     // End of a download: the set's meter unit becomes record 0's.
     void copyUnit() { meterUnit = records[0].meterUnit; }
 };

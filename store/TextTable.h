@@ -27,7 +27,6 @@ constexpr int SaveFolderEmpty = 175;
 constexpr int UnitMismatch = 177;
 constexpr int IdentifyCodeMismatch = 178;
 constexpr int ClockSet = 182;
-
 // The report's page band, captions and meal table.
 constexpr int PatientOnPage = 231;      // "Patient"
 constexpr int PageOfPages = 232;        // "Page %1 / %2"
@@ -49,10 +48,14 @@ constexpr int MealShareIn = 247;        // "in %1"
 constexpr int MealShareBelow = 248;     // "below %1"
 constexpr int PlotOuterBand = 249;
 
+// Refusals of an empty report or one with no page chosen.
+constexpr int EmptyReport = 250;
+constexpr int NoReportPage = 251;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 249;
+constexpr int LastUsed = 251;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -14,6 +14,17 @@ constexpr int kLineExpired = 158;
 constexpr int kLineControlSolution = 160;
 } // namespace
 
+QString logbookValueText(const ReadingRecord &record, bool mmol)
+{
+    if (readingMealMark(record) == MealMark::Eating)
+        return QStringLiteral("-");
+    if (record.value > 600)
+        return QStringLiteral("Hi");
+    if (record.value < 10)
+        return QStringLiteral("Lo");
+    return mmol ? QString::asprintf("%2.1f", record.value * kMmolPerMgdl) : QString::asprintf("%3d", record.value);
+}
+
 LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayFormats &formats,
                       const TextTable &texts)
 {
@@ -21,20 +32,12 @@ LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayForma
     row.number = QString::asprintf("%03d", index + 1);
     row.date = dt::format(record.takenAt, formats.datePattern);
     row.time = dt::format(record.takenAt, formats.timePattern);
-    row.value = formats.mmol ? QString::asprintf("%2.1f", record.value * kMmolPerMgdl)
-                             : QString::asprintf("%3d", record.value);
-    if (record.value > 600)
-        row.value = QStringLiteral("Hi");
-    if (record.value < 10)
-        row.value = QStringLiteral("Lo");
+    row.value = logbookValueText(record, formats.mmol);
     switch (readingMealMark(record)) {
     case MealMark::None: break;
     case MealMark::After: row.meal = texts.text(kLineAfterMeal); break;
     case MealMark::Before: row.meal = texts.text(kLineBeforeMeal); break;
-    case MealMark::Eating:
-        row.value = QStringLiteral("-");
-        row.meal = texts.text(kLineMeal);
-        break;
+    case MealMark::Eating: row.meal = texts.text(kLineMeal); break;
     }
     if (record.controlSolution)
         row.note = texts.text(kLineControlSolution);

@@ -31,6 +31,11 @@ struct LogbookRow
 
 constexpr double kMmolPerMgdl = 0.05552470849528039496;
 
+// The glucose cell: "%3d" mg/dL or "%2.1f" mmol/L, "Hi" above 600, "Lo" below
+// 10, "-" for an eating record, which holds no glucose value. The logbook and
+// the report's logbook both show it.
+QString logbookValueText(const ReadingRecord &record, bool mmol);
+
 // Row texts of the reading at position index: "%03d" number, date and time in
 // the display patterns, "%3d" mg/dL or "%2.1f" mmol/L, "Hi"/"Lo", and the meal
 // and note words where later marks override earlier ones.

@@ -1,5 +1,7 @@
 #include "charts/ui/PieRender.h"
 
+#include "store/DateTime.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -75,6 +77,13 @@ QString pieCountLabelText(std::int32_t count, std::int32_t n)
 QString pieTotalLabelText(std::int32_t n)
 {
     return QString::asprintf("N = %3d", n);
+}
+
+QString piePeriodLabelText(const PieCounts &counts, DateTime day)
+{
+    if (counts.last == 0.0)
+        return QString();
+    return dt::format(day, QStringLiteral("yyyy-mm-dd"));
 }
 
 QColor pieCategoryColour(RangeCategory category)

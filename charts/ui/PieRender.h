@@ -37,6 +37,9 @@ QString pieLegendText(std::int32_t count, std::int32_t pieTotal);
 QString pieCountLabelText(std::int32_t count, std::int32_t n);
 // "N = %3d".
 QString pieTotalLabelText(std::int32_t n);
+// The period labels, year first: empty when no reading was counted, so no
+// made-up 1899-12-30 and nothing of a set before.
+QString piePeriodLabelText(const PieCounts &counts, DateTime day);
 
 QColor pieCategoryColour(RangeCategory category);
 
@@ -76,8 +79,8 @@ struct PieAreaData
     std::array<QString, kRangeCategoryCount> categoryCaptions = {
         QStringLiteral("Above Target"), QStringLiteral("Below Target"), QStringLiteral("Within Target"),
         QStringLiteral("Hypoglycemia")};
-    QString lFirstPeriod = QStringLiteral("0000-00-00");
-    QString lLastPeriod = QStringLiteral("0000-00-00");
+    QString lFirstPeriod; // no date before a count: never a made-up one
+    QString lLastPeriod;
 
     PieChartData &meal(MealWindow window);
     const PieChartData &meal(MealWindow window) const;

@@ -176,6 +176,10 @@ void TfrmGraphPie::dayClick(DaySelection days, QToolButton *button)
         case DaySelection::NonWorking: actCutNotWorkingDays(); break;
         case DaySelection::All: actAllDays(); break;
         }
+    } else {
+        // Too few readings to count: nothing of the set before stays on the pie.
+        m_counts = PieCounts{};
+        UpdatePie();
     }
     m_daySelection = days;
     loadNotes();
@@ -242,9 +246,8 @@ void TfrmGraphPie::UpdatePie()
     area.lHypoglycemic = pieCountLabelText(m_counts.total(RangeCategory::Hypo), n);
 
     // Year first whatever the display format, like the labels' design texts.
-    const QString pattern = QStringLiteral("yyyy-mm-dd");
-    area.lFirstPeriod = dt::format(m_counts.first, pattern);
-    area.lLastPeriod = dt::format(m_counts.last, pattern);
+    area.lFirstPeriod = piePeriodLabelText(m_counts, m_counts.first);
+    area.lLastPeriod = piePeriodLabelText(m_counts, m_counts.last);
     pnlPieArea->setData(area);
 }
 

@@ -52,6 +52,13 @@ std::optional<ChartSource> prepareCharts(const ReportJob &job, const ReportProgr
 
 } // namespace
 
+void checkReportHasPages(const ReportJob &job)
+{
+    const int readings = job.input.readings ? job.input.readings->count : 0;
+    if (const std::optional<int> line = reportRefusalLine(readings, int(job.pages.size())))
+        throw GlucalogError(job.input.text(*line));
+}
+
 std::unique_ptr<QPrinter> reportPrinter(int printerIndex, const QString &documentName)
 {
     const QString name = chooseReportPrinter(QPrinterInfo::availablePrinterNames(),
@@ -65,9 +72,8 @@ std::unique_ptr<QPrinter> reportPrinter(int printerIndex, const QString &documen
 
 bool printReport(QPrinter &printer, const ReportJob &job, const ReportProgress &progress)
 {
+    checkReportHasPages(job);
     const int total = int(job.pages.size());
-    if (total == 0)
-        return true; // nothing ticked: no blank sheet
     // Qt's CUPS engine sends whatever was drawn once the painter ends, even after
     // abort(): so the slow and fallible part runs before the job exists.
     const std::optional<ChartSource> charts = prepareCharts(job, progress);
@@ -115,21 +121,26 @@ void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
     saveFileAtomically(fileName, jpeg);
 }
 
-int writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress)
+QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress)
 {
+    checkReportHasPages(job);
     const int total = int(job.pages.size());
+    QStringList written;
     QImage picture;
     for (int page = 0; page < total; ++page) {
         if (progress && !progress(page, total))
-            return page;
+            break;
         renderReportPicture(job, page, picture);
-        SaveAsJpeg(reportPictureName(baseName, page + 1), picture);
+        const QString file = reportPictureName(baseName, page + 1);
+        SaveAsJpeg(file, picture);
+        written << file;
     }
-    return total;
+    return written;
 }
 
 void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
 {
+    checkReportHasPages(job);
     // Made in memory and saved in one step, like every other file.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

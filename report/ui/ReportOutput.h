@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -33,6 +34,11 @@ inline constexpr int kReportPictureDotsPerMeter = 1588 * 1000 / 210;
 // because a page is mostly white.
 inline constexpr int kReportJpegQuality = 90;
 
+// Throws GlucalogError with the text table's line when the job has no readings
+// or no page: nothing is printed or written then. Every output below checks it
+// first.
+void checkReportHasPages(const ReportJob &job);
+
 // The settings' printer (index into the printer list, -1 the default), ready for
 // a job. Throws GlucalogError when there is no such printer: Qt would otherwise
 // quietly print into a PDF file.
@@ -52,9 +58,9 @@ void renderReportPicture(const ReportJob &job, int page, QImage &picture);
 // GlucalogError naming the file.
 void SaveAsJpeg(const QString &fileName, const QImage &bitmap);
 
-// Pictures "<base>_1.jpg" ... one per page; returns how many were written. A
+// Pictures "<base>_1.jpg" ... one per page; returns the files written. A
 // failure stops at that page and throws; the pictures before it stay.
-int writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress = {});
+QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress = {});
 
 // The whole report as one A4 PDF of vector pages at 300 dpi, written whole or not at all.
 void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title);

@@ -427,7 +427,9 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
     const QRect bar = rect(0.07138536, 0, 0.924984876, 0.022534014, top);
     m_painter.setPen(QColor(0x4a, 0x4f, 0x57));
     for (int c = 0; c < 6; ++c) {
-        const QString heading = m_input.text(kLogbookHeadings[c]);
+        // The glucose heading states the unit its cells are in.
+        const QString heading = c == 3 ? m_input.text(kLogbookHeadings[c]) + QLatin1Char(' ') + unitText()
+                                       : m_input.text(kLogbookHeadings[c]);
         const QRect cell(QPoint(edges[c] + 2, bar.top()), QPoint(std::min(edges[c + 1], bar.right()) - 2, bar.bottom()));
         QFont font = arial(10);
         font.setBold(true);
@@ -535,10 +537,7 @@ void ReportPainter::DrawStatistics()
         left = right;
 
         // Legend below the bar: swatch, range and share, one fifth of the width each.
-        const BandEdges edges = glucoseBandEdges(band);
-        const QString range = edges.low == 0    ? QStringLiteral("< ") + glucose(edges.high + 1)
-                              : edges.high == 0 ? QStringLiteral("> ") + glucose(edges.low - 1)
-                                                : glucose(edges.low) + QStringLiteral(" - ") + glucose(edges.high);
+        const QString range = glucoseBandRangeText(band, m_input.displayUnit);
         const int slot = bar.left() + bar.width() * b / kGlucoseBandCount;
         const int lineHeight = m_painter.fontMetrics().height();
         const QRect swatch(slot, legendTop + lineHeight / 4, x(0.012), lineHeight / 2);

@@ -379,6 +379,8 @@ void TfrmReport::btnPrint2Click(QObject *sender)
 void TfrmReport::print(PageLayout layout, QObject *sender)
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
+    // Nothing to print is said before a printer is looked for.
+    checkReportHasPages(job);
     const std::unique_ptr<QPrinter> printer =
         reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(kLineReport));
     // A 500-reading report has 22 pages: long enough to want a way out.
@@ -415,12 +417,15 @@ void TfrmReport::btn2Click()
 void TfrmReport::writePictures(PageLayout layout)
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), layout);
-    m_pictureCount = writeReportPictures(job, baseName());
+    // Nothing to write is said before the folder and the name are looked at.
+    checkReportHasPages(job);
+    m_pictureFiles = writeReportPictures(job, baseName());
 }
 
 void TfrmReport::btnPdfClick()
 {
     const ReportJob job = programReportJob(m_ctx, reportChoices(), pageLayoutOf(m_ctx.mainDM->settings));
+    checkReportHasPages(job);
     const QString file = reportPdfName(baseName());
     writeReportPdf(job, file, m_ctx.texts().text(kLineReport));
     m_ctx.showMessage(m_ctx.texts().text(kLinePdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
@@ -514,12 +519,21 @@ void TfrmReport::tmrSendTimer()
     tmrSend->stop();
     if (!m_ftp)
         return;
-    m_ctx.mainDM->readSettings();
-    const QString base = baseName();
-    QStringList files;
-    for (int n = 1; n <= m_pictureCount; ++n)
-        files << reportPictureName(base, n);
+    try {
+        uploadExportedPictures();
+    } catch (...) {
+        // Whatever failed ends this send; the application's handler shows it.
+        m_ftp.reset();
+        endSend();
+        throw;
+    }
+}
 
+void TfrmReport::uploadExportedPictures()
+{
+    // The files the export wrote, not names made again now: the login takes a
+    // while, and another patient may have been chosen meanwhile.
+    const QStringList files = m_pictureFiles;
     auto outcome = std::make_shared<FtpUploadOutcome>();
     const int count = int(files.size());
     const FtpUploadProgress progress = [bar = pbSend, count](int picture, qint64 sent, qint64 total) {
@@ -532,7 +546,13 @@ void TfrmReport::tmrSendTimer()
     // Logging out and closing wait on the server too, so they stay off this thread.
     runFtpWork(
         [connection = std::shared_ptr<FtpConnection>(std::move(m_ftp)), files, outcome, progress]() mutable {
-            *outcome = uploadPictures(*connection, files, progress);
+            try {
+                *outcome = uploadPictures(*connection, files, progress);
+            } catch (const std::exception &e) {
+                // Nothing may leave the worker: the send ends with the failure shown.
+                outcome->failedFile = files.value(std::min(outcome->uploaded, int(files.size()) - 1));
+                outcome->reason = QString::fromLocal8Bit(e.what());
+            }
             connection.reset();
         },
         [this, outcome] {

@@ -85,7 +85,7 @@ public:
     ReportChoices reportChoices() const;
     int pageCount() const { return m_pageCount; }
     // Pictures written by the last complete export.
-    int pictureCount() const { return m_pictureCount; }
+    int pictureCount() const { return int(m_pictureFiles.size()); }
 
     QLabel *tntlTitle;
     QCheckBox *chkDevPrint;
@@ -120,13 +120,16 @@ private:
     // Runs work on a worker thread, then done on the screen's thread.
     void runFtpWork(std::function<void()> work, std::function<void()> done);
     void endSend();
+    // The upload of the last export's pictures on the logged-in connection.
+    void uploadExportedPictures();
     void captionTexts();
     void setChoices(const ReportChoices &choices);
     // Page Up/Down and the arrow keys; true when the key moved the page.
     bool pageKey(int key);
 
     int m_pageCount = 0;
-    int m_pictureCount = 0;
+    // The pictures the last export wrote: exactly what a send uploads.
+    QStringList m_pictureFiles;
     bool m_sending = false;
     std::unique_ptr<FtpConnection> m_ftp;
     QThread *m_ftpWorker = nullptr;

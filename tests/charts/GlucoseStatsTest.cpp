@@ -91,6 +91,17 @@ TEST(GlucoseStats, BandEdgesAndHiLo)
     EXPECT_EQ(s->below70, 1);
     EXPECT_NEAR(s->lbgi, 100.041508 / 2, 1e-5);
     EXPECT_NEAR(s->hbgi, 99.948051 / 2, 1e-5);
+
+    // Lowest and highest compare held values: a Lo is lower than a 10 though it
+    // counts as 20, a Hi higher than a 600.
+    const auto edges = readingSet({{"2026-03-01 08:00", 10}, {"2026-03-01 09:00", 9},
+                                   {"2026-03-01 10:00", 600}, {"2026-03-01 11:00", 601}});
+    const auto e = glucoseStats(*edges, spanOf(*edges), {});
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->min.held, 9);
+    EXPECT_EQ(e->min.at, at("2026-03-01 09:00"));
+    EXPECT_EQ(e->max.held, 601);
+    EXPECT_EQ(e->max.at, at("2026-03-01 11:00"));
 }
 
 TEST(GlucoseStats, SharesRoundAndBandsAddUpTo100)
@@ -202,9 +213,11 @@ TEST(GlucoseStats, RiskIndicesAndCategories)
     EXPECT_EQ(lbgiCategory(2.5), LbgiCategory::Low);
     EXPECT_EQ(lbgiCategory(5.0), LbgiCategory::Moderate);
     EXPECT_EQ(lbgiCategory(5.01), LbgiCategory::High);
-    EXPECT_EQ(hbgiCategory(5.0), HbgiCategory::Low);
-    EXPECT_EQ(hbgiCategory(10.0), HbgiCategory::Moderate);
-    EXPECT_EQ(hbgiCategory(10.01), HbgiCategory::High);
+    // Kovatchev's high-index steps: up to 4.5 low, to 9 moderate, above high.
+    const std::pair<double, HbgiCategory> hbgiEdges[] = {
+        {4.5, HbgiCategory::Low}, {4.51, HbgiCategory::Moderate}, {9.0, HbgiCategory::Moderate}, {9.01, HbgiCategory::High}};
+    for (const auto &[hbgi, category] : hbgiEdges)
+        EXPECT_EQ(hbgiCategory(hbgi), category) << hbgi;
     EXPECT_EQ(adrrCategory(19.99), AdrrCategory::Low);
     EXPECT_EQ(adrrCategory(20.0), AdrrCategory::Moderate);
     EXPECT_EQ(adrrCategory(40.0), AdrrCategory::Moderate);

@@ -245,11 +245,19 @@ TEST_F(ChartCommands, StatsJsonOverTheFilesSpanInMgdl)
     EXPECT_TRUE(before["in_80_130"].isNull());
     EXPECT_TRUE(meals[1].toObject()["after"].toObject().contains("below180"));
 
-    const QJsonObject empty =
-        json(runCli(home.path(), {"stats", file(), "--first", "2010-01-01", "--last", "2010-01-31", "--json"}));
-    EXPECT_EQ(empty["n"].toInt(), 0);
-    EXPECT_TRUE(empty["mean"].isNull());
-    EXPECT_TRUE(empty["bands"].isNull());
+    // An empty window, or an empty file: no figures and no dates, never 1899-12-30.
+    writeFile(home.filePath("empty.csv"), "");
+    for (const QStringList &args : {QStringList{"stats", file(), "--first", "2010-01-01", "--last", "2010-01-31"},
+                                    QStringList{"stats", home.filePath("empty.csv")}}) {
+        const QJsonObject empty = json(runCli(home.path(), args + QStringList{"--json"}));
+        EXPECT_EQ(empty["n"].toInt(), 0);
+        EXPECT_TRUE(empty["mean"].isNull());
+        EXPECT_TRUE(empty["bands"].isNull());
+        EXPECT_TRUE(empty["first"].isNull());
+        EXPECT_TRUE(empty["last"].isNull());
+    }
+    const CliResult text = runCli(home.path(), {"stats", home.filePath("empty.csv")});
+    EXPECT_EQ(text.out, "no readings in the window\n");
 }
 
 TEST_F(ChartCommands, ExportWritesTheSameCsvToAFileOrStandardOutput)

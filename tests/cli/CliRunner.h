@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -56,6 +57,18 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// A patient filed as the program files one: "UserList/<id>.Inf" and the folder
+// "<id>_<name>" with its copy "pat.Inf". Returns the folder.
+inline QString addPatientFolder(const QString &saveFolder, const QString &id, const QString &name)
+{
+    const QString folder = saveFolder + "/" + id + "_" + name;
+    EXPECT_TRUE(QDir().mkpath(folder) && QDir().mkpath(saveFolder + "/UserList"));
+    const QByteArray record = "[Patient Info]\r\nID=" + id.toUtf8() + "\r\nName=" + name.toUtf8() + "\r\n";
+    writeFile(saveFolder + "/UserList/" + id + ".Inf", record);
+    writeFile(folder + "/pat.Inf", record);
+    return folder;
 }
 
 } // namespace glucalog::test

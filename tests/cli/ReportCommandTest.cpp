@@ -126,14 +126,24 @@ protected:
                             .arg(7 + 3 * (i % 4), 2, 10, QLatin1Char('0'))
                             .arg(100 + i)
                             .toLatin1();
+        // Ann's readings, filed in her folder of the save folder.
+        folder = glucalog::test::addPatientFolder(saveFolder(), kAnn, "Ann");
         writeFile(file(), readings);
-        writeFile(dir.filePath("Orvex VEV.INI"),
-                  "[Print]\r\nPage=0\r\n[Report]\r\nDeviation=1\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n");
+        settings();
     }
 
-    QString file() const { return dir.filePath("20090301_20090309.csv"); }
+    void settings(const QByteArray &report = "Deviation=1\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n")
+    {
+        writeFile(dir.filePath("Orvex VEV.INI"), "[System]\r\nSave Folder=" + saveFolder().toUtf8()
+                                                     + "\r\n[Print]\r\nPage=0\r\n[Report]\r\n" + report);
+    }
 
+    QString saveFolder() const { return dir.filePath("data"); }
+    QString file() const { return folder + "/20090301_20090309.csv"; }
+
+    static constexpr const char *kAnn = "1234-5678-9012-3456";
     QTemporaryDir dir;
+    QString folder;
 };
 
 } // namespace
@@ -153,7 +163,7 @@ TEST_F(ReportDrawing, WritesTheWholeReportAsPicturesOrOnePdfAndPrintsTheFiles)
     ASSERT_EQ(asJpeg.exitCode, 0) << asJpeg.err.toStdString();
     const QStringList written = asJpeg.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(written.size(), 5);
-    EXPECT_TRUE(written.first().startsWith(pictures + "/0000-0000-0000-0000_Noname_")) << written.first().toStdString();
+    EXPECT_TRUE(written.first().startsWith(pictures + "/1234-5678-9012-3456_Ann_")) << written.first().toStdString();
     EXPECT_TRUE(written.last().endsWith("_5.jpg"));
     EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 5);
 }
@@ -179,4 +189,90 @@ TEST_F(ReportDrawing, WrongCommandLinesAndAMissingFolderAreRefused)
         EXPECT_TRUE(result.err.contains(c.says)) << result.err.toStdString();
     }
     EXPECT_FALSE(QDir(dir.filePath("gone")).exists());
+}
+
+TEST_F(ReportDrawing, TheReportIsForThePatientOfTheFilesFolderOrTheOneNamed)
+{
+    const QString pdf = dir.filePath("report.pdf");
+    // No --patient: the folder's patient, on the report and its limits.
+    CliResult r = runCli(dir.path(), {"report", file(), "--pdf", pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(glucalog::test::pdfPageText(pdf, 1).contains(QStringLiteral("ID : ") + QLatin1String(kAnn)));
+
+    // A file outside every patient folder: report and send stop; the figures go on, saying so.
+    const QString outside = dir.filePath("loose.csv");
+    ASSERT_TRUE(QFile::copy(file(), outside));
+    ASSERT_TRUE(QFile::remove(pdf));
+    for (const QStringList &args : {QStringList{"report", outside, "--pdf", pdf}, QStringList{"send", outside}}) {
+        r = runCli(dir.path(), args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("no patient for " + outside + ": pass --patient ID")) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    for (const QStringList &args : {QStringList{"stats", outside}, QStringList{"pie", outside, "--days", "all"},
+                                    QStringList{"trend", outside, "--scale", "24h"}}) {
+        r = runCli(dir.path(), args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("default.Ini")) << r.err.toStdString();
+    }
+    r = runCli(dir.path(), {"report", outside, "--patient", kAnn, "--pdf", pdf});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    // A patient file holding another identifier than it is found by names itself;
+    // so does a --patient that is not the folder's patient.
+    glucalog::test::addPatientFolder(saveFolder(), "5555-0000-0000-0000", "Eve");
+    const QString listed = saveFolder() + "/UserList/6666-0000-0000-0000.Inf";
+    ASSERT_TRUE(QFile::copy(saveFolder() + "/UserList/5555-0000-0000-0000.Inf", listed));
+    const QString copyFolder = saveFolder() + "/6666-0000-0000-0000_Eve";
+    ASSERT_TRUE(QDir().mkpath(copyFolder));
+    ASSERT_TRUE(QFile::copy(saveFolder() + "/5555-0000-0000-0000_Eve/pat.Inf", copyFolder + "/pat.Inf"));
+    ASSERT_TRUE(QFile::copy(file(), copyFolder + "/r.csv"));
+    struct Case
+    {
+        QStringList args;
+        QString says;
+    };
+    const Case cases[] = {
+        {{"report", outside, "--patient", "6666-0000-0000-0000", "--pdf", pdf}, listed},
+        {{"stats", outside, "--patient", "6666-0000-0000-0000"}, listed},
+        {{"report", copyFolder + "/r.csv", "--pdf", pdf}, copyFolder + "/pat.Inf"},
+        {{"report", file(), "--patient", "5555-0000-0000-0000", "--pdf", pdf}, QLatin1String(kAnn)},
+    };
+    ASSERT_TRUE(QFile::remove(pdf));
+    for (const Case &c : cases) {
+        r = runCli(dir.path(), c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(ReportDrawing, NoReadingsOrNoTickedBoxWritesNothingAndFails)
+{
+    const QString empty = folder + "/20090310_20090310.csv";
+    writeFile(empty, "");
+    const QString pdf = dir.filePath("report.pdf");
+    const QString pictures = dir.filePath("pictures");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    struct Case
+    {
+        QString file;
+        QByteArray report;
+        const char *says;
+    };
+    const Case cases[] = {
+        {empty, "Deviation=1\r\nLogBook=1\r\n", "There are no readings"},
+        {file(), "Deviation=0\r\nPie=0\r\nAverage=0\r\nLogBook=0\r\nStats=0\r\n", "No report page is chosen"},
+    };
+    for (const Case &c : cases) {
+        settings(c.report);
+        for (const QStringList &output : {QStringList{"--pdf", pdf}, QStringList{"--jpeg", pictures}}) {
+            const CliResult r = runCli(dir.path(), QStringList{"report", c.file} + output);
+            EXPECT_EQ(r.exitCode, 1) << c.says;
+            EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(QDir(pictures).isEmpty());
 }

@@ -22,8 +22,9 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"),
                                 home.filePath("English.lng")));
         ASSERT_TRUE(QDir().mkpath(transfer()));
-        // The logbook alone fills three pictures.
-        writeFile(home.filePath("r.csv"), readingLines(100));
+        // The logbook alone fills three pictures, in the folder of the patient they belong to.
+        readings = glucalog::test::addPatientFolder(home.filePath("data"), "1111-2222-3333-4444", "Ann") + "/r.csv";
+        writeFile(readings, readingLines(100));
     }
 
     QString transfer() const { return home.filePath("out"); }
@@ -43,7 +44,7 @@ protected:
                  + password + "\r\n");
     }
 
-    CliResult send() { return runCli(home.path(), {"send", home.filePath("r.csv")}, 120000); }
+    CliResult send() { return runCli(home.path(), {"send", readings}, 120000); }
 
     QStringList pictures() const
     {
@@ -56,6 +57,7 @@ protected:
     }
 
     QTemporaryDir home;
+    QString readings;
 };
 
 } // namespace

@@ -30,6 +30,8 @@ TEST(ReportFiles, PictureNamesJoinFolderPatientAndStamp)
     }
     // A blank is an ordinary character of a file name.
     EXPECT_EQ(reportBaseName(folder, "1", "Anna Lee", kStamp), folder + "/1_Anna Lee_20090315143000");
+    // The editor keeps an empty name: its part stays empty, the export goes on.
+    EXPECT_EQ(reportPictureName(reportBaseName(folder, "1", "", kStamp), 1), folder + "/1__20090315143000_1.jpg");
 }
 
 TEST(ReportFiles, AMissingFolderOrAnUnusableNameIsRefusedWithItsName)

@@ -4,6 +4,7 @@
 #include "store/IniFile.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
+#include "views/LogbookRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,9 +248,66 @@ TEST(ReportPages, LogbookCellsPreferTheStrongerMark)
         EXPECT_EQ(cells[0], QStringLiteral("042"));
         EXPECT_EQ(cells[1], QStringLiteral("2026-03-04"));
         EXPECT_EQ(cells[2], QStringLiteral("13:05"));
-        EXPECT_EQ(cells[3], QStringLiteral("120")); // marks never change the value
+        // An eating record holds no glucose value; other marks never change it.
+        EXPECT_EQ(cells[3], c.eating ? QStringLiteral("-") : QStringLiteral("120"));
         EXPECT_EQ(cells[4].toStdString(), c.meal);
         EXPECT_EQ(cells[5].toStdString(), c.note);
+    }
+}
+
+TEST(ReportPages, LogbookGlucoseCellsShowPlaceholdersAsTheLogbookScreenDoes)
+{
+    struct Case
+    {
+        std::int16_t value;
+        bool eating;
+        int unit;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {601, false, 0, "Hi"}, {601, false, 1, "Hi"}, {9, false, 0, "Lo"},  {9, false, 1, "Lo"},
+        {9, true, 0, "-"},     {9, true, 1, "-"},     {95, false, 0, "95"}, {100, false, 1, "5.6"},
+    };
+    const QStringList texts = markTexts();
+    TextTable table;
+    for (const Case &c : cases) {
+        ReadingRecord r;
+        r.takenAt = *dt::encode(2026, 3, 4, 13, 5);
+        r.value = c.value;
+        r.eating = c.eating;
+        const QString cell =
+            logbookTableCells(r, 0, QStringLiteral("yyyy-mm-dd"), QStringLiteral("hh:nn"), c.unit, texts)[3];
+        EXPECT_EQ(cell.toStdString(), c.expected) << c.value << " unit " << c.unit;
+        EXPECT_EQ(cell, logbookRow(r, 0, DisplayFormats{{}, {}, c.unit != 0}, table).value.trimmed());
+    }
+}
+
+TEST(ReportPages, NothingToOutputIsRefusedWithItsOwnLine)
+{
+    EXPECT_EQ(reportRefusalLine(0, 11), TextLine::EmptyReport);
+    EXPECT_EQ(reportRefusalLine(0, 0), TextLine::EmptyReport);
+    EXPECT_EQ(reportRefusalLine(5, 0), TextLine::NoReportPage);
+    EXPECT_EQ(reportRefusalLine(1, 1), std::nullopt);
+}
+
+TEST(ReportPages, BandLegendsShowEachBandsOwnFirstAndLastValue)
+{
+    struct Case
+    {
+        GlucoseBand band;
+        const char *mgdl;
+        const char *mmol;
+    };
+    const Case cases[] = {
+        {GlucoseBand::VeryLow, "< 54", "< 3.0"},
+        {GlucoseBand::Low, "54 - 69", "3.0 - 3.8"},
+        {GlucoseBand::InRange, "70 - 180", "3.9 - 10.0"},
+        {GlucoseBand::High, "181 - 250", "10.1 - 13.9"},
+        {GlucoseBand::VeryHigh, "> 250", "> 13.9"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(glucoseBandRangeText(c.band, 0).toStdString(), c.mgdl);
+        EXPECT_EQ(glucoseBandRangeText(c.band, 1).toStdString(), c.mmol);
     }
 }
 

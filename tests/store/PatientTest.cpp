@@ -453,3 +453,30 @@ TEST_F(LoadByIdentifier, RefusesIdentifiersThatAreNoFileName)
     }
     EXPECT_FALSE(QFile::exists(saveFolder + QStringLiteral("/UserList")));
 }
+
+TEST_F(LoadByIdentifier, AFileNamingAnotherPatientIsRefusedByName)
+{
+    // UserList/<id>.Inf and a folder's pat.Inf are both looked up by an identifier.
+    const QString other = QStringLiteral("6666-0000-0000-0000");
+    const QString folder = patientFolderPath(saveFolder, other, QStringLiteral("Bea"));
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(saveFolder + QStringLiteral("/UserList")));
+    const QString listed = patientFilePath(saveFolder, other);
+    const QString copy = patientCopyPath(folder);
+    for (const QString &file : {listed, copy}) {
+        ASSERT_TRUE(writePatient(sample(), file, false));
+        UserRecord r;
+        const QString message = errorOf([&] { readPatientAs(r, file, other, false); });
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file))) << message.toStdString();
+        EXPECT_EQ(r, UserRecord());
+    }
+    UserRecord r;
+    EXPECT_FALSE(errorOf([&] { load(r, other, QString(), saveFolder); }).isEmpty());
+
+    // A file without an identifier takes the one it was looked up by; the right one reads.
+    write("Data/UserList/6666-0000-0000-0000.Inf", "[Patient Info]\r\nName=Bea\r\n");
+    EXPECT_TRUE(readPatientAs(r, listed, other, false));
+    EXPECT_EQ(r.id, other);
+    EXPECT_EQ(r.name, "Bea");
+    EXPECT_TRUE(readPatientAs(r, copy, sample().id, false));
+    EXPECT_EQ(r, sample());
+}

@@ -165,12 +165,15 @@ TEST(ReadingFile, EmptyFileAndEmptyPath)
     writeBytes(dir.filePath("empty.csv"), "");
     ReadingSet set;
     set.count = 5;
+    set.records[0].value = 123;
     set.firstDateTime = 3.0;
     set.lastDateTime = 4.0;
+    // Nothing of the readings before stays: not their dates, not their records.
     readReadingFile(set, dir.filePath("empty.csv"));
     EXPECT_EQ(set.count, 0);
-    EXPECT_DOUBLE_EQ(set.firstDateTime, 3.0);
-    EXPECT_DOUBLE_EQ(set.lastDateTime, 4.0);
+    EXPECT_DOUBLE_EQ(set.firstDateTime, 0.0);
+    EXPECT_DOUBLE_EQ(set.lastDateTime, 0.0);
+    EXPECT_EQ(set.records[0].value, 0);
 
     set.count = 5;
     readReadingFile(set, QString());

@@ -168,8 +168,11 @@ void TfrmDataList::UpdateDataList()
 {
     TMainDM &dm = *m_ctx.mainDM;
     ReadingSet &set = *dm.readingSet;
-    if (set.count < 1)
+    // The charts count the rows: an empty set leaves none of the set before.
+    if (set.count < 1) {
+        grdDataList->setRowCount(0);
         return;
+    }
     const int rows = std::min(set.count, ReadingSet::kCapacity);
     grdDataList->setRowCount(rows);
     dm.currentDateFormat = dm.settings.datePattern();
@@ -230,6 +233,11 @@ void TfrmDataList::btnNewPatientClick()
 void TfrmDataList::btnExportCsvClick()
 {
     const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    // No file named after dates that no reading has.
+    if (set.count < 1) {
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::EmptyReport));
+        return;
+    }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString name = readingsCsvFileName(m_ctx.frmMain->patientId(), m_ctx.frmMain->patientName(), set);
     const QString path = QFileDialog::getSaveFileName(this, m_ctx.texts().text(kLineExportCsv),

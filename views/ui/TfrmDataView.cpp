@@ -328,14 +328,9 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
 void TfrmDataView::forgetReadings()
 {
     TMainDM &dm = *m_ctx.mainDM;
-    ReadingSet &set = *dm.readingSet;
-    set.records.fill(ReadingRecord{});
-    set.count = 0;
-    set.firstDateTime = 0.0;
-    set.lastDateTime = 0.0;
+    dm.readingSet->clear();
     dm.currentFileName.clear();
-    // An empty set leaves the logbook's rows as they were; the charts count those rows.
-    m_ctx.frmDataList->grdDataList->setRowCount(0);
+    m_ctx.frmDataList->UpdateDataList();
 }
 
 void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)

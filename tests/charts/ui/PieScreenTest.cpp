@@ -132,15 +132,15 @@ TEST_F(PieScreen, NoReadingOfTheSelectionShowsZeroLabelsButTheDatesOfAllReadings
     EXPECT_EQ(p.area().lLastPeriod, "2009-03-05");
     EXPECT_EQ(p.area().chtTotalResult.total(), 0);
 
-    // Nothing qualifies: the first date stays today, the last the day of date-time 0.
+    // Nothing qualifies: no period at all, never today or 1899-12-30 made up.
     useReadings({{"2009-03-03 08:00", 120, glucalog::testing::Control}, {"2009-03-04 08:00", 130, glucalog::testing::Control}});
     p.btnAllDayClick();
     EXPECT_EQ(p.area().lTotal, "N =   0");
-    EXPECT_EQ(p.area().lFirstPeriod, dt::format(dt::now(), "yyyy-mm-dd"));
-    EXPECT_EQ(p.area().lLastPeriod, "1899-12-30");
+    EXPECT_EQ(p.area().lFirstPeriod, QString());
+    EXPECT_EQ(p.area().lLastPeriod, QString());
 }
 
-TEST_F(PieScreen, OneReadingComputesNothingAndKeepsTheLabels)
+TEST_F(PieScreen, OneReadingComputesNothingAndKeepsNothingOfTheSetBefore)
 {
     useReadings({{"2009-03-02 08:00", 120}, {"2009-03-02 09:00", 130}});
     ctx->mainDM->actGraphPieShow();
@@ -149,7 +149,8 @@ TEST_F(PieScreen, OneReadingComputesNothingAndKeepsTheLabels)
 
     useReadings({{"2009-03-02 08:00", 120}});
     p.btnAllDayClick();
-    EXPECT_EQ(p.area().lTotal, "N =   2");
+    EXPECT_EQ(p.area().lTotal, "N =   0");
+    EXPECT_EQ(p.area().lFirstPeriod, QString());
     EXPECT_EQ(p.area().chtTotalResult.total(), 0);
     EXPECT_EQ(p.area().chtBfBreakfast.total(), 0);
 }

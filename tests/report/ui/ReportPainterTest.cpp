@@ -287,16 +287,18 @@ TEST_F(ReportPainterTest, LogbookCellTexts)
     readings->records[1].beforeMeal = 1;
     readings->records[1].controlSolution = 1;
     readings->records[1].expired = 1;
-    // The column headings first, as text lines over the bar, then the rows.
+    // The column headings first, as text lines over the bar, the glucose one naming
+    // its unit; then the rows, where a held 601 is "Hi", never a glucose value.
     input.texts[87] = QStringLiteral("L87");
     const QStringList mg = recordTable(0, 736);
-    EXPECT_EQ(mg.mid(0, 6), QStringList({"L87", "DATE", "TIME", "GLUCOSE", "Before/After", "Note"}));
-    EXPECT_EQ(mg.mid(6, 6), QStringList({"001", "2026-03-01", "00:00", "601", "-", "-"}));
+    EXPECT_EQ(mg.mid(0, 6), QStringList({"L87", "DATE", "TIME", "GLUCOSE mg/dL", "Before/After", "Note"}));
+    EXPECT_EQ(mg.mid(6, 6), QStringList({"001", "2026-03-01", "00:00", "Hi", "-", "-"}));
     EXPECT_EQ(mg.mid(12, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
 
     input.displayUnit = 1;
     const QStringList mmol = recordTable(0, 736);
-    EXPECT_EQ(mmol.at(9), QStringLiteral("33.4"));
+    EXPECT_EQ(mmol.at(3), QStringLiteral("GLUCOSE mmol/L"));
+    EXPECT_EQ(mmol.at(9), QStringLiteral("Hi"));
     EXPECT_EQ(mmol.at(15), QStringLiteral("5.6"));
 }
 

@@ -156,6 +156,49 @@ TEST_F(ReportScreen, AClickOnAnotherPatientPutsThatPatientsReadingsOnTheReport)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore)
+{
+    const QString cleo = QStringLiteral("3333-3333-3333-3333");
+    addPatient(cleo, "Cleo");
+    const QString folder = patientFolderPath(saveFolder(), cleo, QStringLiteral("Cleo"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile(folder + "/20090401_20090401.csv", "");
+    touch(folder + "/20090401_20090401.csv", at(2009, 4, 1));
+
+    ctx->frmMain->actBtnDataViewExecute();
+    TfrmDataView &list = *ctx->frmDataView;
+    ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
+    ASSERT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    ctx->mainDM->actGraphPieShow(); // Anna's pie: her counts and period
+    ASSERT_FALSE(ctx->frmGraphPie->area().lFirstPeriod.isEmpty());
+
+    int row = 0;
+    while (list.patientList().patients()[row].id != cleo)
+        ++row;
+    QTest::mouseClick(list.tntstrngrd1->viewport(), Qt::LeftButton, {},
+                      QPoint(250, list.tntstrngrd1->rowViewportPosition(row) + 15));
+    ASSERT_EQ(ctx->frmMain->patientId(), cleo);
+
+    EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
+    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+    ctx->mainDM->actGraphPieShow();
+    const PieAreaData &pie = ctx->frmGraphPie->area();
+    EXPECT_EQ(pie.lTotal, pieTotalLabelText(0));
+    EXPECT_EQ(pie.lFirstPeriod, QString());
+    EXPECT_EQ(pie.lLastPeriod, QString());
+    EXPECT_EQ(pie.chtTotalResult.total(), 0);
+
+    ctx->frmMain->actBtnReportExecute();
+    EXPECT_EQ(report().tntlTotalPages->text(), "/ 0 Pages");
+    EXPECT_TRUE(previewTexts().isEmpty());
+    EXPECT_EQ(test::failureOf([&] { report().btnPdfClick(); }), ctx->texts().text(TextLine::EmptyReport).toStdString());
+
+    // No CSV named after the dates of readings Cleo does not have.
+    messages.clear();
+    ctx->frmDataList->btnExportCsvClick();
+    EXPECT_EQ(messages, QStringList{ctx->texts().text(TextLine::EmptyReport)});
+}
+
 TEST_F(ReportScreen, ChoicesPageCountAndTheSelector)
 {
     useReadings(35);
@@ -485,6 +528,47 @@ TEST_F(ReportExport, TheCommandLinesPictureIsTheProgramsPicture)
     EXPECT_TRUE(fromCli == fromProgram) << "the pictures differ";
 }
 
+TEST_F(ReportExport, NoReadingsOrNoTickedBoxOutputsNothingAndSaysWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    struct Case
+    {
+        const char *what;
+        QByteArray settings;
+        int readings;
+        int line;
+    };
+    const Case cases[] = {
+        {"no readings", kGroupedTrendAndLogbook, 0, TextLine::EmptyReport},
+        {"no box", "[Report]\r\nDeviation=0\r\nPie=0\r\nAverage=0\r\nLogBook=0\r\nStats=0\r\n", 35,
+         TextLine::NoReportPage},
+    };
+    struct Output
+    {
+        const char *what;
+        std::function<void(TfrmReport &)> run;
+    };
+    const Output outputs[] = {
+        {"print", [](TfrmReport &r) { r.PrintClick(&r); }},
+        {"pictures", [](TfrmReport &r) { r.btn1Click(); }},
+        {"PDF", [](TfrmReport &r) { r.btnPdfClick(); }},
+        {"send", [](TfrmReport &r) { r.actSendEmailExecute(); }},
+    };
+    for (const Case &c : cases) {
+        useSettings(transfer(), "Save Type=2\r\n" + c.settings);
+        showReport(c.readings);
+        for (const Output &o : outputs) {
+            SCOPED_TRACE(std::string(c.what) + ", " + o.what);
+            messages.clear();
+            EXPECT_EQ(test::failureOf([&] { o.run(report()); }), ctx->texts().text(c.line).toStdString());
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString(); // no "printed", no "saved"
+            EXPECT_TRUE(QDir(transfer()).isEmpty());
+            EXPECT_EQ(report().pictureCount(), 0);
+        }
+        report().hide(); // the next showing reads the next choices
+    }
+}
+
 TEST_F(ReportExport, APrintJobHasASheetPerPageAndNoneWhenCancelledOrAChartFails)
 {
     useSettings(transfer(), kGroupedTrendAndLogbook);
@@ -665,6 +749,36 @@ TEST_F(ReportSend, FtpLoginOrSettingsFailuresUploadNothing)
     EXPECT_EQ(messages, QStringList{text(TextLine::FtpSettingInvalid)});
     EXPECT_EQ(server.connections(), connections);
     EXPECT_FALSE(localPicture(1).isEmpty());
+}
+
+TEST_F(ReportSend, TheUploadSendsTheExportedFilesWhateverIsChosenDuringTheLogin)
+{
+    test::FtpServer server;
+    startServer(server);
+    useFtp(server, test::FtpServer::kUser, test::FtpServer::kPassword);
+    report().actSendEmailExecute();
+    ASSERT_TRUE(report().sending());
+    // Another patient while the login runs: the upload still sends Anna's pictures.
+    ctx->frmNewUser->record().id = kBert;
+    ctx->frmNewUser->record().name = QStringLiteral("Bert");
+    ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 20, 9, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending(); }, 60000));
+    EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(server.remoteFile(pictureName(n)), localPicture(n)) << n;
+
+    // A failure before the first file ends the send: shown, and Send usable again.
+    showReport(35);
+    messages.clear();
+    report().actSendEmailExecute();
+    ASSERT_TRUE(report().sending());
+    ASSERT_TRUE(QDir(transfer()).removeRecursively());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending(); }, 60000));
+    EXPECT_TRUE(report().NxGlyphButton1->isEnabled());
+    EXPECT_FALSE(report().pbSend->isVisible());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith(text(TextLine::FtpTransferFailed) + "\n" + pictureName(1)))
+        << messages.join('\n').toStdString();
 }
 
 TEST_F(ReportSend, ARefusedPictureStopsTheRestAndIsNamedAfterTheEnd)
