@@ -27,11 +27,20 @@ constexpr int SaveFolderEmpty = 175;
 constexpr int UnitMismatch = 177;
 constexpr int IdentifyCodeMismatch = 178;
 constexpr int ClockSet = 182;
+// Screen reader texts.
+constexpr int BelowTargetRange = 231;
+constexpr int AboveTargetRange = 232;
+constexpr int PageOfPages = 233;
+constexpr int ChooseFolder = 234;
+constexpr int SetMeterClock = 235;
+constexpr int Year = 236;
+constexpr int Month = 237;
+constexpr int Day = 238;
 
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 230;
+constexpr int LastUsed = 238;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -52,7 +52,7 @@ QLabel *ScreenForm::createTitle()
 
 void ScreenForm::paintEvent(QPaintEvent *)
 {
-    const QImage &picture = img1.image(m_ctx.pictures(), this);
+    const QImage &picture = img1.image(m_ctx.pictures(), this, devicePixelRatioF());
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF4, 0xF7, 0xFA));
     if (picture.isNull())

@@ -11,6 +11,7 @@
 #include "store/Errors.h"
 #include "store/TextTable.h"
 #include "ui/FitText.h"
+#include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QDesktopServices>
@@ -199,6 +200,11 @@ void TfrmReport::captionTexts()
     setFittingText(btnPdf, font(), texts.text(kLinePdf));
     setFittingText(btnPrint, font(), texts.text(kLinePrint));
     setFittingText(NxGlyphButton1, font(), texts.text(kLineSend));
+    setButtonKey(btnPdf, QKeySequence(Qt::CTRL | Qt::Key_S));
+    setButtonKey(btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    setButtonKey(NxGlyphButton1, QKeySequence(Qt::CTRL | Qt::Key_E));
+    sSpinEdit1->setAccessibleName(texts.text(kLinePages));
+    ScrollBox1->setAccessibleName(texts.text(kLineReport));
 }
 
 void TfrmReport::showEvent(QShowEvent *event)
@@ -284,6 +290,12 @@ void TfrmReport::chkDevPrintClick()
 void TfrmReport::sSpinEdit1Change()
 {
     pb1->update();
+    namePreviewPage();
+}
+
+void TfrmReport::namePreviewPage()
+{
+    pb1->setAccessibleName(m_ctx.texts().text(TextLine::PageOfPages).arg(sSpinEdit1->value()).arg(m_pageCount));
 }
 
 void TfrmReport::btn3Click()
@@ -295,6 +307,7 @@ void TfrmReport::btn3Click()
     if (readings <= 0) {
         tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
         sSpinEdit1->setEnabled(false);
+        namePreviewPage();
         return;
     }
     m_pageCount = int(reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), readings).size());
@@ -304,6 +317,7 @@ void TfrmReport::btn3Click()
     // No page to move to with one page, nor with none.
     sSpinEdit1->setEnabled(m_pageCount > 1);
     pb1->update();
+    namePreviewPage();
 }
 
 void TfrmReport::pb1Paint(QPainter &painter)
