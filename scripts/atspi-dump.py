@@ -26,7 +26,12 @@ def walk(node, depth, unnamed):
     if focusable:
         line += " (focusable)"
     print(line)
-    if focusable and not node.name.strip():
+    if node.getRoleName() == "table":
+        table = node.queryTable()
+        headings = [table.getColumnDescription(c) for c in range(table.nColumns)]
+        print("  " * (depth + 1) + "columns: %s" % ", ".join(repr(h) for h in headings))
+    # An empty cell is data, not an unnamed control.
+    if focusable and not node.name.strip() and node.getRoleName() != "table cell":
         unnamed.append("%s at depth %d" % (node.getRoleName(), depth))
     for child in node:
         if child is not None:

@@ -170,6 +170,7 @@ void TfrmDataList::setTexts()
         setFittingText(headers[c], bold, t.text(kHeaderLines[c]));
         headings << t.text(kHeaderLines[c]);
     }
+    headings << QString() << QString(); // the spare columns
     grdDataList->setHorizontalHeaderLabels(headings);
     grdDataList->setAccessibleName(t.text(kLineLogbook));
 }

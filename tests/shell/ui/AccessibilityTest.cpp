@@ -1,4 +1,5 @@
 #include "support/MemorySecrets.h"
+#include "views/PatientListFixture.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
@@ -119,20 +120,28 @@ bool reachedThroughGroup(QWidget *w, const QSet<QWidget *> &visited)
                        [&](QAbstractButton *b) { return b != w && visited.contains(b); });
 }
 
-class Accessibility : public ::testing::TestWithParam<int>
+// The program in a language, on a save folder of one patient with readings, so
+// that the tables are filled.
+class Accessibility : public ::testing::TestWithParam<int>, public test::PatientListFixture
 {
 protected:
     void SetUp() override
     {
         for (const char *name : {"English.lng", "German.lng", "resKR.rcc"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
+        writeFile(dir.filePath(QStringLiteral("Orvex VEV.INI")),
+                  "[System]\r\nSave Folder=" + saveFolder().toUtf8() + "\r\nLangType="
+                      + QByteArray::number(GetParam()) + "\r\n[Default]\r\nGraph=0\r\n");
+        addPatient(QStringLiteral("1111-1111-1111-1111"), QStringLiteral("Anna"));
+        addReadingFile(QStringLiteral("1111-1111-1111-1111"), QStringLiteral("Anna"), QDate(2009, 3, 1),
+                       QDate(2009, 3, 20), at(2009, 3, 21));
         ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
-        ctx->texts().loadLanguage(ctx->paths(), GetParam());
         ctx->frmMain->show();
         ctx->frmMain->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(ctx->frmMain));
+        ASSERT_EQ(ctx->frmMain->btnDownload->text(), GetParam() == kGerman ? "HERUNTERLADEN" : "DOWNLOAD");
     }
 
     // Names and Tab order of the screen now shown.
@@ -171,7 +180,11 @@ TEST_P(Accessibility, EveryControlOfEveryScreenIsNamedAndInTheTabChain)
     main.actBtnDownloadExecute();
     checkShownScreen(QStringLiteral("download"));
     main.actBtnDataViewExecute();
+    ASSERT_TRUE(ctx->frmDataView->tntstrngrd1->isEnabled());
     checkShownScreen(QStringLiteral("patient list"));
+    // The patient's readings, in the logbook and the charts.
+    ASSERT_TRUE(ctx->frmDataView->openCurrentRow());
+    ASSERT_GT(ctx->frmDataList->grdDataList->rowCount(), 0);
     const QList<ScreenForm *> screens = {ctx->frmNewUser, ctx->frmDataList, ctx->frmGraphDev,
                                          ctx->frmGraphPie, ctx->frmGraphAvg};
     for (ScreenForm *screen : screens) {
