@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShortcut>
 
 namespace glucalog {
@@ -101,6 +102,13 @@ void KeyboardAccess::followFocus(QWidget *focus)
     if (!m_ring)
         m_ring = new FocusRing;
     m_ring->surround(focus);
+    // A window that scrolls (a small screen, large scaling) brings the focus into view.
+    for (QWidget *p = focus->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(focus)) {
+            area->ensureWidgetVisible(focus, 2 * kRingOutset, 2 * kRingOutset);
+            break;
+        }
+    }
 }
 
 bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)

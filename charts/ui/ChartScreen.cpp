@@ -252,6 +252,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     mm1->setGeometry(109, 612, 651, 58);
     mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mm1->setTabChangesFocus(true);
+    frameMemo(mm1);
     lNote->setBuddy(mm1);
     saveButton = makeButton(this, saveButtonName, QRect(770, 612, 54, 58));
     saveButton->setCheckable(false);

@@ -115,6 +115,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     mm1->setGeometry(109, 636, 647, 46);
     mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mm1->setTabChangesFocus(true);
+    frameMemo(mm1);
     lNote->setBuddy(mm1);
     NxGlyphButton5 = makeButton(this, QStringLiteral("NxGlyphButton5"), QRect(766, 636, 54, 46));
     NxGlyphButton5->setCheckable(false);

@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace glucalog {
@@ -62,13 +63,20 @@ private:
     std::function<void(QPainter &)> m_paint;
 };
 
-// As much of the canvas as the screen's free area holds under the title bar.
-QSize fittingWindowSize(const QScreen *screen, int titleBar)
+// As much of the canvas as the screen's free area holds under the title bar,
+// with room for a scroll bar along a side that scrolls.
+QSize fittingWindowSize(const QScreen *screen, int titleBar, int scrollBar)
 {
     const QSize canvas(TfrmMain::kClientWidth, TfrmMain::kClientHeight);
     if (!screen)
         return canvas;
-    return canvas.boundedTo(screen->availableGeometry().size() - QSize(0, titleBar));
+    const QSize free = screen->availableGeometry().size() - QSize(0, titleBar);
+    QSize fit = canvas.boundedTo(free);
+    if (fit.height() < canvas.height())
+        fit.setWidth(std::min(free.width(), canvas.width() + scrollBar));
+    if (fit.width() < canvas.width())
+        fit.setHeight(std::min(free.height(), canvas.height() + scrollBar));
+    return fit;
 }
 } // namespace
 
@@ -78,8 +86,9 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     setWindowTitle(QApplication::applicationDisplayName());
     // Larger scaling or a small screen: the window keeps to the screen and its
     // canvas scrolls, so that every control stays reachable at the chosen size.
-    setMaximumSize(kClientWidth, kClientHeight);
-    resize(fittingWindowSize(QApplication::primaryScreen(), style()->pixelMetric(QStyle::PM_TitleBarHeight)));
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setMaximumSize(kClientWidth + scrollBar, kClientHeight + scrollBar);
+    resize(fittingWindowSize(QApplication::primaryScreen(), style()->pixelMetric(QStyle::PM_TitleBarHeight), scrollBar));
     canvas = new Canvas([this](QPainter &painter) { paintCanvas(painter); });
     canvas->setObjectName(QStringLiteral("canvas"));
     canvasArea = new QScrollArea(this);

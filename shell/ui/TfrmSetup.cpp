@@ -272,6 +272,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     messageCaption->setBuddy(mmMessage);
     mmMessage->setGeometry(108, 186, 266, 120);
     mmMessage->setTabChangesFocus(true);
+    frameMemo(mmMessage);
     caption(pnlTransfer, 54, 420, 56, 240, true);
     edHostName = textRow(60, 420, 84);
     edID = textRow(63, 420, 118);

@@ -141,6 +141,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     mmComments->setObjectName(QStringLiteral("mmComments"));
     mmComments->setGeometry(kFieldX, 266, 228, 70);
     mmComments->setTabChangesFocus(true);
+    frameMemo(mmComments);
 
     // Limits, held in the display unit.
     tntl_TargetRange = makeLabel(kRight, 96, 220, true);
