@@ -69,7 +69,7 @@ QImage PictureLibrary::decode(const QString &name, int scale)
     QImage image = decodeJpeg(file.readAll());
     if (image.isNull())
         throw GlucalogError(
-            QStringLiteral("Picture \"%1\" in %2 is not a readable JPEG.").arg(pictureFile(name, scale), fileName()));
+            QStringLiteral("Picture \"%1\" in %2 is not a readable JPEG.").arg(name, fileName()));
     image.setDevicePixelRatio(scale);
     return image;
 }

@@ -524,14 +524,6 @@ bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)
                 }
                 return true;
             }
-        } else if (event->type() == QEvent::KeyRelease) {
-            // A row reached with the keys is taken as a click on it takes it,
-            // once the keys rest.
-            const auto *key = static_cast<QKeyEvent *>(event);
-            static constexpr int kRowKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp,
-                                               Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
-            if (!key->isAutoRepeat() && std::find(std::begin(kRowKeys), std::end(kRowKeys), key->key()) != std::end(kRowKeys))
-                UserListClickAt(QPoint(-1, -1));
         }
         return false;
     }
