@@ -606,7 +606,7 @@ TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
     EXPECT_FALSE(c.frmMain->isVisible());
 }
 
-// The test's screen (800 x 600) is smaller than the window's 1024 x 768: the
+// The test's screen (800 x 800) is narrower than the window's 1024 x 768: the
 // window keeps to it, and a control the keyboard reaches scrolls into view.
 TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
 {
@@ -616,7 +616,7 @@ TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
     QApplication::setActiveWindow(&main);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     const QRect free = main.screen()->availableGeometry();
-    ASSERT_LT(free.height(), TfrmMain::kClientHeight);
+    ASSERT_LT(free.width(), TfrmMain::kClientWidth);
     EXPECT_LE(main.width(), free.width());
     EXPECT_LE(main.height(), free.height());
 
@@ -624,7 +624,7 @@ TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
     QWidget *save = c.frmSetup->NxGlyphButton1;
     QWidget *viewport = main.canvasArea->viewport();
     const auto shown = [&] { return viewport->rect().contains(QRect(save->mapTo(viewport, QPoint(0, 0)), save->size())); };
-    ASSERT_FALSE(shown()) << "the save button starts below the fold";
+    ASSERT_FALSE(shown()) << "the save button starts beyond the right edge";
     save->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(shown());
 }
