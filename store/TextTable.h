@@ -52,10 +52,19 @@ constexpr int PlotOuterBand = 249;
 constexpr int EmptyReport = 250;
 constexpr int NoReportPage = 251;
 
+// Screen reader texts.
+constexpr int BelowTargetRange = 252;
+constexpr int AboveTargetRange = 253;
+constexpr int ChooseFolder = 254;
+constexpr int SetMeterClock = 255;
+constexpr int Year = 256;
+constexpr int Month = 257;
+constexpr int Day = 258;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 251;
+constexpr int LastUsed = 258;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

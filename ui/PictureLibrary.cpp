@@ -5,6 +5,7 @@
 #include "store/Paths.h"
 
 #include <QFile>
+#include <QPixmap>
 #include <QResource>
 #include <QTimer>
 
@@ -28,9 +29,9 @@ PictureLibrary::~PictureLibrary()
         QResource::unregisterResource(m_libraryPath);
 }
 
-QString PictureLibrary::resourcePath(const QString &name)
+QString PictureLibrary::resourcePath(const QString &name, int scale)
 {
-    return QStringLiteral(":/resKR/%1.jpg").arg(name);
+    return QStringLiteral(":/resKR/") + pictureFile(name, scale);
 }
 
 bool PictureLibrary::open()
@@ -57,15 +58,39 @@ QImage PictureLibrary::load(const QString &name)
 {
     if (!open())
         return {};
+    return decode(name, 1);
+}
 
-    QFile file(resourcePath(name));
+QImage PictureLibrary::decode(const QString &name, int scale)
+{
+    QFile file(resourcePath(name, scale));
     if (!file.open(QIODevice::ReadOnly))
         throwNotFound(name);
-    const QImage image = decodeJpeg(file.readAll());
+    QImage image = decodeJpeg(file.readAll());
     if (image.isNull())
         throw GlucalogError(
             QStringLiteral("Picture \"%1\" in %2 is not a readable JPEG.").arg(name, fileName()));
+    image.setDevicePixelRatio(scale);
     return image;
+}
+
+QImage PictureLibrary::loadForScreen(const QString &name, qreal devicePixelRatio)
+{
+    if (!open())
+        return {};
+    // A library without the larger twins still shows its pictures.
+    if (devicePixelRatio > 1 && QFile::exists(resourcePath(name, 2)))
+        return decode(name, 2);
+    return decode(name, 1);
+}
+
+QIcon PictureLibrary::icon(const QString &name)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0})
+        if (const QImage image = loadForScreen(name, ratio); !image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
 }
 
 QImage PictureLibrary::loadKept(const QString &name)
@@ -88,13 +113,14 @@ void PaintedPicture::set(PictureLibrary &library, const QString &name)
     m_tried = false;
 }
 
-const QImage &PaintedPicture::image(PictureLibrary &library, QObject *window)
+const QImage &PaintedPicture::image(PictureLibrary &library, QObject *window, qreal ratio)
 {
-    if (m_tried)
+    if (m_tried && ratio == m_ratio)
         return m_image;
     m_tried = true;
+    m_ratio = ratio;
     try {
-        m_image = library.load(m_name);
+        m_image = library.loadForScreen(m_name, ratio);
     } catch (const GlucalogError &e) {
         if (library.m_reporter)
             QTimer::singleShot(0, window, [reporter = library.m_reporter, message = e.message()] { reporter(message); });

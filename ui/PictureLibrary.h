@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -9,8 +10,9 @@
 namespace glucalog {
 
 // The pictures of the image library resKR.rcc, each stored as "<name>.jpg" under
-// the prefix "/resKR" (":/resKR/MAIN.jpg"). The art generator draws exactly this
-// list, and the build packs it beside the programs.
+// the prefix "/resKR" (":/resKR/MAIN.jpg"), and twice as large as
+// "<name>@2x.jpg" for screens scaled past 100 %. The art generator draws exactly
+// this list, and the build packs it beside the programs.
 struct PictureEntry
 {
     const char *name;
@@ -89,13 +91,23 @@ public:
     // The same, decoded once and then kept: for small pictures drawn over and
     // over, like the report's badges on every page.
     QImage loadKept(const QString &name);
+    // For a screen of this device pixel ratio: past 1, the picture twice as
+    // large, with its ratio set so that it is shown at the size of the other,
+    // where the library has one. Throws as load does.
+    QImage loadForScreen(const QString &name, qreal devicePixelRatio);
+    // Both sizes in one icon, which takes the one that fits the screen.
+    QIcon icon(const QString &name);
 
     bool isLoaded() const { return m_state == State::Loaded; }
     QString libraryPath() const { return m_libraryPath; }
 
     static QString fileName() { return QStringLiteral("resKR.rcc"); }
-    // ":/resKR/<name>.jpg"
-    static QString resourcePath(const QString &name);
+    // ":/resKR/<name>.jpg", or "<name>@2x.jpg" at scale 2
+    static QString resourcePath(const QString &name, int scale = 1);
+    static QString pictureFile(const QString &name, int scale = 1)
+    {
+        return scale == 1 ? name + QStringLiteral(".jpg") : QStringLiteral("%1@%2x.jpg").arg(name).arg(scale);
+    }
 
 private:
     friend class PaintedPicture; // reports what it finds at a paint
@@ -104,6 +116,7 @@ private:
 
     // True when the library is open.
     bool open();
+    QImage decode(const QString &name, int scale);
 
     QString m_libraryPath;
     Reporter m_reporter;
@@ -121,13 +134,14 @@ public:
     // Looks the picture up at once (throws as PictureLibrary::require does); a
     // new name is decoded at the next paint.
     void set(PictureLibrary &library, const QString &name);
-    // The picture, for the paint event of window.
-    const QImage &image(PictureLibrary &library, QObject *window);
+    // The picture, for the paint event of window, sharp at the window's device pixel ratio.
+    const QImage &image(PictureLibrary &library, QObject *window, qreal devicePixelRatio);
 
 private:
     QString m_name;
     QImage m_image;
     bool m_tried = false;
+    qreal m_ratio = 1;
 };
 
 } // namespace glucalog

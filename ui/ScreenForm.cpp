@@ -50,9 +50,16 @@ QLabel *ScreenForm::createTitle()
     return title;
 }
 
+void ScreenForm::frameMemo(QWidget *memo)
+{
+    // The style's frame is drawn as lines between pixels, which a fractional scale
+    // can drop; a style sheet border fills whole device pixels.
+    memo->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid #8a9bb0; background: white; }"));
+}
+
 void ScreenForm::paintEvent(QPaintEvent *)
 {
-    const QImage &picture = img1.image(m_ctx.pictures(), this);
+    const QImage &picture = img1.image(m_ctx.pictures(), this, devicePixelRatioF());
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF4, 0xF7, 0xFA));
     if (picture.isNull())

@@ -24,6 +24,8 @@ public:
 protected:
     // The screen's heading, top left under the picture's band.
     QLabel *createTitle();
+    // A note box whose frame stays whole at 150 % and other fractional scales.
+    static void frameMemo(QWidget *memo);
     void paintEvent(QPaintEvent *event) override;
 
     AppContext &m_ctx;

@@ -12,6 +12,7 @@ constexpr int kLineAfterMeal = 148;
 constexpr int kLineMeal = 157;
 constexpr int kLineExpired = 158;
 constexpr int kLineControlSolution = 160;
+constexpr int kLineHypo = 62;
 } // namespace
 
 QString logbookValueText(const ReadingRecord &record, bool mmol)
@@ -53,6 +54,28 @@ LogbookLimits logbookLimits(float hypo, float lower, float upper, bool mmol)
     return {whole(hypo), whole(lower), whole(upper)};
 }
 
+ReadingBand readingBand(int value, const LogbookLimits &limits)
+{
+    if (value < limits.hypo)
+        return ReadingBand::Hypo;
+    if (value < limits.lower)
+        return ReadingBand::BelowTarget;
+    if (value > limits.upper)
+        return ReadingBand::AboveTarget;
+    return ReadingBand::WithinTarget;
+}
+
+QString readingBandText(ReadingBand band, const TextTable &texts)
+{
+    switch (band) {
+    case ReadingBand::Hypo: return texts.text(kLineHypo);
+    case ReadingBand::BelowTarget: return texts.text(TextLine::BelowTargetRange);
+    case ReadingBand::AboveTarget: return texts.text(TextLine::AboveTargetRange);
+    case ReadingBand::WithinTarget: break;
+    }
+    return {};
+}
+
 LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected)
 {
     LogbookCellColours c;
@@ -60,7 +83,7 @@ LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bo
     c.background = rgb(255, 255, 255);
     if (value < limits.hypo)
         c.text = rgb(255, 0, 0);
-    else if (value > limits.upper || value < limits.lower)
+    else if (!c.withinTarget)
         c.text = rgb(255, 165, 48);
     else
         c.text = rgb(0, 0, 0);

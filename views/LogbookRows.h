@@ -68,6 +68,14 @@ struct LogbookCellColours
     Rgb text = 0;
 };
 
+// Where a stored value lies against the patient's limits.
+enum class ReadingBand { Hypo, BelowTarget, WithinTarget, AboveTarget };
+ReadingBand readingBand(int value, const LogbookLimits &limits);
+
+// What the colour of a row says, in words for a screen reader: empty within the
+// target range.
+QString readingBandText(ReadingBand band, const TextTable &texts);
+
 // The colours of every cell of a row, from the reading's stored value: red
 // below hypo, orange outside the target range, else black, on white; a selected
 // row is blue within the target and red outside, with white text.

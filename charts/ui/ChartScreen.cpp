@@ -2,13 +2,16 @@
 
 #include "charts/ui/NavIcons.h"
 
+#include "charts/GlucoseStats.h"
 #include "charts/TrendStats.h"
+#include "views/LogbookRows.h"
 #include "shell/ui/AppContext.h"
 #include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "store/DateTime.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
+#include "ui/KeyboardAccess.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -31,6 +34,11 @@ constexpr int kLineHypo = 62;
 constexpr int kLineTarget = 119;
 constexpr int kLineNote = 89;
 constexpr int kLineSave = 105;
+constexpr int kLineFrom = 52;
+constexpr int kLineTo = 129;
+constexpr int kLinePeriodOfStats = 205;
+constexpr int kLineReadings = 206;
+constexpr int kLineMean = 209;
 // Sunday first.
 constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
 
@@ -160,10 +168,9 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     };
     for (const Scale &scale : scales) {
         scale.button = makeButton(this, QString::fromLatin1(scale.name), QRect(scale.left, 114, 28, 28));
+        scale.button->setFocusPolicy(Qt::StrongFocus);
         scale.button->setAutoRaise(false);
-        const QImage badge = ctx.pictures().load(QString::fromLatin1(scale.badge));
-        if (!badge.isNull())
-            scale.button->setIcon(QIcon(QPixmap::fromImage(badge)));
+        scale.button->setIcon(ctx.pictures().icon(QString::fromLatin1(scale.badge)));
         scale.button->setIconSize(QSize(24, 18));
         // The chosen scale must read at a glance.
         scale.button->setStyleSheet(QStringLiteral(
@@ -244,6 +251,9 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     mm1->setObjectName(QStringLiteral("mm1"));
     mm1->setGeometry(109, 612, 651, 58);
     mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mm1->setTabChangesFocus(true);
+    frameMemo(mm1);
+    lNote->setBuddy(mm1);
     saveButton = makeButton(this, saveButtonName, QRect(770, 612, 54, 58));
     saveButton->setCheckable(false);
     saveButton->setAutoRaise(false);
@@ -277,13 +287,19 @@ void ChartScreen::InitStrResource()
     l24Hour->setText(scaleText(kLineScale24Hour));
     lWeek->setText(scaleText(kLineWeek));
     lPeriod->setText(scaleText(kLinePeriod));
-    btn24Hour->setToolTip(l24Hour->text());
-    btnWeek->setToolTip(lWeek->text());
-    btnPeriod->setToolTip(lPeriod->text());
+    captionPictureButton(btn24Hour, l24Hour->text(), QKeySequence(Qt::ALT | Qt::Key_1));
+    captionPictureButton(btnWeek, lWeek->text(), QKeySequence(Qt::ALT | Qt::Key_2));
+    captionPictureButton(btnPeriod, lPeriod->text(), QKeySequence(Qt::ALT | Qt::Key_3));
     layoutScaleRow();
     lNote->setText(texts.text(kLineNote));
-    saveButton->setToolTip(texts.text(kLineSave));
+    captionPictureButton(saveButton, texts.text(kLineSave), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
+    gbtnSelectInterval->setAccessibleName(texts.text(kLineDataInterval));
+    gbtnSelectRange->setAccessibleName(texts.text(kLinePeriodRange));
+    cbDataInterval->setAccessibleName(texts.text(kLineDataInterval));
+    dtpFirstDate->setAccessibleName(texts.text(kLineFrom));
+    dtpLastDate->setAccessibleName(texts.text(kLineTo));
+    cht1->setAccessibleName(texts.text(m_titleLine));
 
     const QSignalBlocker block(cbDataInterval);
     cbDataInterval->clear();
@@ -410,7 +426,30 @@ void ChartScreen::switchScale(TimeScale scale)
     setBottomAxis(scale);
     cht1->update();
     m_timeScale = scale;
+    describeChart();
     loadNotes();
+}
+
+void ChartScreen::describeChart()
+{
+    // What the picture shows, for a screen reader: view, window, readings, mean.
+    const TextTable &t = m_ctx.texts();
+    const QToolButton *scaleButton = m_timeScale == TimeScale::Hour24 ? btn24Hour
+                                     : m_timeScale == TimeScale::Week ? btnWeek
+                                                                       : btnPeriod;
+    const QString pattern = m_ctx.mainDM->currentDateFormat;
+    QStringList parts = {scaleButton->accessibleName(),
+                         t.text(kLinePeriodOfStats) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
+                             + QStringLiteral(" - ") + dt::format(lastDate(), pattern)};
+    const std::optional<GlucoseStats> stats = glucoseStats(*m_ctx.mainDM->readingSet, window(), m_thresholds);
+    parts << t.text(kLineReadings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0);
+    if (stats) {
+        const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
+        const QString mean = mmol ? QString::number(stats->mean * kMmolPerMgdl, 'f', 1)
+                                  : QString::number(std::lround(stats->mean));
+        parts << t.text(kLineMean) + QStringLiteral(": ") + mean + QLatin1Char(' ') + cht1->leftAxis.title;
+    }
+    cht1->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
 
 void ChartScreen::setBottomAxis(TimeScale scale)
@@ -490,7 +529,9 @@ void ChartScreen::gbtnSelectIntervalClick(QRadioButton *sender)
         cbDataInterval->setFocus(Qt::OtherFocusReason);
         cbDataIntervalChange();
     } else {
-        dtpFirstDate->setFocus(Qt::OtherFocusReason);
+        // Entering the "to" date keeps the focus there.
+        if (!dtpLastDate->hasFocus())
+            dtpFirstDate->setFocus(Qt::OtherFocusReason);
         dtpLastDateChange();
     }
     m_entering = false;

@@ -115,6 +115,7 @@ protected:
 
 private:
     void switchScale(TimeScale scale);
+    void describeChart();
     void setBottomAxis(TimeScale scale);
     void layoutScaleRow();
     void loadNotes();

@@ -2,6 +2,7 @@
 
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
+#include "ui/KeyboardAccess.h"
 
 #include <QImage>
 #include <QPainter>
@@ -32,7 +33,6 @@ QToolButton *makeNavButton(QWidget *screen, const QString &name, int left)
     button->setObjectName(name);
     button->setGeometry(QRect(QPoint(left, kRowTop), kButtonSize));
     button->setCheckable(true);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRaise(true);
     // The row stands on the panel's top edge: the highlight stays below it.
     button->setStyleSheet(QStringLiteral(
@@ -131,13 +131,26 @@ NavRow makeNavRow(QWidget *screen, AppContext &ctx, const QString &dataViewName,
     return row;
 }
 
+QKeySequence navKey(NavGlyph glyph)
+{
+    switch (glyph) {
+    case NavGlyph::Patients: return QKeySequence(Qt::CTRL | Qt::Key_1);
+    case NavGlyph::Trend: return QKeySequence(Qt::CTRL | Qt::Key_2);
+    case NavGlyph::Pie: return QKeySequence(Qt::CTRL | Qt::Key_3);
+    case NavGlyph::Dots: return QKeySequence(Qt::CTRL | Qt::Key_4);
+    case NavGlyph::List: return QKeySequence(Qt::CTRL | Qt::Key_5);
+    case NavGlyph::Save: return QKeySequence(Qt::CTRL | Qt::Key_S);
+    }
+    return {};
+}
+
 void captionNavRow(const NavRow &row, const TextTable &texts)
 {
-    row.dataView->setToolTip(texts.text(kLineBack));
-    row.devGraph->setToolTip(texts.text(kLineTrend));
-    row.pieGraph->setToolTip(texts.text(kLinePie));
-    row.avgGraph->setToolTip(texts.text(kLineDot));
-    row.dataListView->setToolTip(texts.text(kLineLogbook));
+    captionPictureButton(row.dataView, texts.text(kLineBack), navKey(NavGlyph::Patients));
+    captionPictureButton(row.devGraph, texts.text(kLineTrend), navKey(NavGlyph::Trend));
+    captionPictureButton(row.pieGraph, texts.text(kLinePie), navKey(NavGlyph::Pie));
+    captionPictureButton(row.avgGraph, texts.text(kLineDot), navKey(NavGlyph::Dots));
+    captionPictureButton(row.dataListView, texts.text(kLineLogbook), navKey(NavGlyph::List));
 }
 
 } // namespace glucalog

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 
 class QToolButton;
@@ -16,6 +17,9 @@ enum class NavGlyph { Trend, Pie, Dots, List, Patients, Save };
 
 // The navigation buttons carry small drawn glyphs; the texts go to the tooltips.
 QIcon navIcon(NavGlyph glyph);
+
+// The key of the button with this glyph, the same on every screen.
+QKeySequence navKey(NavGlyph glyph);
 
 // One button of the row, checkable, at `left` on the row's line.
 QToolButton *makeNavButton(QWidget *screen, const QString &name, int left);

@@ -10,6 +10,7 @@
 #include "shell/ui/TMainDM.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
+#include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QShowEvent>
@@ -25,6 +26,8 @@ constexpr int kLineNoData = 86;
 constexpr int kLineDataPeriod = 26;
 constexpr int kLineNote = 89;
 constexpr int kLineSave = 105;
+constexpr int kLineWithinTarget = 122;
+constexpr int kLineHypo = 62;
 
 // Meal window captions, in window order.
 constexpr std::array<int, kMealWindowCount> kMealWindowLines = {15, 9, 17, 11, 16, 10, 84};
@@ -83,7 +86,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     };
     for (const Day &day : days) {
         day.button = makeButton(this, QString::fromLatin1(day.name), QRect(day.left, 90, 72, 54));
-        day.button->setIcon(QIcon(QPixmap::fromImage(ctx.pictures().load(QString::fromLatin1(day.picture)))));
+        day.button->setIcon(ctx.pictures().icon(QString::fromLatin1(day.picture)));
         day.button->setIconSize(QSize(64, 46));
         day.button->setAutoRaise(false);
         // The chosen selection must read at a glance.
@@ -111,6 +114,9 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     mm1->setObjectName(QStringLiteral("mm1"));
     mm1->setGeometry(109, 636, 647, 46);
     mm1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mm1->setTabChangesFocus(true);
+    frameMemo(mm1);
+    lNote->setBuddy(mm1);
     NxGlyphButton5 = makeButton(this, QStringLiteral("NxGlyphButton5"), QRect(766, 636, 54, 46));
     NxGlyphButton5->setCheckable(false);
     NxGlyphButton5->setAutoRaise(false);
@@ -249,17 +255,38 @@ void TfrmGraphPie::UpdatePie()
     area.lFirstPeriod = piePeriodLabelText(m_counts, m_counts.first);
     area.lLastPeriod = piePeriodLabelText(m_counts, m_counts.last);
     pnlPieArea->setData(area);
+    describePies();
+}
+
+void TfrmGraphPie::describePies()
+{
+    // What the pies show, for a screen reader: the day selection, the window and the counts.
+    const TextTable &t = m_ctx.texts();
+    const PieAreaData &area = pnlPieArea->data();
+    const QToolButton *days = btnWork->isChecked() ? btnWork : btnNotWork->isChecked() ? btnNotWork : btnAllDay;
+    const QStringList parts = {
+        days->accessibleName(),
+        area.lPeriodCaption + QStringLiteral(": ") + area.lFirstPeriod + QStringLiteral(" - ") + area.lLastPeriod,
+        area.lTotal,
+        t.text(TextLine::AboveTargetRange) + QStringLiteral(": ") + area.lAboveTarget,
+        t.text(kLineWithinTarget) + QStringLiteral(": ") + area.lWithinTarget,
+        t.text(TextLine::BelowTargetRange) + QStringLiteral(": ") + area.lBelowTarget,
+        t.text(kLineHypo) + QStringLiteral(": ") + area.lHypoglycemic,
+    };
+    pnlPieArea->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
 
 void TfrmGraphPie::captionTexts()
 {
     const TextTable &texts = m_ctx.texts();
-    btnWork->setToolTip(texts.text(kLineWorkingDay));
-    btnNotWork->setToolTip(texts.text(kLineNonWorkingDay));
-    btnAllDay->setToolTip(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
+    captionPictureButton(btnWork, texts.text(kLineWorkingDay), QKeySequence(Qt::ALT | Qt::Key_1));
+    captionPictureButton(btnNotWork, texts.text(kLineNonWorkingDay), QKeySequence(Qt::ALT | Qt::Key_2));
+    captionPictureButton(btnAllDay, texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay),
+                         QKeySequence(Qt::ALT | Qt::Key_3));
     lNote->setText(texts.text(kLineNote));
-    NxGlyphButton5->setToolTip(texts.text(kLineSave));
+    captionPictureButton(NxGlyphButton5, texts.text(kLineSave), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
+    pnlPieArea->setAccessibleName(texts.text(kLineTargetRange));
     PieAreaData area = pnlPieArea->data();
     area.lPeriodCaption = texts.text(kLineDataPeriod);
     const int categoryLines[kRangeCategoryCount] = {TextLine::PieAbove, TextLine::PieBelow, TextLine::PieWithin,

@@ -69,6 +69,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void describePies();
     void dayClick(DaySelection days, QToolButton *button);
     void count(DaySelection days);
     // Every text of the screen from the text table.

@@ -58,6 +58,8 @@ void DownloadHost::showMessage(const QString &text)
 void DownloadHost::showLogbook()
 {
     m_ctx.frmDownload->actDataListView();
+    // The logbook takes the focus: a screen reader tells the download's end by reading it.
+    m_ctx.frmDataList->grdDataList->setFocus(Qt::OtherFocusReason);
 }
 
 QString DownloadHost::saveReadingFile()

@@ -11,6 +11,7 @@
 #include "store/Errors.h"
 #include "store/TextTable.h"
 #include "ui/FitText.h"
+#include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QDesktopServices>
@@ -213,6 +214,11 @@ void TfrmReport::captionTexts()
     }
     for (const auto &b : buttons)
         b.button->setFont(common);
+    setButtonKey(btnPdf, QKeySequence(Qt::CTRL | Qt::Key_S));
+    setButtonKey(btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
+    setButtonKey(NxGlyphButton1, QKeySequence(Qt::CTRL | Qt::Key_E));
+    sSpinEdit1->setAccessibleName(texts.text(kLinePages));
+    ScrollBox1->setAccessibleName(texts.text(kLineReport));
 }
 
 void TfrmReport::showEvent(QShowEvent *event)
@@ -300,6 +306,12 @@ void TfrmReport::chkDevPrintClick()
 void TfrmReport::sSpinEdit1Change()
 {
     pb1->update();
+    namePreviewPage();
+}
+
+void TfrmReport::namePreviewPage()
+{
+    pb1->setAccessibleName(m_ctx.texts().text(TextLine::PageOfPages).arg(sSpinEdit1->value()).arg(m_pageCount));
 }
 
 void TfrmReport::btn3Click()
@@ -311,6 +323,7 @@ void TfrmReport::btn3Click()
     if (readings <= 0) {
         tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
         sSpinEdit1->setEnabled(false);
+        namePreviewPage();
         return;
     }
     m_pageCount = int(reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), readings).size());
@@ -320,6 +333,7 @@ void TfrmReport::btn3Click()
     // No page to move to with one page, nor with none.
     sSpinEdit1->setEnabled(m_pageCount > 1);
     pb1->update();
+    namePreviewPage();
 }
 
 void TfrmReport::pb1Paint(QPainter &painter)

@@ -112,6 +112,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // The preview says which page it shows.
+    void namePreviewPage();
     void preview(QPainter &painter, PageLayout layout);
     void print(PageLayout layout, QObject *sender);
     void writePictures(PageLayout layout);

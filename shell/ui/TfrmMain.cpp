@@ -7,6 +7,7 @@
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/AppContext.h"
 #include "ui/FitText.h"
+#include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmSetup.h"
@@ -19,7 +20,12 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace glucalog {
 
@@ -35,14 +41,69 @@ constexpr int kLineTagline = 195;
 // Where the pictures leave room for the subtitle (welcome only) and the tagline.
 const QRect kSubtitleRect(TfrmMain::kButtonColumnWidth, 360, TfrmMain::kClientWidth - TfrmMain::kButtonColumnWidth, 36);
 const QRect kTaglineRect(58, 44, TfrmMain::kButtonColumnWidth - 62, 16);
+
+// The canvas under every control of the window; the window paints it.
+class Canvas : public QWidget
+{
+public:
+    Canvas(std::function<void(QPainter &)> paint) : m_paint(std::move(paint))
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_paint(painter);
+    }
+
+private:
+    std::function<void(QPainter &)> m_paint;
+};
+
+// As much of the canvas as the screen's free area holds under the title bar,
+// with room for a scroll bar along a side that scrolls.
+QSize fittingWindowSize(const QScreen *screen, int titleBar, int scrollBar)
+{
+    const QSize canvas(TfrmMain::kClientWidth, TfrmMain::kClientHeight);
+    if (!screen)
+        return canvas;
+    const QSize free = screen->availableGeometry().size() - QSize(0, titleBar);
+    QSize fit = canvas.boundedTo(free);
+    if (fit.height() < canvas.height())
+        fit.setWidth(std::min(free.width(), canvas.width() + scrollBar));
+    if (fit.width() < canvas.width())
+        fit.setHeight(std::min(free.height(), canvas.height() + scrollBar));
+    return fit;
+}
 } // namespace
 
 TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QApplication::applicationDisplayName());
-    setFixedSize(kClientWidth, kClientHeight);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // Larger scaling or a small screen: the window keeps to the screen and its
+    // canvas scrolls, so that every control stays reachable at the chosen size.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    setMaximumSize(kClientWidth + scrollBar, kClientHeight + scrollBar);
+    resize(fittingWindowSize(QApplication::primaryScreen(), style()->pixelMetric(QStyle::PM_TitleBarHeight), scrollBar));
+    canvas = new Canvas([this](QPainter &painter) { paintCanvas(painter); });
+    canvas->setObjectName(QStringLiteral("canvas"));
+    canvasArea = new QScrollArea(this);
+    canvasArea->setObjectName(QStringLiteral("canvasArea"));
+    canvasArea->setFrameShape(QFrame::NoFrame);
+    canvasArea->setFocusPolicy(Qt::NoFocus);
+    canvasArea->setWidget(canvas);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(canvasArea);
+    m_keys = new KeyboardAccess(this);
+    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, [this](QAbstractButton *button) {
+        if (button == btnDownload || button == btnDataView || button == btnReport || button == btnSetting)
+            focusShownScreen();
+    });
     if (const QScreen *screen = QApplication::primaryScreen();
         screen && screen->geometry().height() < kSmallScreenHeight) {
         // Small screens: a thin border with only a title and a close button.
@@ -55,7 +116,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     setFocusPolicy(Qt::StrongFocus);
     setFocus(Qt::OtherFocusReason);
 
-    pnl2 = new QWidget(this);
+    pnl2 = new QWidget(canvas);
     pnl2->setObjectName(QStringLiteral("pnl2"));
     pnl2->setGeometry(0, 0, kButtonColumnWidth, kClientHeight);
     btnDownload = makeButton(QStringLiteral("BTNDOWNLOAD"), 110);
@@ -70,7 +131,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     connect(btnSetting, &QToolButton::clicked, this, [this] { actBtnSettingExecute(); });
     connect(btnExit, &QToolButton::clicked, this, [this] { actBtnExitExecute(); });
 
-    pnlPatientInfo = new QWidget(this);
+    pnlPatientInfo = new QWidget(canvas);
     pnlPatientInfo->setObjectName(QStringLiteral("pnlPatientInfo"));
     pnlPatientInfo->setGeometry(kButtonColumnWidth, 0, kClientWidth - kButtonColumnWidth,
                                 kPatientPanelHeight);
@@ -88,12 +149,12 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     imgHasID = new QLabel(pnlPatientInfo);
     imgHasID->setObjectName(QStringLiteral("imgHasID"));
     imgHasID->setGeometry(24, 14, 24, 24);
-    imgHasID->setPixmap(QPixmap::fromImage(ctx.pictures().load(QStringLiteral("HASID"))));
+    imgHasID->setPixmap(ctx.pictures().icon(QStringLiteral("HASID")).pixmap(QSize(24, 24), devicePixelRatioF()));
     imgHasID->setToolTip(QStringLiteral("Identified by the meter"));
     imgHasID->hide();
     pnlPatientInfo->hide();
 
-    pnl1 = new QWidget(this);
+    pnl1 = new QWidget(canvas);
     pnl1->setObjectName(QStringLiteral("pnl1"));
     pnl1->setGeometry(kButtonColumnWidth, kPatientPanelHeight, kClientWidth - kButtonColumnWidth,
                       kClientHeight - kPatientPanelHeight);
@@ -113,7 +174,7 @@ QToolButton *TfrmMain::makeButton(const QString &icon, int top)
     button->setFocusPolicy(Qt::StrongFocus); // a click moves the focus frame along
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(48, 48));
-    button->setIcon(QPixmap::fromImage(m_ctx.pictures().load(icon)));
+    button->setIcon(m_ctx.pictures().icon(icon));
     button->setAutoRaise(true);
     QFont font = button->font();
     font.setBold(true);
@@ -137,6 +198,30 @@ void TfrmMain::captionButtons()
     setFittingText(btnReport, bold, t.text(kLineReport));
     setFittingText(btnSetting, bold, t.text(kLineSetting));
     setFittingText(btnExit, bold, t.text(kLineExit));
+    // The keys go into the tooltips after the captions.
+    const std::pair<QToolButton *, QKeySequence> keys[] = {
+        {btnDownload, QKeySequence(Qt::Key_F2)}, {btnDataView, QKeySequence(Qt::Key_F3)},
+        {btnReport, QKeySequence(Qt::Key_F4)},   {btnSetting, QKeySequence(Qt::Key_F5)},
+        {btnExit, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
+    for (const auto &[button, key] : keys) {
+        QShortcut *shortcut = setButtonKey(button, key);
+        if (button != btnExit)
+            connect(shortcut, &QShortcut::activated, this, &TfrmMain::focusShownScreen, Qt::UniqueConnection);
+    }
+}
+
+ScreenForm *TfrmMain::shownScreen() const
+{
+    for (ScreenForm *screen : m_screens)
+        if (screen->isVisibleTo(pnl1))
+            return screen;
+    return nullptr;
+}
+
+void TfrmMain::focusShownScreen()
+{
+    if (ScreenForm *screen = shownScreen(); screen && pnl1->isVisible())
+        focusFirstControl(screen);
 }
 
 void TfrmMain::placeScreens()
@@ -156,7 +241,7 @@ void TfrmMain::setBackground(const QString &pictureName)
 {
     img1.set(m_ctx.pictures(), pictureName);
     m_welcome = pictureName == QLatin1String("MAIN");
-    update();
+    canvas->update();
 }
 
 void TfrmMain::setPatient(const QString &id, const QString &name)
@@ -274,7 +359,7 @@ void TfrmMain::FormActivate()
 void TfrmMain::TntMemo1Change()
 {
     captionButtons();
-    update(); // subtitle and tagline
+    canvas->update(); // subtitle and tagline
     if (m_ctx.frmSetup)
         m_ctx.frmSetup->InitStrResource();
     if (m_ctx.frmNewUser)
@@ -314,14 +399,13 @@ void TfrmMain::resizeEvent(QResizeEvent *event)
     keepAtTopOnSmallScreens();
 }
 
-void TfrmMain::paintEvent(QPaintEvent *)
+void TfrmMain::paintCanvas(QPainter &painter)
 {
-    const QImage &picture = img1.image(m_ctx.pictures(), this);
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xE8, 0xEE, 0xF4));
+    const QImage &picture = img1.image(m_ctx.pictures(), this, devicePixelRatioF());
+    painter.fillRect(canvas->rect(), QColor(0xE8, 0xEE, 0xF4));
     if (picture.isNull())
         return;
-    painter.drawImage(0, 0, picture);
+    painter.drawImage(QRect(0, 0, kClientWidth, kClientHeight), picture);
     const TextTable &t = m_ctx.texts();
     painter.setPen(QColor(0x5f, 0x6f, 0x82));
     QFont font = this->font();

@@ -4,16 +4,20 @@
 
 #include <QLabel>
 #include <QList>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
 namespace glucalog {
 
 class AppContext;
+class KeyboardAccess;
 class ScreenForm;
 
 // The main window: five buttons on the left, the patient panel on top and the
-// screen area in which exactly one of the nine screens is shown at a time.
+// screen area in which exactly one of the nine screens is shown at a time. All
+// of it is laid out on a 1024 x 768 canvas, which scrolls where the screen
+// cannot show it whole (a small screen, or large scaling).
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -60,14 +64,21 @@ public:
     QLabel *lPatientName;
     QLabel *imgHasID;
     QWidget *pnl1;
+    QScrollArea *canvasArea;
+    QWidget *canvas;
+
+    // The screen shown in the screen area, if any.
+    ScreenForm *shownScreen() const;
 
 protected:
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void paintCanvas(QPainter &painter);
+    // The shown screen's first control takes the focus (a screen opened from the keyboard).
+    void focusShownScreen();
     QToolButton *makeButton(const QString &icon, int top);
     void showWorkArea();
     void captionButtons();
@@ -78,6 +89,7 @@ private:
     bool m_welcome = false; // the picture is "MAIN"
     QList<ScreenForm *> m_screens;
     bool m_activating = false;
+    KeyboardAccess *m_keys;
     // The language whose file failed last: reported once, again only after a change.
     int m_failedLanguage = -1;
 };

@@ -5,6 +5,7 @@
 #include "ui/LimitEdit.h"
 #include "shell/ui/TMainDM.h"
 #include "store/IdentifyCode.h"
+#include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -23,6 +24,7 @@ constexpr int kPageWidth = 780;
 constexpr int kPageHeight = 460;
 constexpr int kLineSaved = 107;
 constexpr int kLineLimitNotNumber = 200;
+constexpr int kLineIdentifyCode = 66;
 const char *const kPageStyle =
     "QWidget#page { background: rgba(255,255,255,215); border: 1px solid #c5d3e0; border-radius: 8px; }"
     "QLabel[heading=\"true\"] { color: #1d3b57; font-weight: bold; }";
@@ -103,7 +105,8 @@ QLineEdit *TfrmSetup::folderBox(QWidget *page, int x, int y)
     edit->setGeometry(x, y, 440, 28);
     auto *browse = new QToolButton(page);
     browse->setText(QStringLiteral("..."));
-    browse->setToolTip(QStringLiteral("Choose a folder"));
+    m_captions.emplace_back([browse](const QString &text) { captionPictureButton(browse, text); },
+                            TextLine::ChooseFolder);
     browse->setGeometry(x + 446, y, 32, 28);
     connect(browse, &QToolButton::clicked, this, [this, edit] {
         const QString folder = QFileDialog::getExistingDirectory(this, QString(), edit->text());
@@ -119,7 +122,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
                                  &m_defDay, &m_autoPrint, &m_pageLayout, &m_transfer})
         *group = new QButtonGroup(this);
 
-    // Page buttons and the save button.
+    // Page buttons.
     int x = kPageLeft;
     for (auto [button, line] : {std::pair{&btnSystem, 118}, std::pair{&btnDisplay, 39},
                                 std::pair{&btnPrint, 100}, std::pair{&btnTransfer, 131}}) {
@@ -136,13 +139,6 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     connect(btnDisplay, &QToolButton::clicked, this, [this] { actDisplayLoad(); });
     connect(btnPrint, &QToolButton::clicked, this, [this] { actPrintLoad(); });
     connect(btnTransfer, &QToolButton::clicked, this, [this] { actTranferLoad(); });
-    NxGlyphButton1 = new QPushButton(this);
-    NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
-    NxGlyphButton1->setGeometry(kPageLeft + kPageWidth - 140, kPageTop + kPageHeight + 16, 140, 38);
-    NxGlyphButton1->setDefault(true);
-    captioned(NxGlyphButton1, 105);
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSaveSetting(); });
-
     // System page.
     pnlSystem = m_pages[0] = makePage();
     caption(pnlSystem, 66, 24, 20, 200, true);
@@ -159,6 +155,8 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         font.setBold(true);
         box->setFont(font);
         box->installEventFilter(this);
+        m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text).arg(i + 1)); },
+                                kLineIdentifyCode);
     }
     caption(pnlSystem, 29, 24, 106, 200, true);
     rbYYYYMMDD = radio(pnlSystem, m_dateFormat, 0, 140, 24, 134);
@@ -178,16 +176,18 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     cbLangType->setObjectName(QStringLiteral("cbLangType"));
     cbLangType->setGeometry(500, 50, 220, 30);
     caption(pnlSystem, 106, 24, 270, 200, true);
-    caption(pnlSystem, 49, 24, 296, 200);
+    QLabel *saveFolderCaption = caption(pnlSystem, 49, 24, 296, 200);
     deSaveFolder = folderBox(pnlSystem, 24, 322);
+    saveFolderCaption->setBuddy(deSaveFolder);
     deSaveFolder->setObjectName(QStringLiteral("deSaveFolder"));
 
     // Display page.
     pnlDisplay = m_pages[1] = makePage();
     caption(pnlDisplay, 101, 24, 20, 300, true);
     const auto limitRow = [this](int line, int y, LimitEdit **edit, QLabel **unit) {
-        caption(pnlDisplay, line, 24, y + 3, 150);
+        QLabel *label = caption(pnlDisplay, line, 24, y + 3, 150);
         *edit = new LimitEdit(pnlDisplay);
+        label->setBuddy(*edit);
         (*edit)->setGeometry(180, y, 90, 30);
         *unit = new QLabel(pnlDisplay);
         (*unit)->setGeometry(278, y + 3, 80, 24);
@@ -215,8 +215,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
 
     // Print page.
     pnlPrint = m_pages[2] = makePage();
-    caption(pnlPrint, 34, 24, 20, 300, true);
+    QLabel *printerCaption = caption(pnlPrint, 34, 24, 20, 300, true);
     cbDefaultPrinter = new QComboBox(pnlPrint);
+    printerCaption->setBuddy(cbDefaultPrinter);
     cbDefaultPrinter->setObjectName(QStringLiteral("cbDefaultPrinter"));
     cbDefaultPrinter->setGeometry(24, 50, 340, 30);
     connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, [this] {
@@ -230,18 +231,25 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     rbPageLayout1->setText(QStringLiteral("1"));
     rbPageLayout2 = radio(pnlPrint, m_pageLayout, 1, -1, 540, 130, 110);
     rbPageLayout2->setText(QStringLiteral("2"));
-    caption(pnlPrint, 37, 24, 200, 220, true);
+    QLabel *devHeading = caption(pnlPrint, 37, 24, 200, 220, true);
     cbDevDays = check(pnlPrint, 3, 24, 230);
     cbDevWeeks = check(pnlPrint, 137, 24, 256);
     cbDevPeriod = check(pnlPrint, 96, 24, 282);
-    caption(pnlPrint, 41, 260, 200, 220, true);
+    QLabel *dotHeading = caption(pnlPrint, 41, 260, 200, 220, true);
     cbDotDays = check(pnlPrint, 3, 260, 230);
     cbDotWeeks = check(pnlPrint, 137, 260, 256);
     cbDotPeriod = check(pnlPrint, 96, 260, 282);
-    caption(pnlPrint, 97, 500, 200, 260, true);
+    QLabel *pieHeading = caption(pnlPrint, 97, 500, 200, 260, true);
     cbPieAllDays = check(pnlPrint, 12, 500, 230);
     cbPieWorkingDays = check(pnlPrint, 138, 500, 256);
     cbPieNotWorkingDays = check(pnlPrint, 88, 500, 282);
+    // The same captions stand in two columns: the heading names each one's group.
+    for (QCheckBox *box : {cbDevDays, cbDevWeeks, cbDevPeriod})
+        m_grouped.emplace_back(devHeading, box);
+    for (QCheckBox *box : {cbDotDays, cbDotWeeks, cbDotPeriod})
+        m_grouped.emplace_back(dotHeading, box);
+    for (QCheckBox *box : {cbPieAllDays, cbPieWorkingDays, cbPieNotWorkingDays})
+        m_grouped.emplace_back(pieHeading, box);
 
     // Transfer page.
     pnlTransfer = m_pages[3] = makePage();
@@ -250,18 +258,21 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     tntrb_File = radio(pnlTransfer, m_transfer, 2, 169, 500, 16, 260);
     caption(pnlTransfer, 72, 24, 56, 240, true);
     const auto textRow = [this](int line, int x, int y) {
-        caption(pnlTransfer, line, x, y + 3, 80);
+        QLabel *label = caption(pnlTransfer, line, x, y + 3, 80);
         auto *edit = new QLineEdit(pnlTransfer);
+        label->setBuddy(edit);
         edit->setGeometry(x + 84, y, 250 - 84 + 100, 28);
         return edit;
     };
     edFrom = textRow(52, 24, 84);
     edTo = textRow(129, 24, 118);
     edSubject = textRow(116, 24, 152);
-    caption(pnlTransfer, 75, 24, 189, 80);
+    QLabel *messageCaption = caption(pnlTransfer, 75, 24, 189, 80);
     mmMessage = new QPlainTextEdit(pnlTransfer);
+    messageCaption->setBuddy(mmMessage);
     mmMessage->setGeometry(108, 186, 266, 120);
     mmMessage->setTabChangesFocus(true);
+    frameMemo(mmMessage);
     caption(pnlTransfer, 54, 420, 56, 240, true);
     edHostName = textRow(60, 420, 84);
     edID = textRow(63, 420, 118);
@@ -282,9 +293,21 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     placeholder(edID, 199);
     caption(pnlTransfer, 167, 24, 330, 240, true);
     caption(pnlTransfer, 168, 24, 356, 160);
-    caption(pnlTransfer, 170, 24, 382, 160);
+    QLabel *transferFolderCaption = caption(pnlTransfer, 170, 24, 382, 160);
     sDirectoryEdit1 = folderBox(pnlTransfer, 190, 380);
+    transferFolderCaption->setBuddy(sDirectoryEdit1);
 
+    // The save button comes after the page in the Tab order: made last.
+    NxGlyphButton1 = new QPushButton(this);
+    NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
+    NxGlyphButton1->setGeometry(kPageLeft + kPageWidth - 140, kPageTop + kPageHeight + 16, 140, 38);
+    NxGlyphButton1->setDefault(true);
+    captioned(NxGlyphButton1, 105);
+    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSaveSetting(); });
+
+    for (QButtonGroup *group : {m_dateFormat, m_timeFormat, m_unit, m_defGraph, m_defTime, m_defDay,
+                                m_autoPrint, m_pageLayout, m_transfer})
+        tabStopOnChecked(group);
     InitStrResource();
 }
 
@@ -292,6 +315,8 @@ void TfrmSetup::InitStrResource()
 {
     for (const auto &[setText, line] : m_captions)
         setText(m_ctx.texts().text(line));
+    for (const auto &[heading, button] : m_grouped)
+        button->setAccessibleName(heading->text() + QStringLiteral(": ") + button->text());
 }
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)

@@ -101,6 +101,8 @@ private:
     QButtonGroup *m_dateFormat, *m_timeFormat, *m_unit, *m_defGraph, *m_defTime, *m_defDay;
     QButtonGroup *m_autoPrint, *m_pageLayout, *m_transfer;
     std::vector<std::pair<std::function<void(const QString &)>, int>> m_captions;
+    // Buttons named with their group's heading: (heading, button).
+    std::vector<std::pair<QLabel *, QAbstractButton *>> m_grouped;
     QWidget *m_pages[4] = {};
     bool m_passwordTyped = false;
 };

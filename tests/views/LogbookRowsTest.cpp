@@ -121,3 +121,28 @@ TEST(LogbookColours, LimitsHeldInMmolCompareLikeMgdl)
         EXPECT_EQ(logbookCellColours(value, mmol, false).text, logbookCellColours(value, mgdl, false).text)
             << value;
 }
+
+// What a screen reader says of a value: the same bands the colours show.
+TEST(LogbookColours, BandInWordsFollowsTheColour)
+{
+    QFile f(QString::fromLatin1(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"));
+    ASSERT_TRUE(f.exists());
+    TextTable texts;
+    texts.loadFile(f.fileName());
+    const LogbookLimits limits{60, 100, 180};
+    struct Case { int value; ReadingBand band; const char *words; };
+    const Case cases[] = {
+        {59, ReadingBand::Hypo, "Hypo"},
+        {9, ReadingBand::Hypo, "Hypo"},          // "Lo"
+        {60, ReadingBand::BelowTarget, "below the target range"},
+        {99, ReadingBand::BelowTarget, "below the target range"},
+        {100, ReadingBand::WithinTarget, ""},
+        {180, ReadingBand::WithinTarget, ""},
+        {181, ReadingBand::AboveTarget, "above the target range"},
+        {601, ReadingBand::AboveTarget, "above the target range"}, // "Hi"
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(readingBand(c.value, limits), c.band) << c.value;
+        EXPECT_EQ(readingBandText(readingBand(c.value, limits), texts), QString::fromLatin1(c.words)) << c.value;
+    }
+}

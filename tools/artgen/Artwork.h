@@ -32,6 +32,12 @@ inline const QColor paper(Qt::white);
 
 QFont font(int pixelSize, bool bold = false);
 
+// Every picture is drawn in its own (logical) pixels on an image `scale` times as
+// large: 2 gives the sharp twin for screens at 150 % and 200 %.
+void setScale(int scale);
+// A blank picture of the logical size at the current scale.
+QImage blankImage(QSize size, QImage::Format format = QImage::Format_RGB32);
+
 // Soft white panel with rounded corners and a faint drop shadow.
 void drawPanel(QPainter &p, const QRectF &rect, qreal radius = 10);
 void fillVertical(QPainter &p, const QRectF &rect, const QColor &top, const QColor &bottom);

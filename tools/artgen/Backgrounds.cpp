@@ -141,11 +141,11 @@ void drawPatientStrip(QPainter &p)
 
 QImage drawMainWindow(bool welcome)
 {
-    QImage image(kWindowWidth, kWindowHeight, QImage::Format_RGB32);
+    QImage image = blankImage(QSize(kWindowWidth, kWindowHeight));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    fillVertical(p, image.rect(), colour::pageTop, colour::pageBottom);
+    fillVertical(p, QRectF(0, 0, kWindowWidth, kWindowHeight), colour::pageTop, colour::pageBottom);
     if (welcome)
         drawWelcome(p);
     else
@@ -156,13 +156,13 @@ QImage drawMainWindow(bool welcome)
 
 QImage drawScreen(Glyph glyph, QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = blankImage(size);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const qreal w = size.width();
     const qreal h = size.height();
-    fillVertical(p, image.rect(), QColor(0xf3, 0xf6, 0xf9), QColor(0xe6, 0xec, 0xf2));
+    fillVertical(p, QRectF(QPointF(0, 0), size), QColor(0xf3, 0xf6, 0xf9), QColor(0xe6, 0xec, 0xf2));
 
     // Header band for the screen's title.
     constexpr qreal band = 36;

@@ -5,6 +5,22 @@
 
 namespace artgen {
 
+namespace {
+int g_scale = 1;
+} // namespace
+
+void setScale(int scale)
+{
+    g_scale = scale;
+}
+
+QImage blankImage(QSize size, QImage::Format format)
+{
+    QImage image(size * g_scale, format);
+    image.setDevicePixelRatio(g_scale);
+    return image;
+}
+
 QFont font(int pixelSize, bool bold)
 {
     QFont f(QStringLiteral("Arial"));

@@ -10,7 +10,7 @@ namespace {
 
 QImage canvas(QSize size, const QColor &background)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = blankImage(size);
     image.fill(background);
     return image;
 }
@@ -220,10 +220,10 @@ QImage badge(int index, QSize size)
 // The report's logbook header bar: light grey, thin frame.
 QImage logHeader(QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = blankImage(size);
     QPainter p(&image);
     begin(p);
-    const QRectF r = image.rect();
+    const QRectF r(QPointF(0, 0), size);
     fillVertical(p, r, QColor(0xf0, 0xf2, 0xf4), QColor(0xdc, 0xe0, 0xe5));
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QPen(QColor(0x9a, 0xa2, 0xac), 1));

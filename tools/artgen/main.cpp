@@ -83,23 +83,27 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("cannot create %1").arg(outDir));
 
     QStringList files;
-    for (const glucalog::PictureEntry &picture : glucalog::kPictureCatalogue) {
-        const QString name = QString::fromLatin1(picture.name);
-        const QSize size(picture.width, picture.height);
-        const QImage image = artgen::drawPicture(name, size);
-        if (image.isNull())
-            return fail(QStringLiteral("no drawing for %1").arg(name));
-        if (image.size() != size)
-            return fail(QStringLiteral("%1 drawn at %2 x %3, wanted %4 x %5")
-                            .arg(name).arg(image.width()).arg(image.height())
-                            .arg(size.width()).arg(size.height()));
-        // Backgrounds are soft gradients; markers, badges and the header bar carry
-        // fine edges and text, which JPEG smears at the lower quality.
-        const int quality = picture.height >= 600 ? 90 : 95;
-        const QString file = name + QStringLiteral(".jpg");
-        if (!writeFile(QDir(outDir).filePath(file), glucalog::encodeJpeg(image, quality)))
-            return fail(QStringLiteral("cannot write %1").arg(file));
-        files << file;
+    // Each picture at its size, and twice as large ("@2x") for screens scaled past 100 %.
+    for (const int scale : {1, 2}) {
+        artgen::setScale(scale);
+        for (const glucalog::PictureEntry &picture : glucalog::kPictureCatalogue) {
+            const QString name = QString::fromLatin1(picture.name);
+            const QSize size(picture.width, picture.height);
+            const QImage image = artgen::drawPicture(name, size);
+            if (image.isNull())
+                return fail(QStringLiteral("no drawing for %1").arg(name));
+            if (image.size() != size * scale)
+                return fail(QStringLiteral("%1 drawn at %2 x %3, wanted %4 x %5")
+                                .arg(name).arg(image.width()).arg(image.height())
+                                .arg(size.width() * scale).arg(size.height() * scale));
+            // Backgrounds are soft gradients; markers, badges and the header bar carry
+            // fine edges and text, which JPEG smears at the lower quality.
+            const int quality = picture.height >= 600 ? 90 : 95;
+            const QString file = glucalog::PictureLibrary::pictureFile(name, scale);
+            if (!writeFile(QDir(outDir).filePath(file), glucalog::encodeJpeg(image, quality)))
+                return fail(QStringLiteral("cannot write %1").arg(file));
+            files << file;
+        }
     }
     if (!writeFile(QDir(outDir).filePath(QStringLiteral("resKR.qrc")), qrcFor(files)))
         return fail(QStringLiteral("cannot write resKR.qrc"));

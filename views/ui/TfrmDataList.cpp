@@ -9,6 +9,7 @@
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
 #include "ui/FitText.h"
+#include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QFileDialog>
@@ -68,6 +69,8 @@ constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
 constexpr int kGridRows = 18;
 constexpr int kLineNewUser = 83;
+constexpr int kLineLogbook = 70;
+constexpr int kValueColumn = 3;
 constexpr int kLineExportCsv = 203;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
@@ -100,6 +103,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     grdDataList->setWordWrap(false);
     grdDataList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     grdDataList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    letTabLeave(grdDataList);
     int visibleWidth = 0;
     for (int c = 0; c < 6; ++c) {
         grdDataList->setColumnWidth(c, kColumnWidths[c]);
@@ -155,13 +159,20 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
 void TfrmDataList::setTexts()
 {
     const TextTable &t = m_ctx.texts();
-    btnNewPatient->setToolTip(t.text(kLineNewUser));
+    captionPictureButton(btnNewPatient, t.text(kLineNewUser), navKey(NavGlyph::Patients));
     captionNavRow(m_navRow, t);
     setFittingText(btnExportCsv, font(), t.text(kLineExportCsv));
     QFont bold = font();
     bold.setBold(true);
-    for (int c = 0; c < 6; ++c)
+    // The grid's own headings stay hidden under the labels; a screen reader reads them.
+    QStringList headings;
+    for (int c = 0; c < 6; ++c) {
         setFittingText(headers[c], bold, t.text(kHeaderLines[c]));
+        headings << t.text(kHeaderLines[c]);
+    }
+    headings << QString() << QString(); // the spare columns
+    grdDataList->setHorizontalHeaderLabels(headings);
+    grdDataList->setAccessibleName(t.text(kLineLogbook));
 }
 
 void TfrmDataList::UpdateDataList()
@@ -179,6 +190,9 @@ void TfrmDataList::UpdateDataList()
     dm.currentTimeFormat = dm.settings.timePattern();
     set.recomputeFirstLast(dt::now());
     const DisplayFormats formats{dm.currentDateFormat, dm.currentTimeFormat, dm.settings.displayUnit != 0};
+    const UserRecord &patient = m_ctx.frmNewUser->record();
+    const LogbookLimits limits = logbookLimits(patient.hypoLimit, patient.lowerTarget, patient.upperTarget,
+                                               formats.mmol);
     for (int i = 0; i < rows; ++i) {
         const LogbookRow row = logbookRow(set.records[i], i, formats, m_ctx.texts());
         const QString cells[] = {row.number, row.date, row.time, row.value, row.meal, row.note};
@@ -187,6 +201,10 @@ void TfrmDataList::UpdateDataList()
             item->setTextAlignment(Qt::AlignCenter);
             grdDataList->setItem(i, c, item);
         }
+        // The value's colour, in words.
+        const QString band = readingBandText(readingBand(set.records[i].value, limits), m_ctx.texts());
+        if (!band.isEmpty())
+            grdDataList->item(i, kValueColumn)->setData(Qt::AccessibleTextRole, row.value + QStringLiteral(", ") + band);
     }
 }
 

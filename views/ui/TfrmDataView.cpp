@@ -9,6 +9,7 @@
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
 #include "ui/FitText.h"
+#include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -41,6 +42,7 @@ constexpr int kLineNumber = 87;
 constexpr int kLineSearch = 109;
 constexpr int kLineUserInformation = 134;
 constexpr int kLineNotDeleted = 173;
+constexpr int kLinePatients = 184;
 
 constexpr int kColumnWidths[PatientColumn::Count] = {58, 139, 179, 99, 159, 0, 0, 155};
 constexpr int kRowHeight = 30;
@@ -100,6 +102,7 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     tntstrngrd1->setShowGrid(false);
     tntstrngrd1->setWordWrap(false);
     tntstrngrd1->setItemDelegate(new PatientCellDelegate(*this));
+    letTabLeave(tntstrngrd1);
     tntstrngrd1->viewport()->installEventFilter(this);
     tntstrngrd1->installEventFilter(this);
     connect(tntstrngrd1, &QTableWidget::currentCellChanged, this,
@@ -189,6 +192,18 @@ void TfrmDataView::setHeaderTexts()
     setFittingText(tntlGender, m_headerFont, t.text(kLineGender));
     setFittingText(tntlDDate, m_headerFont, t.text(kLineDownloadDate));
     setFittingText(tntlDataPeriod, m_headerFont, t.text(kLineDataPeriod));
+    // The grid's own headings stay hidden under the labels; a screen reader reads them.
+    QStringList headings(PatientColumn::Count);
+    headings[PatientColumn::Number] = t.text(kLineNumber);
+    headings[PatientColumn::Id] = t.text(kLineId);
+    headings[PatientColumn::Name] = t.text(kLineName);
+    headings[PatientColumn::Gender] = t.text(kLineGender);
+    headings[PatientColumn::Date] = t.text(kLineDownloadDate);
+    headings[PatientColumn::Period] = t.text(kLineDataPeriod);
+    tntstrngrd1->setHorizontalHeaderLabels(headings);
+    tntstrngrd1->setAccessibleName(t.text(kLinePatients));
+    ebSearchInput->setAccessibleName(t.text(kLineSearch) + QStringLiteral(": ") + t.text(kLineId)
+                                     + QStringLiteral(" / ") + t.text(kLineName));
     setFittingText(NxGlyphButton6, m_buttonFont, t.text(kLineSearch));
     btn3->setText(t.text(kLineSearch));
     setFittingText(btnNewPatient, m_buttonFont, t.text(kLineNewUser));
@@ -492,6 +507,16 @@ bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 tntstrngrd1DblClick();
+                return true;
+            }
+            // "+" unfolds the patient's older reading files, "-" folds them, as a
+            // click on the marker does.
+            if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
+                const std::optional<PatientEntry> entry = currentEntry();
+                if (entry && entry->fileCount > 1 && entry->unfolded == (key == Qt::Key_Minus)) {
+                    m_list.toggleFold(rowRef(m_currentRow));
+                    btn3->click();
+                }
                 return true;
             }
         }

@@ -6,6 +6,7 @@
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "ui/FitText.h"
+#include "ui/KeyboardAccess.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -22,6 +23,12 @@ constexpr int kLineSaved = 107;
 constexpr int kLineSend = 113;
 constexpr int kLineUpdated = 125;
 constexpr int kLineTurnOn = 150;
+constexpr int kLineBirthDate = 19;
+constexpr int kLineIdentify = 65;
+constexpr int kLineDate = 28;
+constexpr int kLineId = 63;
+constexpr int kLineName = 81;
+constexpr int kLineTime = 127;
 // Sunday to Saturday.
 constexpr std::array<int, 7> kDayLines = {117, 80, 132, 136, 126, 51, 104};
 // The meal times in slot order.
@@ -91,7 +98,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
 
     imgHasID = new QLabel(this);
     imgHasID->setObjectName(QStringLiteral("imgHasID"));
-    imgHasID->setPixmap(QPixmap::fromImage(ctx.pictures().load(QStringLiteral("HASID"))));
+    imgHasID->setPixmap(ctx.pictures().icon(QStringLiteral("HASID")).pixmap(QSize(24, 24), devicePixelRatioF()));
     imgHasID->setGeometry(kFieldX + 4 * 60 - 6, 96, 24, 24);
     imgHasID->setToolTip(QStringLiteral("Identified by the meter"));
     imgHasID->hide();
@@ -123,6 +130,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     gender->addButton(rbMale);
     gender->addButton(rbFemale);
     rbMale->setChecked(true);
+    tabStopOnChecked(gender);
 
     tntl_Meter = makeLabel(kLeft, 234, 124);
     eMeterModel = new QLineEdit(this);
@@ -133,6 +141,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     mmComments->setObjectName(QStringLiteral("mmComments"));
     mmComments->setGeometry(kFieldX, 266, 228, 70);
     mmComments->setTabChangesFocus(true);
+    frameMemo(mmComments);
 
     // Limits, held in the display unit.
     tntl_TargetRange = makeLabel(kRight, 96, 220, true);
@@ -288,7 +297,25 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
         button->setFont(font);
     }
 
-    // Captions of the patient fields take a second line where a language needs it.
+    // Each column of meal times and days is walked whole before the next.
+    QList<QWidget *> tabOrder;
+    for (int column = 0; column < 2; ++column) {
+        for (QLineEdit *picker : column == 0 ? workingTimePickers : notWorkingTimePickers)
+            tabOrder << picker;
+        for (int day = 0; day < 7; ++day)
+            tabOrder << weekdayBoxes[size_t(column * 7 + day)];
+    }
+    tabOrder << btnDataViewShow << btnPatientSave;
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    // Names for a screen reader where the caption beside a control is not its name alone.
+    tntl_Meter->setBuddy(eMeterModel);
+    tntl_Comment->setBuddy(mmComments);
+    tntl_Upper->setBuddy(eTargetUpper);
+    tntl_Lower->setBuddy(eTargetLower);
+    tntl_Hypo->setBuddy(eLimitsHypo);
+
+        // Captions of the patient fields take a second line where a language needs it.
     for (QLabel *caption : {tntl_ID, tntl_NameBirth, tntl_Sex, tntl_Meter, tntl_Comment}) {
         caption->setWordWrap(true);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -346,6 +373,26 @@ void TfrmNewUser::InitTexts()
     setFittingText(btnDataViewShow, bold, t.text(kLineBack));
     setFittingText(btnIdentifySend, bold, t.text(kLineSend));
     setFittingText(NxGlyphButton1, bold, t.text(kLineSend));
+
+    for (int i = 0; i < 4; ++i)
+        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(kLineId)).arg(i + 1));
+    eName->setAccessibleName(t.text(kLineName));
+    eBirthYear->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
+    cbBirthMonth->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));
+    cbBirthDay->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Day));
+    btnIdentifySend->setAccessibleName(t.text(kLineIdentify) + QStringLiteral(": ") + t.text(kLineSend));
+    NxGlyphButton1->setAccessibleName(t.text(TextLine::SetMeterClock));
+    cbDatePicker->setAccessibleName(t.text(kLineDate));
+    tpCurTimePicker->setAccessibleName(t.text(kLineTime));
+    // Both columns hold the same captions: the column's heading tells them apart.
+    for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
+        workingTimePickers[slot]->setAccessibleName(tntl_WorkingDay->text() + QStringLiteral(": ") + working[slot]->text());
+        notWorkingTimePickers[slot]->setAccessibleName(tntl_nonWorkingDay->text() + QStringLiteral(": ")
+                                                       + notWorking[slot]->text());
+    }
+    for (int box = 0; box < 14; ++box)
+        weekdayBoxes[box]->setAccessibleName((box < 7 ? tntl_WorkingDay : tntl_nonWorkingDay)->text()
+                                             + QStringLiteral(": ") + weekdayBoxes[box]->text());
 }
 
 void TfrmNewUser::showEvent(QShowEvent *event)

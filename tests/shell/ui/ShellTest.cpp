@@ -18,7 +18,9 @@
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QHash>
 #include <QDir>
 #include <QEventLoopLocker>
@@ -149,6 +151,8 @@ TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
 {
     AppContext &c = start();
     TfrmMain &main = *c.frmMain;
+    // The whole canvas, unscrolled, whatever the size of the test's screen.
+    main.resize(main.maximumSize());
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     // Under the Exit button the button column shows nothing but the picture.
@@ -600,4 +604,27 @@ TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
     watchdog.start(30000);
     EXPECT_EQ(QApplication::exec(), 0) << "EXIT left the program running";
     EXPECT_FALSE(c.frmMain->isVisible());
+}
+
+// The test's screen (800 x 800) is narrower than the window's 1024 x 768: the
+// window keeps to it, and a control the keyboard reaches scrolls into view.
+TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
+{
+    AppContext &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    const QRect free = main.screen()->availableGeometry();
+    ASSERT_LT(free.width(), TfrmMain::kClientWidth);
+    EXPECT_LE(main.width(), free.width());
+    EXPECT_LE(main.height(), free.height());
+
+    main.actBtnSettingExecute();
+    QWidget *save = c.frmSetup->NxGlyphButton1;
+    QWidget *viewport = main.canvasArea->viewport();
+    const auto shown = [&] { return viewport->rect().contains(QRect(save->mapTo(viewport, QPoint(0, 0)), save->size())); };
+    ASSERT_FALSE(shown()) << "the save button starts beyond the right edge";
+    save->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(shown());
 }

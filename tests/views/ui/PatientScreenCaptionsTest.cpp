@@ -120,5 +120,6 @@ TEST(PatientScreenTexts, AnotherLanguageRecaptionsTheListAndTheLogbookAtOnce)
     EXPECT_EQ(ctx.frmDataView->tntlDDate->text(), ctx.texts().text(43));
     EXPECT_NE(ctx.frmDataView->tntlDDate->text(), "Download Date");
     EXPECT_EQ(ctx.frmDataList->headers[3]->text(), ctx.texts().text(58));
-    EXPECT_EQ(ctx.frmDataList->btnDevGraph->toolTip(), ctx.texts().text(37));
+    EXPECT_EQ(ctx.frmDataList->btnDevGraph->accessibleName(), ctx.texts().text(37));
+    EXPECT_TRUE(ctx.frmDataList->btnDevGraph->toolTip().startsWith(ctx.texts().text(37)));
 }
