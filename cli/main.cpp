@@ -232,12 +232,18 @@ int runTrend(Context &ctx, const QStringList &rawArgs)
     const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
     const ChartThresholds thresholds = chartThresholds(patient.record, patient.limitsInMmol);
     const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};
+    // An empty file without dates given has no window: never a made-up 1899-12-30.
+    const bool noWindow = set->count == 0 && !first && !last;
 
     // Like the chart screen, a file of fewer than two readings computes nothing.
     const auto none = std::make_unique<ReadingSet>();
     const std::vector<TrendSlot> trend =
-        trendSlots(scale, enoughRowsToCompute(set->count) ? *set : *none, window,
-                   mealMinutes(patient.record.workingTimes));
+        noWindow && scale == TimeScale::Period
+            ? std::vector<TrendSlot>{}
+            : trendSlots(scale, enoughRowsToCompute(set->count) ? *set : *none, window,
+                         mealMinutes(patient.record.workingTimes));
+    const QString windowEnd[] = {noWindow ? QStringLiteral("null") : cli::jsonString(dayText(window.first)),
+                                 noWindow ? QStringLiteral("null") : cli::jsonString(dayText(window.last))};
 
     if (args.json) {
         QStringList items;
@@ -257,8 +263,8 @@ int runTrend(Context &ctx, const QStringList &rawArgs)
         }
         out() << JsonObject()
                      .add(QStringLiteral("scale"), scaleName)
-                     .add(QStringLiteral("first"), dayText(window.first))
-                     .add(QStringLiteral("last"), dayText(window.last))
+                     .addRaw(QStringLiteral("first"), windowEnd[0])
+                     .addRaw(QStringLiteral("last"), windowEnd[1])
                      .addRaw(QStringLiteral("thresholds"), JsonObject()
                                                                .add(QStringLiteral("hypo"), thresholds.hypo)
                                                                .add(QStringLiteral("lower"), thresholds.lower)

@@ -226,7 +226,10 @@ std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int posit
         dt::format(reading.takenAt, timePattern),
         // As the logbook screen shows it: never a placeholder's stored number.
         logbookValueText(reading, displayUnit != 0).trimmed(),
-        mark({{reading.afterMeal != 0, 155}, {reading.beforeMeal != 0, 156}, {reading.eating != 0, 157}}),
+        // The mark the logbook screen shows, so a "-" value always stands beside its meal.
+        mark({{readingMealMark(reading) == MealMark::After, 155},
+              {readingMealMark(reading) == MealMark::Before, 156},
+              {readingMealMark(reading) == MealMark::Eating, 157}}),
         mark({{reading.expired != 0, 159}, {reading.controlSolution != 0, 160}}),
     };
 }

@@ -94,4 +94,20 @@ LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bo
     return c;
 }
 
+ReadingBand recordBand(const ReadingRecord &record, const LogbookLimits &limits)
+{
+    return readingMealMark(record) == MealMark::Eating ? ReadingBand::WithinTarget : readingBand(record.value, limits);
+}
+
+LogbookCellColours logbookRowColours(const ReadingRecord &record, const LogbookLimits &limits, bool selected)
+{
+    if (readingMealMark(record) != MealMark::Eating)
+        return logbookCellColours(record.value, limits, selected);
+    LogbookCellColours c;
+    c.withinTarget = true;
+    c.background = selected ? rgb(101, 172, 238) : rgb(255, 255, 255);
+    c.text = selected ? rgb(255, 255, 255) : rgb(0, 0, 0);
+    return c;
+}
+
 } // namespace glucalog

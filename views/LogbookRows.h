@@ -81,4 +81,9 @@ QString readingBandText(ReadingBand band, const TextTable &texts);
 // row is blue within the target and red outside, with white text.
 LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected);
 
+// A row's band and colours: an eating record's stored value is a placeholder, not a
+// glucose reading, so its row is plain (within the target), never a red "Lo".
+ReadingBand recordBand(const ReadingRecord &record, const LogbookLimits &limits);
+LogbookCellColours logbookRowColours(const ReadingRecord &record, const LogbookLimits &limits, bool selected);
+
 } // namespace glucalog

@@ -258,6 +258,16 @@ TEST_F(ChartCommands, StatsJsonOverTheFilesSpanInMgdl)
     }
     const CliResult text = runCli(home.path(), {"stats", home.filePath("empty.csv")});
     EXPECT_EQ(text.out, "no readings in the window\n");
+
+    // The trend of an empty file has no window either, on every scale.
+    for (const char *scale : {"24h", "week", "period"}) {
+        const CliResult trend = runCli(home.path(), {"trend", home.filePath("empty.csv"), "--scale", scale, "--json"});
+        EXPECT_FALSE(trend.out.contains("1899")) << scale;
+        const QJsonObject doc = json(trend);
+        EXPECT_TRUE(doc["first"].isNull()) << scale;
+        EXPECT_TRUE(doc["last"].isNull()) << scale;
+    }
+    EXPECT_FALSE(runCli(home.path(), {"trend", home.filePath("empty.csv"), "--scale", "period"}).out.contains("1899"));
 }
 
 TEST_F(ChartCommands, ExportWritesTheSameCsvToAFileOrStandardOutput)

@@ -217,7 +217,9 @@ QStringList markTexts()
     return texts;
 }
 
-TEST(ReportPages, LogbookCellsPreferTheStrongerMark)
+// One mark a row, the one the logbook screen shows: an eating record's "-" never
+// stands under a before- or after-meal word.
+TEST(ReportPages, LogbookCellsShowTheMarkTheLogbookScreenShows)
 {
     struct Case
     {
@@ -227,9 +229,11 @@ TEST(ReportPages, LogbookCellsPreferTheStrongerMark)
     };
     const Case cases[] = {
         {false, false, false, false, false, "-", "-"},
-        {true, true, true, false, false, "L155", "-"},
-        {false, true, true, false, false, "L156", "-"},
+        {true, true, true, false, false, "L157", "-"},
+        {false, true, true, false, false, "L157", "-"},
         {false, false, true, false, false, "L157", "-"},
+        {true, true, false, false, false, "L156", "-"},
+        {true, false, false, false, false, "L155", "-"},
         {false, false, false, true, true, "-", "L159"},
         {false, false, false, false, true, "-", "L160"},
     };

@@ -122,6 +122,27 @@ TEST(LogbookColours, LimitsHeldInMmolCompareLikeMgdl)
             << value;
 }
 
+// An eating record's stored value is a placeholder: its "-" is plain, in colour and
+// in words, whatever number it holds.
+TEST(LogbookColours, EatingRowsArePlainWhateverTheirStoredValue)
+{
+    const LogbookLimits limits{60, 100, 180};
+    for (const std::int16_t value : {std::int16_t(9), std::int16_t(59), std::int16_t(601)}) {
+        ReadingRecord eating;
+        eating.value = value;
+        eating.eating = 1;
+        EXPECT_EQ(recordBand(eating, limits), ReadingBand::WithinTarget) << value;
+        EXPECT_EQ(logbookRowColours(eating, limits, false).text, logbookCellColours(120, limits, false).text) << value;
+        EXPECT_EQ(logbookRowColours(eating, limits, true).background, logbookCellColours(120, limits, true).background)
+            << value;
+
+        ReadingRecord reading = eating;
+        reading.eating = 0;
+        EXPECT_EQ(recordBand(reading, limits), readingBand(value, limits)) << value;
+        EXPECT_EQ(logbookRowColours(reading, limits, false).text, logbookCellColours(value, limits, false).text) << value;
+    }
+}
+
 // What a screen reader says of a value: the same bands the colours show.
 TEST(LogbookColours, BandInWordsFollowsTheColour)
 {

@@ -43,7 +43,7 @@ public:
         const LogbookLimits limits = logbookLimits(patient.hypoLimit, patient.lowerTarget,
                                                    patient.upperTarget, dm.settings.displayUnit != 0);
         const bool selected = option.state & QStyle::State_Selected;
-        const LogbookCellColours colours = logbookCellColours(set.records[row].value, limits, selected);
+        const LogbookCellColours colours = logbookRowColours(set.records[row], limits, selected);
         painter->save();
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
         QFont font = option.font;
@@ -202,7 +202,7 @@ void TfrmDataList::UpdateDataList()
             grdDataList->setItem(i, c, item);
         }
         // The value's colour, in words.
-        const QString band = readingBandText(readingBand(set.records[i].value, limits), m_ctx.texts());
+        const QString band = readingBandText(recordBand(set.records[i], limits), m_ctx.texts());
         if (!band.isEmpty())
             grdDataList->item(i, kValueColumn)->setData(Qt::AccessibleTextRole, row.value + QStringLiteral(", ") + band);
     }

@@ -293,7 +293,7 @@ TEST_F(ReportPainterTest, LogbookCellTexts)
     const QStringList mg = recordTable(0, 736);
     EXPECT_EQ(mg.mid(0, 6), QStringList({"L87", "DATE", "TIME", "GLUCOSE mg/dL", "Before/After", "Note"}));
     EXPECT_EQ(mg.mid(6, 6), QStringList({"001", "2026-03-01", "00:00", "Hi", "-", "-"}));
-    EXPECT_EQ(mg.mid(12, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L155", "L159"}));
+    EXPECT_EQ(mg.mid(12, 6), QStringList({"002", "2026-03-01", "01:00", "100", "L156", "L159"}));
 
     input.displayUnit = 1;
     const QStringList mmol = recordTable(0, 736);

@@ -77,7 +77,7 @@ protected:
 
 } // namespace
 
-TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirStoredValue)
+TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirGlucoseValue)
 {
     const QImage picture = gridPicture();
     QTableWidget *grid = ctx->frmDataList->grdDataList;
@@ -96,7 +96,9 @@ TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirStoredValue)
     EXPECT_TRUE(holdsColour(picture, cell(2), red));
     EXPECT_TRUE(holdsColour(picture, cell(3), orange));
     EXPECT_FALSE(holdsColour(picture, cell(3), red));
-    EXPECT_TRUE(holdsColour(picture, cell(5), red)); // the eating record's stored 9
+    // The eating record's stored 9 is a placeholder: its "-" is plain, not a red low.
+    EXPECT_TRUE(holdsColour(picture, cell(5), black));
+    EXPECT_FALSE(holdsColour(picture, cell(5), red));
 
     grid->selectRow(0);
     QImage selected = grid->viewport()->grab().toImage();
