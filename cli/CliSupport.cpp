@@ -174,18 +174,30 @@ ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &
 {
     ChartPatient patient;
     const bool mmol = ctx.settings.displayUnit != 0;
+    QString warning;
+    const auto warn = [&warning] {
+        if (!warning.isEmpty())
+            err() << "warning: " << warning << Qt::endl;
+    };
     if (!id) {
         // Without a default patient file the record's own defaults apply, in mg/dL.
-        patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
+        const QString path = ctx.paths.defaultPatientFile();
+        if (readPatient(patient.record, path, mmol, &warning)) {
+            patient.limitsInMmol = mmol;
+            patient.file = findFileIgnoringCase(path);
+        }
+        warn();
         return patient;
     }
     if (!isSafePathComponent(*id))
         throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
     const QString path = patientFilePath(ctx.settings.saveFolder, *id);
-    if (!readPatient(patient.record, path, mmol))
+    if (!readPatient(patient.record, path, mmol, &warning))
         throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
                                 .arg(*id, QDir::toNativeSeparators(path)));
+    warn();
     patient.limitsInMmol = mmol;
+    patient.file = findFileIgnoringCase(path);
     return patient;
 }
 

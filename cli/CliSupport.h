@@ -68,10 +68,12 @@ struct ChartPatient
 {
     UserRecord record;
     bool limitsInMmol = false;
+    QString file; // the patient file read; empty when none was there
 };
 
 // The patient of --patient ID from the save folder, or default.Ini without one.
-// Throws GlucalogError for an unsafe or unknown identifier.
+// Throws GlucalogError for an unsafe or unknown identifier; implausible limits
+// read as the defaults with a warning on stderr.
 ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &id);
 
 } // namespace glucalog::cli

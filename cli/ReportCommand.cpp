@@ -5,6 +5,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/OutputRules.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportSources.h"
@@ -170,13 +171,17 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     const PageLayout layout = layoutOr(layoutName, dm.settings);
     const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
 
+    const QStringList inputs{readingFile, chartPatient.file};
     QStringList written;
     if (!jpegDir.isEmpty()) {
-        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp);
+        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp, app.texts());
+        for (int page = 1; page <= job.pages.size(); ++page)
+            checkOutputFile(ctx, reportPictureName(base, page), inputs);
         const int count = writeReportPictures(job, base);
         for (int page = 1; page <= count; ++page)
             written << reportPictureName(base, page);
     } else {
+        checkOutputFile(ctx, pdfFile, inputs);
         writeReportPdf(job, pdfFile, app.texts().text(21));
         written << pdfFile;
     }

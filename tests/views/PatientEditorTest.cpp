@@ -1,6 +1,8 @@
 #include "views/PatientEditor.h"
 
 #include "store/IniFile.h"
+#include "store/SafeSave.h"
+#include "support/FileBytes.h"
 #include "views/PatientList.h"
 #include "views/PatientEditorTestSupport.h"
 
@@ -262,11 +264,18 @@ TEST_F(PatientEditorFiles, TheNextSaveMakesWholeWhatAnInterruptedSaveLeft)
     storePatient(save(), "2222-2222-3333-4444", "Bob");
     ASSERT_TRUE(QFile::remove(userFile("2222-2222-3333-4444")));
     const QString ann = folder("1111-2222-3333-4444", "Ann");
-    const QStringList strays{userFile("1111-2222-3333-4444") + ".Ab12Cd", save() + "/UserList/2222-2222-3333-4444.inf.zz9YY8",
-                             ann + "/pat.Inf.Qw3rTy", ann + "/20090301_20090315.csv.k0k0k0"};
-    const QStringList others{ann + "/pat.Inf.bak", ann + "/notes.txt.Ab12Cd", ann + "/pat.Inf.Ab12C"};
-    for (const QString &path : strays + others)
+    const auto temporary = [](const QString &folder, const char *name) {
+        return folder + "/" + QString::fromUtf8(saveTemporaryName(name));
+    };
+    const QStringList strays{temporary(save() + "/UserList", "1111-2222-3333-4444.Inf"),
+                             temporary(save() + "/UserList", "2222-2222-3333-4444.inf"), temporary(ann, "pat.Inf"),
+                             temporary(ann, "20090301_20090315.csv")};
+    const QStringList others{ann + "/pat.Inf.bak", ann + "/notes.txt.Ab12Cd", ann + "/pat.Inf.Qw3rTy",
+                             userFile("1111-2222-3333-4444") + ".Ab12Cd"};
+    for (const QString &path : strays + others) {
         writeTextFile(path, "[Patient Info]\r\nID=1111-2222-3333-4444\r\n");
+        test::ageFile(path, kStaleTemporaryAge + 60);
+    }
 
     savePatientFiles(patient("1111-2222-3333-4444", "Ann"), places, PatientIdentity{"1111-2222-3333-4444", "Ann"});
 
