@@ -163,15 +163,17 @@ QString FtpConnection::failure(int code) const
     // mode that is a harmless note on the listening socket, written at every
     // upload before any data moves: it says nothing about the failure, so the
     // message for the failure's code stands in for it.
+    const QString reason = QString::fromUtf8(m_api->strerror(CURLcode(code)));
+    const QString reply = QString::fromUtf8(m_lastReply);
+    if (reply.startsWith(QLatin1Char('4')) || reply.startsWith(QLatin1Char('5')))
+        return reason + QStringLiteral(": ") + reply; // the server's refusal says it all
     QString detail = QString::fromUtf8(m_error).trimmed();
-    if (detail.startsWith(QLatin1String("sa_addr inet_ntop()")))
+    if (detail.startsWith(QLatin1String("sa_addr inet_ntop()")) || detail == reason)
         detail.clear();
-    QStringList parts{QString::fromUtf8(m_api->strerror(CURLcode(code)))};
-    if (!detail.isEmpty() && detail != parts.first())
-        parts << detail;
-    if (!m_lastReply.isEmpty())
-        parts << QStringLiteral("the server's last reply: ") + QString::fromUtf8(m_lastReply);
-    return parts.join(QStringLiteral("; "));
+    QString text = detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail;
+    if (!reply.isEmpty())
+        text += QStringLiteral(" (the server's last reply: %1)").arg(reply);
+    return text;
 }
 
 bool FtpConnection::login(QString &reason)

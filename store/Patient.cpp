@@ -158,12 +158,18 @@ void checkLimitsToStore(float hypo, float lower, float upper, float hyper, bool 
 LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning)
 {
     const LimitsMgdl defaults;
+    bool numbers = true;
     const auto read = [&](const char *key, double def) {
-        return std::floor(ini.readFloat(kInfo, QLatin1String(key), def) + 0.5);
+        const QString name = QLatin1String(key);
+        // "nan" and "inf" read as missing; written into a limit, they are hostile.
+        bool isNumber = false;
+        const double written = ini.readString(kInfo, name, QString()).toDouble(&isNumber);
+        numbers = numbers && !(isNumber && !std::isfinite(written));
+        return std::floor(ini.readFloat(kInfo, name, def) + 0.5);
     };
     const LimitsMgdl read4{read("HypoLimit", defaults.hypo), read("LowerTarget", defaults.lower),
                            read("UpperTarget", defaults.upper), read("HyperLimit", defaults.hyper)};
-    if (plausibleLimits(read4))
+    if (numbers && plausibleLimits(read4))
         return read4;
     if (warning)
         *warning = QStringLiteral("The limits in \"%1\" are outside 10 to 600 mg/dL or out of order: "

@@ -105,7 +105,8 @@ QString decodeComment(const QString &encoded);
 bool readPatient(UserRecord &record, const QString &path, bool toMmol, QString *limitsWarning = nullptr);
 
 // The four limits of a patient file's "Patient Info" in whole mg/dL, or the
-// defaults with a warning naming the file when they are implausible.
+// defaults with a warning naming the file when they are implausible or one is
+// written as "nan" or "inf". A missing or unreadable key takes its own default.
 LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning);
 
 // What the built-in defaults give when the default patient file is missing.

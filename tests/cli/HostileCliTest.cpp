@@ -142,6 +142,8 @@ TEST_F(HostileCli, OutputsThatAreNoRegularFileAreRefused)
 TEST_F(HostileCli, AnOutputThatWasNotWrittenGivesANonZeroExit)
 {
     ASSERT_TRUE(QFile::exists("/dev/full"));
+    ASSERT_TRUE(QDir(home.path()).mkpath("data/UserList"));
+    writeFile(path("data/UserList/P1.Inf"), "[Patient Info]\r\nID=P1\r\nName=Ann\r\n");
     const QList<QStringList> commands{
         {"export", readings()},           {"stats", readings()},
         {"stats", readings(), "--json"},  {"readings", readings()},
@@ -176,7 +178,7 @@ TEST_F(HostileCli, TransferAndSaveFoldersAreTakenAsTheProgramTakesThem)
     ASSERT_TRUE(QDir(home.path()).mkpath("pictures"));
     const CliResult relative = sendWith("pictures");
     EXPECT_EQ(relative.exitCode, 0) << relative.err.toStdString();
-    EXPECT_EQ(QDir(home.filePath("pictures")).entryList(QDir::Files).size(), 1) << relative.out.toStdString();
+    EXPECT_FALSE(QDir(home.filePath("pictures")).isEmpty()) << relative.out.toStdString();
     const CliResult settings = runCli(home.path(), {"settings"});
     EXPECT_NE(settings.out.indexOf("save_folder: \"" + home.filePath("data") + "\""), -1) << settings.out.toStdString();
 

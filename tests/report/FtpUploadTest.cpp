@@ -171,7 +171,7 @@ TEST(FtpUploadTest, ARefusedFileStopsTheRest)
     ASSERT_FALSE(outcome.ok()) << reason.toStdString();
     EXPECT_EQ(outcome.uploaded, 1);
     EXPECT_EQ(outcome.failedFile, pictures.files[1]);
-    EXPECT_NE(outcome.reason.indexOf("the server's last reply: 550 Storing this file is not allowed."), -1)
+    EXPECT_TRUE(outcome.reason.endsWith(": 550 Storing this file is not allowed."))
         << outcome.reason.toStdString();
     EXPECT_EQ(server.remoteFile(Pictures::name(1)), pictures.contents[0]);
     EXPECT_FALSE(server.hasRemoteFile(Pictures::name(3)));
@@ -198,6 +198,6 @@ TEST(FtpUploadTest, ABrokenDataConnectionSaysHowItFailed)
     ASSERT_FALSE(outcome.ok()) << reason.toStdString();
     EXPECT_EQ(outcome.failedFile, pictures.files[1]);
     EXPECT_FALSE(outcome.reason.contains("inet_ntop")) << outcome.reason.toStdString();
-    EXPECT_NE(outcome.reason.indexOf("the server's last reply: 150 File status okay."), -1)
+    EXPECT_NE(outcome.reason.indexOf("(the server's last reply: 150 File status okay."), -1)
         << outcome.reason.toStdString();
 }

@@ -149,7 +149,7 @@ TEST(InputFile, EveryLoaderRefusesAFifo)
     EXPECT_NE(test::failureOf([&] { readReadingFile(set, fifo); }).find("not a regular file"), std::string::npos);
     EXPECT_TRUE(IniFile(fifo).unreadable());
     UserRecord record;
-    EXPECT_NE(test::failureOf([&] { readPatient(record, fifo, false); }).find("not a regular file"), std::string::npos);
+    EXPECT_FALSE(readPatient(record, fifo, false)); // no patient file: the caller says which it looked for
     TextTable texts;
     EXPECT_NE(test::failureOf([&] { texts.loadFile(fifo); }).find("not a regular file"), std::string::npos);
     EXPECT_NE(test::failureOf([&] { readNotesFile(fifo); }).find("not a regular file"), std::string::npos);
@@ -206,7 +206,7 @@ const SaveKind kSaveKinds[] = {
          return patientFolderPath(root, kId, QStringLiteral("Ann Lee"));
      }},
     {"Settings", [](const QString &root) {
-         test::MemorySecrets secrets;
+         MemorySecrets secrets;
          PasswordVault vault(secrets);
          writeSettings(SettingManager(), AppPaths{root, AppPaths::mainProgramName()}, vault);
          return root;
@@ -298,6 +298,7 @@ struct LimitsCase
 const LimitsCase kLimitsCases[] = {
     {"Plausible", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=250\r\n", false},
     {"EqualEnds", "HypoLimit=70\r\nLowerTarget=70\r\nUpperTarget=250\r\nHyperLimit=250\r\n", false},
+    {"MissingAndEmptyKeys", "HypoLimit=\r\nUpperTarget=180\r\n", false},
     {"Nan", "HypoLimit=nan\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=250\r\n", true},
     {"Inf", "HypoLimit=70\r\nLowerTarget=inf\r\nUpperTarget=180\r\nHyperLimit=250\r\n", true},
     {"Huge", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=1e308\r\nHyperLimit=250\r\n", true},
@@ -328,7 +329,7 @@ TEST_P(HostileLimits, GiveTheDefaultsWithAWarning)
     ASSERT_TRUE(readPatient(record, file, false, &warning));
     const AppPaths paths{dir.path(), AppPaths::mainProgramName()};
     SettingManager settings;
-    test::MemorySecrets secrets;
+    MemorySecrets secrets;
     PasswordVault vault(secrets);
     readSettings(settings, paths, vault, KeyringRead::Skip);
     const std::array<float, 4> fromSettings{settings.hypoLimit, settings.lowerTarget, settings.upperTarget,
@@ -364,7 +365,7 @@ TEST(HostileLimits, AreNotStoredAndConvertSafely)
 
     SettingManager settings;
     settings.hypoLimit = 99999;
-    test::MemorySecrets secrets;
+    MemorySecrets secrets;
     PasswordVault vault(secrets);
     EXPECT_NE(test::failureOf([&] { writeSettings(settings, AppPaths{dir.path(), AppPaths::mainProgramName()}, vault); })
                   .find("between 10 and 600"),

@@ -15,6 +15,7 @@
 
 using namespace glucalog;
 
+using glucalog::test::ageFile;
 using glucalog::test::fileBytes;
 using glucalog::test::writeBytes;
 

@@ -219,7 +219,9 @@ TEST_F(PatientEditorFiles, NewPatientGetsItsFileAndItsFolderWithTheCopy)
 {
     places.loadedMmol = true;
     UserRecord record = patient("1234-5678-9012-3456", "Ann Lee");
-    record.upperTarget = static_cast<float>(180 / 18.01);
+    record.upperTarget = 180;
+    for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
+        *limit = static_cast<float>(*limit / 18.01);
     savePatientFiles(record, places);
 
     const QString file = userFile("1234-5678-9012-3456");
@@ -234,6 +236,7 @@ TEST_F(PatientEditorFiles, NewPatientGetsItsFileAndItsFolderWithTheCopy)
     EXPECT_EQ(a.readAll(), b.readAll());
 
     // An empty name is allowed: the folder then ends in "_".
+    places.loadedMmol = false;
     savePatientFiles(patient("1234-0000-0000-0000", ""), places);
     EXPECT_TRUE(QFile::exists(patientCopyPath(save() + "/1234-0000-0000-0000_")));
 }
