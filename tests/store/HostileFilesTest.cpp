@@ -74,6 +74,8 @@ const Special kSpecials[] = {
      }},
 };
 
+void PrintTo(const Special &special, std::ostream *os) { *os << special.name; }
+
 class SpecialTarget : public ::testing::TestWithParam<Special>
 {
 };
@@ -223,6 +225,8 @@ const SaveKind kSaveKinds[] = {
      }},
 };
 
+void PrintTo(const SaveKind &kind, std::ostream *os) { *os << kind.name; }
+
 class EverySave : public ::testing::TestWithParam<SaveKind>
 {
 };
@@ -309,6 +313,8 @@ const LimitsCase kLimitsCases[] = {
     {"BelowAMeter", "HypoLimit=5\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=250\r\n", true},
     {"AboveAMeter", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=601\r\n", true},
 };
+
+void PrintTo(const LimitsCase &limits, std::ostream *os) { *os << limits.name; }
 
 class HostileLimits : public ::testing::TestWithParam<LimitsCase>
 {
