@@ -63,8 +63,7 @@ void removeStaleTemporaries(const QByteArray &folder)
         return; // the save itself reports the folder
     const time_t now = ::time(nullptr);
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (!isSaveTemporaryName(name))
+        if (!isSaveTemporaryName(QByteArrayView(entry->d_name)))
             continue;
         struct stat st = {};
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
@@ -116,10 +115,10 @@ QByteArray saveTemporaryName(const QByteArray &fileName)
     return '.' + fileName.left(cut) + kMarker + QByteArray::number(unique, 16).rightJustified(kUniqueDigits, '0');
 }
 
-bool isSaveTemporaryName(const QByteArray &name)
+bool isSaveTemporaryName(QByteArrayView name)
 {
     const qsizetype marker = name.size() - kUniqueDigits - qsizetype(sizeof kMarker - 1);
-    if (!name.startsWith('.') || marker < 1 || name.mid(marker, sizeof kMarker - 1) != kMarker)
+    if (marker < 1 || !name.startsWith('.') || name.sliced(marker, sizeof kMarker - 1) != QByteArrayView(kMarker))
         return false;
     return std::all_of(name.end() - kUniqueDigits, name.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace glucalog {
@@ -22,7 +23,7 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
 // character) so the temporary's name stays within 255 bytes.
 QByteArray saveTemporaryName(const QByteArray &fileName);
 // True for a name that saveTemporaryName makes.
-bool isSaveTemporaryName(const QByteArray &name);
+bool isSaveTemporaryName(QByteArrayView name);
 
 // Far longer than any save takes, and than the clocks of two computers sharing a folder differ.
 constexpr qint64 kStaleTemporaryAge = 12 * 60 * 60; // seconds
