@@ -90,8 +90,10 @@ QTextStream &err()
 void loadSettingsAndTexts(Context &ctx)
 {
     readSettings(ctx.settings, ctx.paths, ctx.vault);
-    if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty())
+    if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty()) {
         err() << "warning: " << warning << Qt::endl;
+        ctx.defaultPatientWarned = true;
+    }
     try {
         ctx.texts.loadLanguage(ctx.paths, ctx.settings.language);
     } catch (const GlucalogError &e) {
@@ -175,8 +177,8 @@ ChartPatient loadChartPatient(const Context &ctx, const std::optional<QString> &
     ChartPatient patient;
     const bool mmol = ctx.settings.displayUnit != 0;
     QString warning;
-    const auto warn = [&warning] {
-        if (!warning.isEmpty())
+    const auto warn = [&] {
+        if (!warning.isEmpty() && !(ctx.defaultPatientWarned && !id))
             err() << "warning: " << warning << Qt::endl;
     };
     if (!id) {

@@ -31,6 +31,7 @@ struct Context
     PasswordVault vault{backend};
     SettingManager settings;
     TextTable texts;
+    bool defaultPatientWarned = false; // its warning is on stderr already
 };
 
 // Reads the settings and the chosen language file; a language file that fails

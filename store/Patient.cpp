@@ -172,7 +172,7 @@ LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning)
     if (numbers && plausibleLimits(read4))
         return read4;
     if (warning)
-        *warning = QStringLiteral("The limits in \"%1\" are outside 10 to 600 mg/dL or out of order: "
+        *warning = QStringLiteral("The limits in \"%1\" are no numbers, beyond 10 to 600 mg/dL or out of order: "
                                   "the default limits are used.")
                        .arg(QDir::toNativeSeparators(ini.path()));
     return defaults;
