@@ -1,6 +1,7 @@
 #include "charts/NotesFile.h"
 
 #include "store/Errors.h"
+#include "store/InputFile.h"
 #include "store/SafeSave.h"
 #include "store/TextCodec.h"
 
@@ -57,13 +58,7 @@ QString readNotesFile(const QString &path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GlucalogError(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw GlucalogError(QStringLiteral("Could not read \"%1\": %2").arg(path, file.errorString()));
-    return decodeNotes(bytes);
+    return decodeNotes(readInputFile(path, kNotesFileCap, QString()));
 }
 
 void writeNotesFile(const QString &path, const QString &text)

@@ -16,11 +16,6 @@ struct ChartThresholds
     bool operator==(const ChartThresholds &) const = default;
 };
 
-// A limit held in the display unit as whole mg/dL. Rounded to the nearest, not
-// truncated: 100 mg/dL held as 5.5524707 mmol/L must come back as 100, so that a
-// reading's colour and category never depend on the unit it is shown in.
-int thresholdMgdl(float limit, bool limitInMmol);
-
 // From the patient's HypoLimit, LowerTarget and UpperTarget (HyperLimit is not
 // charted); limitsInMmol is the display unit the record was read in.
 ChartThresholds chartThresholds(const UserRecord &patient, bool limitsInMmol);

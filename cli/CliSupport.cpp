@@ -93,8 +93,10 @@ QTextStream &err()
 void loadSettingsAndTexts(Context &ctx)
 {
     readSettings(ctx.settings, ctx.paths, ctx.vault);
-    if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty())
+    if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty()) {
         err() << "warning: " << warning << Qt::endl;
+        ctx.defaultPatientWarned = true;
+    }
     try {
         ctx.texts.loadLanguage(ctx.paths, ctx.settings.language);
     } catch (const GlucalogError &e) {
@@ -178,7 +180,8 @@ namespace {
 // The patient of a patient folder "<id>_<name>" of the save folder holding
 // FILE: the list's file of the identifier its pat.Inf holds, or that copy
 // itself when the list lost it. Nothing when FILE lies elsewhere.
-std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString &readingFile, bool mmol)
+std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString &readingFile, bool mmol,
+                                        QString *limitsWarning)
 {
     if (saveFolder.isEmpty())
         return std::nullopt;
@@ -191,11 +194,14 @@ std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString
     const qsizetype cut = name.indexOf(QLatin1Char('_'));
     const QString id = name.left(cut);
     UserRecord copy;
-    if (cut <= 0 || !isSafePathComponent(id) || !readPatientAs(copy, patientCopyPath(folder.path()), id, mmol))
+    QString copyWarning;
+    if (cut <= 0 || !isSafePathComponent(id)
+        || !readPatientAs(copy, patientCopyPath(folder.path()), id, mmol, &copyWarning))
         return std::nullopt;
     UserRecord listed;
-    if (readPatientAs(listed, patientFilePath(saveFolder, id), id, mmol))
+    if (readPatientAs(listed, patientFilePath(saveFolder, id), id, mmol, limitsWarning))
         return listed;
+    *limitsWarning = copyWarning;
     return copy;
 }
 
@@ -206,12 +212,19 @@ ChartPatient commandPatient(const Context &ctx, const QString &readingFile, cons
 {
     ChartPatient patient;
     const bool mmol = ctx.settings.displayUnit != 0;
-    if (const std::optional<UserRecord> owner = folderPatient(ctx.settings.saveFolder, readingFile, mmol)) {
+    QString warning;
+    const auto warn = [&] {
+        if (!warning.isEmpty() && !(ctx.defaultPatientWarned && !id))
+            err() << "warning: " << warning << Qt::endl;
+    };
+    if (const std::optional<UserRecord> owner = folderPatient(ctx.settings.saveFolder, readingFile, mmol, &warning)) {
         if (id && *id != owner->id)
             throw GlucalogError(QStringLiteral("The reading file \"%1\" belongs to the patient \"%2\", not \"%3\".")
                                     .arg(QDir::toNativeSeparators(readingFile), owner->id, *id));
         patient.record = *owner;
         patient.limitsInMmol = mmol;
+        patient.file = findFileIgnoringCase(patientFilePath(ctx.settings.saveFolder, owner->id));
+        warn();
         return patient;
     }
     if (!id) {
@@ -221,16 +234,23 @@ ChartPatient commandPatient(const Context &ctx, const QString &readingFile, cons
         err() << "warning: no patient for " << QDir::toNativeSeparators(readingFile)
               << ": the limits, meal times and working days of default.Ini are used" << Qt::endl;
         // Without a default patient file the record's own defaults apply, in mg/dL.
-        patient.limitsInMmol = readPatient(patient.record, ctx.paths.defaultPatientFile(), mmol) && mmol;
+        const QString path = ctx.paths.defaultPatientFile();
+        if (readPatient(patient.record, path, mmol, &warning)) {
+            patient.limitsInMmol = mmol;
+            patient.file = findFileIgnoringCase(path);
+        }
+        warn();
         return patient;
     }
     if (!isSafePathComponent(*id))
         throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
     const QString path = patientFilePath(ctx.settings.saveFolder, *id);
-    if (!readPatientAs(patient.record, path, *id, mmol))
+    if (!readPatientAs(patient.record, path, *id, mmol, &warning))
         throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
                                 .arg(*id, QDir::toNativeSeparators(path)));
+    warn();
     patient.limitsInMmol = mmol;
+    patient.file = findFileIgnoringCase(path);
     return patient;
 }
 

@@ -31,6 +31,7 @@ struct Context
     PasswordVault vault{backend};
     SettingManager settings;
     TextTable texts;
+    bool defaultPatientWarned = false; // its warning is on stderr already
 };
 
 // Reads the settings and the chosen language file; a language file that fails
@@ -68,6 +69,7 @@ struct ChartPatient
 {
     UserRecord record;
     bool limitsInMmol = false;
+    QString file; // the patient file read; empty when none was there
 };
 
 // Whether a command must name its patient: a report or a send for nobody is
@@ -81,7 +83,8 @@ enum class PatientNeed { Required, DefaultAllowed };
 // Required stops with "no patient for FILE: pass --patient ID" and
 // DefaultAllowed takes default.Ini and says so on stderr. Throws GlucalogError
 // for an unsafe or unknown identifier and for a patient file holding another
-// identifier than it was looked up by.
+// identifier than it was looked up by. Implausible limits read as the defaults
+// with a warning on stderr.
 ChartPatient commandPatient(const Context &ctx, const QString &readingFile, const std::optional<QString> &id,
                             PatientNeed need);
 

@@ -5,6 +5,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/OutputRules.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportSources.h"
@@ -169,11 +170,15 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
     checkReportHasPages(job);
 
+    const QStringList inputs{readingFile, chartPatient.file};
     QStringList written;
     if (!jpegDir.isEmpty()) {
-        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp);
+        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp, app.texts());
+        for (int page = 1; page <= job.pages.size(); ++page)
+            checkOutputFile(ctx, reportPictureName(base, page), inputs);
         written = writeReportPictures(job, base);
     } else {
+        checkOutputFile(ctx, pdfFile, inputs);
         writeReportPdf(job, pdfFile, app.texts().text(21));
         written << pdfFile;
     }

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "report/FtpUpload.h"
 #include "report/MailLink.h"
+#include "store/Errors.h"
 
 #include <QDir>
 
@@ -50,6 +51,8 @@ int runSend(Context &ctx, const QStringList &rawArgs)
     if (args.json)
         return usageError("send", QStringLiteral("send has no --json"));
     loadSettingsAndTexts(ctx);
+    if (ctx.settings.transferFolder.isEmpty())
+        throw GlucalogError(ctx.texts.text(TextLine::TransferFolderNotSet));
     const QStringList pictures = drawReportFiles(ctx, args.file, optionValue(args, "--patient"), std::nullopt,
                                                  ctx.settings.transferFolder, QString());
     const SettingManager &s = ctx.settings;

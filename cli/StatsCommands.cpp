@@ -5,6 +5,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/OutputRules.h"
 #include "report/ReadingsCsv.h"
 
 #include <cstdio>
@@ -195,7 +196,7 @@ int runStats(Context &ctx, const QStringList &rawArgs)
     return 0;
 }
 
-int runExport(Context &, const QStringList &rawArgs)
+int runExport(Context &ctx, const QStringList &rawArgs)
 {
     ChartArgs args;
     QString error;
@@ -206,13 +207,13 @@ int runExport(Context &, const QStringList &rawArgs)
     const auto set = loadReadingSet(args.file);
     const std::optional<QString> path = optionValue(args, "--out");
     if (path) {
+        checkOutputFile(ctx, *path, {args.file});
         saveReadingsCsv(*set, *path);
         return 0;
     }
     const QByteArray csv = readingsCsv(*set).toUtf8();
     out().flush();
     std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-    std::fflush(stdout);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/OutputRules.h"
 #include "store/Errors.h"
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
@@ -360,6 +361,36 @@ int runPie(Context &ctx, const QStringList &rawArgs)
     return 0;
 }
 
+// The command's exit code; nothing for an unknown command.
+std::optional<int> runCommand(Context &ctx, const QString &command, const QStringList &args)
+{
+    if (command == QLatin1String("readings"))
+        return runReadings(ctx, args);
+    if (command == QLatin1String("settings"))
+        return runSettings(ctx, args);
+    if (command == QLatin1String("trend"))
+        return runTrend(ctx, args);
+    if (command == QLatin1String("pie"))
+        return runPie(ctx, args);
+    if (command == QLatin1String("stats"))
+        return runStats(ctx, args);
+    if (command == QLatin1String("export"))
+        return runExport(ctx, args);
+    if (command == QLatin1String("download"))
+        return runDownload(ctx, args);
+    if (command == QLatin1String("send-id"))
+        return runSendId(ctx, args);
+    if (command == QLatin1String("send-clock"))
+        return runSendClock(ctx, args);
+    if (command == QLatin1String("patients"))
+        return runPatients(ctx, args);
+    if (command == QLatin1String("report"))
+        return runReport(ctx, args);
+    if (command == QLatin1String("send"))
+        return runSend(ctx, args);
+    return std::nullopt;
+}
+
 // The command named on the line, before any application object exists.
 QString commandName(int argc, char **argv)
 {
@@ -402,38 +433,16 @@ int main(int argc, char **argv)
 
     if (args.isEmpty() || args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         out() << kUsage;
-        out().flush();
-        return args.isEmpty() ? 2 : 0;
+        return finishStandardOutput(args.isEmpty() ? 2 : 0);
     }
     ctx.paths = AppPaths::forProgram(programDir, AppPaths::mainProgramName());
 
     const QString command = args.takeFirst();
     try {
-        if (command == QLatin1String("readings"))
-            return runReadings(ctx, args);
-        if (command == QLatin1String("settings"))
-            return runSettings(ctx, args);
-        if (command == QLatin1String("trend"))
-            return runTrend(ctx, args);
-        if (command == QLatin1String("pie"))
-            return runPie(ctx, args);
-        if (command == QLatin1String("stats"))
-            return runStats(ctx, args);
-        if (command == QLatin1String("export"))
-            return runExport(ctx, args);
-        if (command == QLatin1String("download"))
-            return runDownload(ctx, args);
-        if (command == QLatin1String("send-id"))
-            return runSendId(ctx, args);
-        if (command == QLatin1String("send-clock"))
-            return runSendClock(ctx, args);
-        if (command == QLatin1String("patients"))
-            return runPatients(ctx, args);
-        if (command == QLatin1String("report"))
-            return runReport(ctx, args);
-        if (command == QLatin1String("send"))
-            return runSend(ctx, args);
+        if (const std::optional<int> code = runCommand(ctx, command, args))
+            return finishStandardOutput(*code);
     } catch (const GlucalogError &e) {
+        finishStandardOutput(1);
         err() << e.message() << Qt::endl;
         return 1;
     }

@@ -159,12 +159,21 @@ FtpConnection::~FtpConnection()
 
 QString FtpConnection::failure(int code) const
 {
-    // The error buffer may hold an earlier, harmless note of the same transfer, so
-    // a refusal is told by the server's own reply.
-    const bool refused = m_lastReply.startsWith('4') || m_lastReply.startsWith('5');
-    const QString detail = refused ? QString::fromUtf8(m_lastReply) : QString::fromUtf8(m_error).trimmed();
+    // libcurl keeps only the first message of a transfer in its buffer. In active
+    // mode that is a harmless note on the listening socket, written at every
+    // upload before any data moves: it says nothing about the failure, so the
+    // message for the failure's code stands in for it.
     const QString reason = QString::fromUtf8(m_api->strerror(CURLcode(code)));
-    return detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail;
+    const QString reply = QString::fromUtf8(m_lastReply);
+    if (reply.startsWith(QLatin1Char('4')) || reply.startsWith(QLatin1Char('5')))
+        return reason + QStringLiteral(": ") + reply; // the server's refusal says it all
+    QString detail = QString::fromUtf8(m_error).trimmed();
+    if (detail.startsWith(QLatin1String("sa_addr inet_ntop()")) || detail == reason)
+        detail.clear();
+    QString text = detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail;
+    if (!reply.isEmpty())
+        text += QStringLiteral(" (the server's last reply: %1)").arg(reply);
+    return text;
 }
 
 bool FtpConnection::login(QString &reason)

@@ -9,8 +9,10 @@
 namespace glucalog {
 
 QString reportBaseName(const QString &folder, const QString &patientId, const QString &patientName,
-                       DateTime dataTimeStamp)
+                       DateTime dataTimeStamp, const TextTable &texts)
 {
+    if (folder.isEmpty())
+        throw GlucalogError(texts.text(TextLine::TransferFolderNotSet));
     const QString stem = patientId + QLatin1Char('_') + patientName + QLatin1Char('_')
                          + dt::format(dataTimeStamp, QStringLiteral("yyyymmddhhnnss"));
     const QString base = joinPath(folder, stem);
@@ -19,6 +21,8 @@ QString reportBaseName(const QString &folder, const QString &patientId, const QS
         throw GlucalogError(QStringLiteral("Could not write \"%1\": the patient's identifier or name "
                                            "cannot be part of a file name.")
                                 .arg(QDir::toNativeSeparators(reportPictureName(base, 1))));
+    if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir())
+        throw GlucalogError(texts.text(TextLine::TransferFolderNotAFolder).arg(QDir::toNativeSeparators(folder)));
     if (!QFileInfo(folder).isDir())
         throw GlucalogError(QStringLiteral("The transfer folder \"%1\" does not exist.")
                                 .arg(QDir::toNativeSeparators(folder)));

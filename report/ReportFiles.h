@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DateTime.h"
+#include "store/TextTable.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,11 +11,12 @@ namespace glucalog {
 // The report's pictures and PDF in the transfer folder.
 
 // "<folder>/<identifier>_<name>_<yyyymmddhhnnss>": no second separator after a
-// folder that ends in one; an empty name leaves "<identifier>__<stamp>". Throws GlucalogError naming the file when the
-// identifier or the name cannot be part of a file name, and naming the folder
-// when it does not exist: the user chose it, so it is never created here.
+// folder that ends in one; an empty name leaves "<identifier>__<stamp>". Throws
+// GlucalogError naming the file when the identifier or the name cannot be part of
+// a file name, saying so when no folder is set, and naming the folder when it does
+// not exist or is no folder: the user chose it, so it is never created here.
 QString reportBaseName(const QString &folder, const QString &patientId, const QString &patientName,
-                       DateTime dataTimeStamp);
+                       DateTime dataTimeStamp, const TextTable &texts);
 // "<base>_<n>.jpg", n counting pages from 1.
 QString reportPictureName(const QString &baseName, int page);
 // "<base>.pdf"

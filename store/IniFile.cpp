@@ -1,12 +1,15 @@
 #include "store/IniFile.h"
 
 #include "store/Errors.h"
+#include "store/InputFile.h"
 #include "store/SafeSave.h"
 #include "store/TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <cmath>
 
 namespace glucalog {
 
@@ -26,18 +29,13 @@ IniFile::IniFile(const QString &path) : m_path(path)
 {
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (QFileInfo::exists(path))
-            m_readError = file.errorString();
+    if (!QFileInfo::exists(path))
         return;
+    try {
+        parse(readInputFile(path, kIniFileCap, QString()));
+    } catch (const GlucalogError &e) {
+        m_readError = e.message();
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_readError = file.errorString();
-        return;
-    }
-    parse(bytes);
 }
 
 IniFile IniFile::fromBytes(const QByteArray &bytes, const QString &path)
@@ -151,7 +149,7 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
     const QString text = readString(section, key, QString());
     bool ok = false;
     const double value = text.toDouble(&ok);
-    return ok ? value : def;
+    return ok && std::isfinite(value) ? value : def;
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
@@ -197,8 +195,7 @@ void IniFile::deleteKey(const QString &section, const QString &key)
 void IniFile::save() const
 {
     if (unreadable())
-        throw GlucalogError(QStringLiteral("Could not read \"%1\" (%2), so nothing was saved in it.")
-                                .arg(m_path, m_readError));
+        throw GlucalogError(QStringLiteral("%1, so nothing was saved in it.").arg(m_readError));
     saveFileAtomically(m_path, toBytes());
 }
 

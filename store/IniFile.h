@@ -24,6 +24,8 @@ public:
     // The file is there but could not be read: it reads as empty, and save()
     // refuses to replace it.
     bool unreadable() const { return !m_readError.isEmpty(); }
+    // Why it could not be read, naming the file; empty when it could.
+    const QString &readError() const { return m_readError; }
 
     bool hasKey(const QString &section, const QString &key) const;
     QString readString(const QString &section, const QString &key, const QString &def) const;
@@ -34,6 +36,7 @@ public:
     // Any non-zero integer is true; a value that is not an integer gives the default.
     int readInteger(const QString &section, const QString &key, int def) const;
     bool readBool(const QString &section, const QString &key, bool def) const;
+    // "nan", "inf" and numbers beyond a double are no numbers: they give the default.
     double readFloat(const QString &section, const QString &key, double def) const;
 
     void writeString(const QString &section, const QString &key, const QString &value);

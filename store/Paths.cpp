@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <fcntl.h>
@@ -110,22 +109,6 @@ QString findFileIgnoringCase(const QString &path)
             return folder + entry;
     }
     return path;
-}
-
-void removeStaleSaveTemporaries(const QString &folder, const QStringList &suffixes)
-{
-    if (folder.isEmpty())
-        return;
-    QStringList alternatives;
-    for (const QString &suffix : suffixes)
-        alternatives << QRegularExpression::escape(suffix);
-    const QRegularExpression temporary(QStringLiteral("(%1)\\.[A-Za-z0-9]{6}$").arg(alternatives.join(u'|')),
-                                       QRegularExpression::CaseInsensitiveOption);
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (temporary.match(name).hasMatch())
-            QFile::remove(dir.filePath(name));
-    }
 }
 
 } // namespace glucalog

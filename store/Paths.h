@@ -55,9 +55,4 @@ QString folderOfPath(const QString &path);
 // (in name order), else path unchanged.
 QString findFileIgnoringCase(const QString &path);
 
-// A save replaces its file through a temporary named "<file>.XXXXXX" beside it;
-// a save killed before the rename leaves that behind. Removes those of the files
-// in folder whose names end in one of suffixes (any case).
-void removeStaleSaveTemporaries(const QString &folder, const QStringList &suffixes);
-
 } // namespace glucalog

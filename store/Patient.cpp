@@ -6,7 +6,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace glucalog {
 
@@ -127,7 +130,55 @@ QString decodeComment(const QString &encoded)
     return text;
 }
 
-bool readPatient(UserRecord &record, const QString &path, bool toMmol)
+int thresholdMgdl(float limit, bool limitInMmol)
+{
+    const double mgdl = std::floor(static_cast<double>(limit) * (limitInMmol ? kMgPerMmol : 1.0) + 0.5);
+    if (std::isnan(mgdl))
+        return 0;
+    return static_cast<int>(std::clamp(mgdl, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
+}
+
+bool plausibleLimits(const LimitsMgdl &l)
+{
+    const auto shown = [](double v) { return v >= 10 && v <= 600; };
+    return shown(l.hypo) && shown(l.lower) && shown(l.upper) && shown(l.hyper) && l.hypo <= l.lower
+           && l.lower < l.upper && l.upper <= l.hyper;
+}
+
+void checkLimitsToStore(float hypo, float lower, float upper, float hyper, bool inMmol)
+{
+    const auto mgdl = [inMmol](float v) { return double(thresholdMgdl(v, inMmol)); };
+    if (!plausibleLimits({mgdl(hypo), mgdl(lower), mgdl(upper), mgdl(hyper)}))
+        throw GlucalogError(QStringLiteral("The limits must lie between 10 and 600 mg/dL (0.6 and 33.3 mmol/L), with the hypo "
+                          "limit at or below the lower target, the lower target below the upper target and the "
+                          "hyper limit at or above the upper target."));
+}
+
+LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning)
+{
+    const LimitsMgdl defaults;
+    bool numbers = true;
+    const auto read = [&](const char *key, double def) {
+        const QString name = QLatin1String(key);
+        // "nan" and "inf" read as missing; written into a limit, they are hostile.
+        bool isNumber = false;
+        const double written = ini.readString(kInfo, name, QString()).toDouble(&isNumber);
+        numbers = numbers && !(isNumber && !std::isfinite(written));
+        return std::floor(ini.readFloat(kInfo, name, def) + 0.5);
+    };
+    const LimitsMgdl read4{read("HypoLimit", defaults.hypo), read("LowerTarget", defaults.lower),
+                           read("UpperTarget", defaults.upper), read("HyperLimit", defaults.hyper)};
+    if (numbers && plausibleLimits(read4))
+        return read4;
+    if (warning)
+        *warning = QStringLiteral("The limits in \"%1\" are no numbers, beyond 10 to 600 mg/dL or out of order: "
+                                  "the default limits are used.")
+                       .arg(QDir::toNativeSeparators(ini.path()));
+    return defaults;
+}
+
+bool readPatient(UserRecord &record, const QString &path, bool toMmol, QString *limitsWarning)
 {
     if (path.isEmpty())
         return false;
@@ -136,15 +187,11 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol)
         return false;
     const IniFile ini(found);
     if (ini.unreadable())
-        throw GlucalogError(QStringLiteral("Could not read \"%1\".").arg(found));
+        throw GlucalogError(ini.readError());
 
     const UserRecord d;
-    const auto limit = [&](const char *key, float def) {
-        double value = std::floor(ini.readFloat(kInfo, QLatin1String(key), def) + 0.5);
-        if (toMmol)
-            value *= kMmolPerMg;
-        return static_cast<float>(value);
-    };
+    const LimitsMgdl limits = readPatientLimits(ini, limitsWarning);
+    const auto limit = [&](double mgdl) { return static_cast<float>(toMmol ? mgdl * kMmolPerMg : mgdl); };
 
     UserRecord r;
     r.id = ini.readString(kInfo, QStringLiteral("ID"), d.id);
@@ -153,10 +200,10 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol)
     r.gender = ini.readBool(kInfo, QStringLiteral("SEX"), d.gender);
     r.model = ini.readString(kInfo, QStringLiteral("Model"), d.model);
     r.comment = ini.readString(kInfo, QStringLiteral("Comment"), d.comment);
-    r.upperTarget = limit("UpperTarget", d.upperTarget);
-    r.lowerTarget = limit("LowerTarget", d.lowerTarget);
-    r.hyperLimit = limit("HyperLimit", d.hyperLimit);
-    r.hypoLimit = limit("HypoLimit", d.hypoLimit);
+    r.upperTarget = limit(limits.upper);
+    r.lowerTarget = limit(limits.lower);
+    r.hyperLimit = limit(limits.hyper);
+    r.hypoLimit = limit(limits.hypo);
     readTimes(ini, kWorking, r.workingTimes);
     readTimes(ini, kNotWorking, r.notWorkingTimes);
     for (int day = 0; day < 7; ++day)
@@ -166,10 +213,10 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol)
     return true;
 }
 
-bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol)
+bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol, QString *limitsWarning)
 {
     UserRecord read;
-    if (!readPatient(read, path, toMmol))
+    if (!readPatient(read, path, toMmol, limitsWarning))
         return false;
     if (read.id.isEmpty())
         read.id = id;

@@ -8,6 +8,8 @@
 
 namespace glucalog {
 
+class IniFile;
+
 // One set of meal times, kept as the texts the patient file holds
 // ("HH:MM" or "HH:MM:SS").
 struct TimeRecord
@@ -69,6 +71,27 @@ public:
 // The identifier of readings whose owner is not known.
 inline QString unknownPatientId() { return QStringLiteral("0000-0000-0000-0000"); }
 
+// A limit held in the display unit as whole mg/dL. Rounded to the nearest, not
+// truncated: 100 mg/dL held as 5.5524707 mmol/L must come back as 100, so that a
+// reading's colour and category never depend on the unit it is shown in. A limit
+// beyond what an int holds, or not a number, gives the nearest end of the range
+// (0 for not a number): never undefined.
+int thresholdMgdl(float limit, bool limitInMmol);
+
+// The four limits in mg/dL. Plausible when a meter can show each (10 to 600
+// mg/dL) and they keep their order: hypo <= lower target < upper target <= hyper.
+struct LimitsMgdl
+{
+    double hypo = 60;
+    double lower = 100;
+    double upper = 400;
+    double hyper = 500;
+};
+bool plausibleLimits(const LimitsMgdl &limits);
+// The patient editor and the settings screen store no implausible limits: throws
+// GlucalogError saying what is allowed. The limits are in mmol/L with inMmol.
+void checkLimitsToStore(float hypo, float lower, float upper, float hyper, bool inMmol);
+
 // The comment lives on one INI line: spaces become "_SPACE_", then CR LF "_NEWLINE_".
 QString encodeComment(const QString &text);
 QString decodeComment(const QString &encoded);
@@ -77,13 +100,21 @@ QString decodeComment(const QString &encoded);
 // is empty or names no file; otherwise every key, missing or unreadable ones
 // giving their defaults. Limits are rounded to whole mg/dL and, with toMmol,
 // converted to mmol/L. Throws GlucalogError when the file exists but cannot be read.
-bool readPatient(UserRecord &record, const QString &path, bool toMmol);
+// Implausible limits (see plausibleLimits) read as the four defaults; then
+// limitsWarning, when given, gets a warning naming the file.
+bool readPatient(UserRecord &record, const QString &path, bool toMmol, QString *limitsWarning = nullptr);
+
+// The four limits of a patient file's "Patient Info" in whole mg/dL, or the
+// defaults with a warning naming the file when they are implausible or one is
+// written as "nan" or "inf". A missing or unreadable key takes its own default.
+LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning);
 
 // readPatient for a file looked up by the patient's identifier (UserList/<id>.Inf,
 // a patient folder's pat.Inf): a file naming another identifier is refused with a
 // GlucalogError naming the file, so one patient's name never lands on another's
 // papers. A file without an identifier takes the one it was looked up by.
-bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol);
+bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol,
+                   QString *limitsWarning = nullptr);
 
 // What the built-in defaults give when the default patient file is missing.
 UserRecord defaultPatientRecord(bool toMmol);

@@ -1,6 +1,7 @@
 #include "store/ReadingFile.h"
 
 #include "store/Errors.h"
+#include "store/InputFile.h"
 #include "store/Patient.h"
 #include "store/Paths.h"
 #include "store/SafeSave.h"
@@ -83,8 +84,6 @@ QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime no
 
     const QString folder = folderOfPath(path);
     const QString target = folder + readingFileName(set, now);
-    // The name follows the readings, so a save cut short may have left another one's temporary.
-    removeStaleSaveTemporaries(folder, {QStringLiteral(".csv")});
     saveFileAtomically(target, content, QStringLiteral("the reading file"));
     return target;
 }
@@ -94,11 +93,8 @@ ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path)
     if (path.isEmpty())
         return {};
     const QString actual = findFileIgnoringCase(path);
-    QFile file(actual);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GlucalogError(QStringLiteral("Could not read the reading file \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(actual), file.errorString()));
-    return readReadingBytes(set, file.readAll(), QDir::toNativeSeparators(actual));
+    return readReadingBytes(set, readInputFile(actual, kReadingFileCap, QStringLiteral("the reading file")),
+                            QDir::toNativeSeparators(actual));
 }
 
 ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const QString &fileName)

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,26 +42,35 @@ auto step(SaveStep what, const QString &path, Call call) -> decltype(call())
     return result;
 }
 
-QString temporaryName(const QString &target)
-{
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = target + QLatin1Char('.');
-    for (int i = 0; i < 6; ++i)
-        name += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet) - 1)]);
-    return name;
-}
+#ifdef GLUCALOG_FUZZ_BUILD
+// The fuzz targets save thousands of scratch files a second: flushing each to
+// the disk would be nearly all they did, and no power cut is being tested there.
+constexpr bool kFlush = false;
+#else
+constexpr bool kFlush = true;
+#endif
 
-// A save killed before its rename leaves its temporary; the next save of the file removes it.
-void removeOwnTemporaries(const QString &target)
+constexpr char kMarker[] = ".~glucalog.";
+constexpr int kUniqueDigits = 16;
+constexpr int kNameMax = 255;
+
+// A save killed before its rename leaves its temporary; a later save in the same
+// folder removes it once no save can still be writing it.
+void removeStaleTemporaries(const QByteArray &folder)
 {
-    const QFileInfo info(target);
-    const QRegularExpression own(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$")
-                                     .arg(QRegularExpression::escape(info.fileName())));
-    const QDir dir = info.dir();
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (own.match(name).hasMatch())
-            QFile::remove(dir.filePath(name));
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return; // the save itself reports the folder
+    const time_t now = ::time(nullptr);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isSaveTemporaryName(QByteArrayView(entry->d_name)))
+            continue;
+        struct stat st = {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && now - st.st_mtime > kStaleTemporaryAge)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
+    ::closedir(dir);
 }
 
 class Failure
@@ -94,6 +105,25 @@ void flushFolder(const QString &target, const QByteArray &folder)
 
 } // namespace
 
+QByteArray saveTemporaryName(const QByteArray &fileName)
+{
+    const int room = kNameMax - 1 - int(sizeof kMarker - 1) - kUniqueDigits;
+    qsizetype cut = std::min<qsizetype>(fileName.size(), room);
+    while (cut > 0 && cut < fileName.size() && (uchar(fileName.at(cut)) & 0xC0) == 0x80)
+        --cut; // not inside a character
+    const quint64 unique = QRandomGenerator::system()->generate64();
+    return '.' + fileName.left(cut) + kMarker + QByteArray::number(unique, 16).rightJustified(kUniqueDigits, '0');
+}
+
+bool isSaveTemporaryName(QByteArrayView name)
+{
+    const qsizetype marker = name.size() - kUniqueDigits - qsizetype(sizeof kMarker - 1);
+    if (marker < 1 || !name.startsWith('.') || name.sliced(marker, sizeof kMarker - 1) != QByteArrayView(kMarker))
+        return false;
+    return std::all_of(name.end() - kUniqueDigits, name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 void setSaveStepHook(SaveStepHook hook)
 {
     g_hook.store(hook, std::memory_order_relaxed);
@@ -103,24 +133,28 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
 {
     const QFileInfo link(path);
     const QString target = link.isSymLink() ? link.symLinkTarget() : path;
-    const auto failed = [&](int error) {
+    const auto refused = [&](const QString &reason) {
         return GlucalogError(QStringLiteral("Could not write %1\"%2\": %3")
                                  .arg(what.isEmpty() ? QString() : what + QLatin1Char(' '),
-                                      QDir::toNativeSeparators(target),
-                                      QString::fromLocal8Bit(std::strerror(error))));
+                                      QDir::toNativeSeparators(target), reason));
     };
+    const auto failed = [&](int error) { return refused(QString::fromLocal8Bit(std::strerror(error))); };
 
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing = {};
     const bool exists = ::stat(targetName.constData(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode))
         throw failed(EISDIR);
-    removeOwnTemporaries(target);
+    if (exists && !S_ISREG(existing.st_mode))
+        throw refused(QStringLiteral("it is not a regular file"));
+    const QFileInfo targetInfo(target);
+    const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
+    removeStaleTemporaries(folder);
 
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = QFile::encodeName(temporaryName(target));
+        temporary = folder + '/' + saveTemporaryName(QFile::encodeName(targetInfo.fileName()));
         fd = step(SaveStep::Open, target, [&] {
             return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         });
@@ -140,7 +174,8 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
             check(n >= 0);
             done += n;
         }
-        check(step(SaveStep::Sync, target, [&] { return ::fsync(fd); }) == 0);
+        if (kFlush)
+            check(step(SaveStep::Sync, target, [&] { return ::fsync(fd); }) == 0);
         const int closed = step(SaveStep::Close, target, [&] { return ::close(fd); });
         fd = -1; // closed even when close reports an error
         check(closed == 0);
@@ -153,8 +188,10 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         throw failed(f.error());
     }
 
+    if (!kFlush)
+        return;
     try {
-        flushFolder(target, QFile::encodeName(QFileInfo(target).absolutePath()));
+        flushFolder(target, folder);
     } catch (const Failure &f) {
         throw failed(f.error());
     }

@@ -4,7 +4,9 @@
 #include "store/Errors.h"
 #include "store/IniFile.h"
 #include "store/PasswordVault.h"
+#include "store/Patient.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSysInfo>
 #include <cmath>
@@ -99,16 +101,14 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
 
     r.displayUnit = ini.readInteger(kSystem, QStringLiteral("DefUnit"), r.displayUnit);
     r.loadedUnit = r.displayUnit;
-    const auto limit = [&](const char *key, float def) {
-        double value = std::floor(patient.readFloat(kPatientInfo, QLatin1String(key), def) + 0.5);
-        if (r.displayUnit != 0)
-            value *= kMmolPerMg;
-        return static_cast<float>(value);
+    const LimitsMgdl limits = readPatientLimits(patient, nullptr); // defaultPatientFileWarning tells
+    const auto limit = [&](double mgdl) {
+        return static_cast<float>(r.displayUnit != 0 ? mgdl * kMmolPerMg : mgdl);
     };
-    r.hypoLimit = limit("HypoLimit", r.hypoLimit);
-    r.hyperLimit = limit("HyperLimit", r.hyperLimit);
-    r.upperTarget = limit("UpperTarget", r.upperTarget);
-    r.lowerTarget = limit("LowerTarget", r.lowerTarget);
+    r.hypoLimit = limit(limits.hypo);
+    r.hyperLimit = limit(limits.hyper);
+    r.upperTarget = limit(limits.upper);
+    r.lowerTarget = limit(limits.lower);
 
     const auto readInt = [&](const QString &section, const char *key, int &field) {
         field = ini.readInteger(section, QLatin1String(key), field);
@@ -156,6 +156,11 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     readText(kMail, "Subject", r.mailSubject);
     r.mailMessage = lineToMessage(ini.readString(kMail, QStringLiteral("Message"), r.mailMessage));
     readText(kInternet, "File Path", r.transferFolder);
+    // A relative folder is the program's, whichever folder the program was started from.
+    for (QString *folder : {&r.saveFolder, &r.transferFolder}) {
+        if (!folder->isEmpty() && QDir::isRelativePath(*folder))
+            *folder = QDir(paths.programDir).filePath(*folder);
+    }
 
     // A session copy was typed in this run and refused by the keyring: the newest.
     // Else a clear-text password left over from before the keyring; it stays in
@@ -189,8 +194,11 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
 QString defaultPatientFileWarning(const AppPaths &paths)
 {
     const IniFile patient(findFileIgnoringCase(paths.defaultPatientFile()));
-    if (!patient.unreadable())
-        return QString();
+    if (!patient.unreadable()) {
+        QString warning;
+        readPatientLimits(patient, &warning);
+        return warning;
+    }
     return QStringLiteral("\"%1\" cannot be read: the built-in default limits are used until it can.")
         .arg(patient.path());
 }
@@ -221,6 +229,7 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     // screen writes a changed unit only after the limits. Any unit but 0 was read
     // as mmol/L, so it is written back from mmol/L.
     const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) != 0 ? kMgPerMmol : 1.0;
+    checkLimitsToStore(s.hypoLimit, s.lowerTarget, s.upperTarget, s.hyperLimit, factor != 1.0);
 
     const auto writeLimit = [&](const char *key, float value) {
         patient.writeFloat(kPatientInfo, QLatin1String(key),

@@ -50,7 +50,7 @@ public:
     int displayUnit = 0;        // 0 mg/dL, otherwise mmol/L
     int loadedUnit = 0;         // not stored: displayUnit as last read
     bool autoSave = false;
-    QString saveFolder;         // readSettings puts the program's "Data Files" in when unset
+    QString saveFolder;         // readSettings puts the program's "Data Files" in when unset; relative: in the program folder
     QString identifyCode;
     int transferKind = 0;       // 0 e-mail, 1 FTP, 2 folder
     QString ftpHost = defaultFtpHost();
@@ -60,7 +60,7 @@ public:
     QString mailTo = QStringLiteral("Mail address");
     QString mailSubject = QStringLiteral("Subject");
     QString mailMessage = QStringLiteral("Mail Message"); // may hold line breaks
-    QString transferFolder;     // readSettings puts the program's "User Files" in when unset
+    QString transferFolder;     // readSettings puts the program's "User Files" in when unset; relative: in the program folder
 
     // Not stored: whether ftpPassword is a password found somewhere (keyring, this
     // session or an old settings file), not empty, not the placeholder of none.
@@ -95,7 +95,8 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
                   KeyringRead keyring = KeyringRead::Ask);
 
 // The warning for the user when the default patient file is there but cannot be
-// read (its limits then come from the built-in defaults); empty otherwise.
+// read, or holds implausible limits (its limits then come from the built-in
+// defaults); empty otherwise.
 QString defaultPatientFileWarning(const AppPaths &paths);
 
 // Writes the record into both files and, when the user typed one, the password into

@@ -1,6 +1,7 @@
 #include "store/TextTable.h"
 
 #include "store/Errors.h"
+#include "store/InputFile.h"
 #include "store/Paths.h"
 #include "store/TextCodec.h"
 
@@ -107,15 +108,7 @@ QString TextTable::text(const QStringList &lines, int n)
 
 void TextTable::loadFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw GlucalogError(QStringLiteral("Could not read the language file \"%1\": %2")
-                                .arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw GlucalogError(QStringLiteral("Could not read the language file \"%1\": %2")
-                                .arg(path, file.errorString()));
-    loadBytes(bytes);
+    loadBytes(readInputFile(path, kLanguageFileCap, QStringLiteral("the language file")));
 }
 
 void TextTable::loadBytes(const QByteArray &bytes)

@@ -61,10 +61,14 @@ constexpr int Year = 256;
 constexpr int Month = 257;
 constexpr int Day = 258;
 
+// The transfer folder unset, or a file in its place.
+constexpr int TransferFolderNotSet = 259;
+constexpr int TransferFolderNotAFolder = 260;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 258;
+constexpr int LastUsed = 260;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -1,8 +1,8 @@
 #include "views/LogbookRows.h"
 
+#include "store/Patient.h"
 #include "store/TextTable.h"
 
-#include <cmath>
 
 namespace glucalog {
 
@@ -49,9 +49,7 @@ LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayForma
 
 LogbookLimits logbookLimits(float hypo, float lower, float upper, bool mmol)
 {
-    const double factor = mmol ? 18.01 : 1.0;
-    const auto whole = [factor](float limit) { return static_cast<int>(std::floor(limit * factor + 0.5)); };
-    return {whole(hypo), whole(lower), whole(upper)};
+    return {thresholdMgdl(hypo, mmol), thresholdMgdl(lower, mmol), thresholdMgdl(upper, mmol)};
 }
 
 ReadingBand readingBand(int value, const LogbookLimits &limits)

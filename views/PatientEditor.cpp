@@ -1,5 +1,6 @@
 #include "views/PatientEditor.h"
 
+#include "store/InputFile.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/SafeSave.h"
@@ -89,10 +90,7 @@ public:
     void writeFile(const UserRecord &record, const QString &path, bool fromMmol)
     {
         if (QFileInfo(path).isFile()) {
-            QFile old(path);
-            if (!old.open(QIODevice::ReadOnly))
-                throw GlucalogError(QStringLiteral("Could not read \"%1\".").arg(QDir::toNativeSeparators(path)));
-            m_overwritten.emplace_back(path, old.readAll());
+            m_overwritten.emplace_back(path, readInputFile(path, kIniFileCap, QString()));
         } else {
             m_newFiles.push_back(path);
         }
@@ -133,11 +131,8 @@ void relistUnlistedFolders(const QString &save)
         }
         if (record.id + QLatin1Char('_') + record.name != name || !isSafePathComponent(record.id))
             continue;
-        QFile in(copy);
-        if (!in.open(QIODevice::ReadOnly))
-            continue;
         try {
-            saveFileAtomically(patientFilePath(save, record.id), in.readAll());
+            saveFileAtomically(patientFilePath(save, record.id), readInputFile(copy, kIniFileCap, QString()));
         } catch (const GlucalogError &) {
             // listed again at the next save
         }
@@ -295,6 +290,8 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
     if (save.isEmpty())
         throw GlucalogError(places.errors.saveFolderEmpty);
     checkPatientIdentity(record.id, record.name);
+    checkLimitsToStore(record.hypoLimit, record.lowerTarget, record.upperTarget, record.hyperLimit,
+                       places.loadedMmol);
 
     const QString userList = joinPath(save, kUserList);
     const QString folder = patientFolderPath(save, record.id, record.name);
@@ -328,8 +325,6 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
         changes.makeFolder(folder, places.errors.folderNotCreated);
     else
         changes.renameFolder(oldFolder, folder);
-    removeStaleSaveTemporaries(userList, {QStringLiteral(".inf")});
-    removeStaleSaveTemporaries(folder, {QStringLiteral(".inf"), QStringLiteral(".csv")});
     // The list's file first: a save cut short after it leaves a listed patient
     // whose folder copy is old, never a folder the list does not know.
     changes.writeFile(record, file, places.loadedMmol);

@@ -415,7 +415,7 @@ QString TfrmReport::baseName() const
 {
     const UserRecord &patient = m_ctx.frmNewUser->record();
     const TMainDM &dm = *m_ctx.mainDM;
-    return reportBaseName(dm.settings.transferFolder, patient.id, patient.name, dm.dataTimeStamp);
+    return reportBaseName(dm.settings.transferFolder, patient.id, patient.name, dm.dataTimeStamp, m_ctx.texts());
 }
 
 void TfrmReport::btn1Click()

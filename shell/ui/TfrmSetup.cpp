@@ -535,6 +535,14 @@ void TfrmSetup::actSaveSetting()
         }
     }
     TMainDM &dm = *m_ctx.mainDM;
+    try {
+        checkLimitsToStore(float(eRangeHypo->value()), float(eRangeTargetLower->value()),
+                           float(eRangeTargetUpper->value()), dm.settings.hyperLimit, dm.settings.loadedUnit != 0);
+    } catch (const GlucalogError &e) {
+        showPage(pnlDisplay);
+        m_ctx.showMessage(e.message());
+        return;
+    }
     WriteSetting();
     const QString keyringWarning = dm.writeSettings();
     m_passwordTyped = false; // written: the box holds the stored password now

@@ -19,6 +19,7 @@
 #include "store/SafeSave.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
+#include "support/FileBytes.h"
 #include "support/MemorySecrets.h"
 #include "support/ReportSupport.h"
 #include "views/PatientEditor.h"
@@ -76,7 +77,7 @@ UserRecord patient(int version)
     record.id = kId;
     record.name = kName;
     record.comment = encodeComment(QStringLiteral("version %1\r\n").arg(version));
-    record.hyperLimit = float(250 + version);
+    record.hyperLimit = float(450 + version);
     return record;
 }
 
@@ -413,7 +414,7 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
         }
     }
 
-    const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpression temporary(QStringLiteral("^(.*/)?\\.(.+)\\.~glucalog\\.[0-9a-f]{16}$"));
     for (const int killAt : killPoints) {
         const int version = int(std::lower_bound(lastStep.begin(), lastStep.end(), killAt) - lastStep.begin());
         SCOPED_TRACE(QStringLiteral("killed in save %1 before step %2 (%3)")
@@ -440,8 +441,12 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
         }
         for (const auto &entry : now) {
             const QRegularExpressionMatch m = temporary.match(entry.first);
-            EXPECT_TRUE(kind.moves || expectedFiles.count(entry.first) || (m.hasMatch() && expectedFiles.count(m.captured(1))))
+            EXPECT_TRUE(kind.moves || expectedFiles.count(entry.first)
+                        || (m.hasMatch() && expectedFiles.count(m.captured(1) + m.captured(2))))
                 << "unexpected file " << entry.first.toStdString();
+            // The next save comes after the temporary has gone stale.
+            if (m.hasMatch())
+                test::ageFile(root + QLatin1Char('/') + entry.first, 2 * kStaleTemporaryAge);
         }
         kind.load(root);
 

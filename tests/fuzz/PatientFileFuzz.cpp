@@ -47,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     UserRecord read;
     FUZZ_CHECK(readPatient(read, path, false));
+    // Whatever the file says, the limits are ones a meter can show, in their order.
+    FUZZ_CHECK(plausibleLimits({read.hypoLimit, read.lowerTarget, read.upperTarget, read.hyperLimit}));
     // What was read can be saved, and reads back the same.
     FUZZ_CHECK(writePatient(read, savedPath, false));
     UserRecord back;

@@ -171,8 +171,33 @@ TEST(FtpUploadTest, ARefusedFileStopsTheRest)
     ASSERT_FALSE(outcome.ok()) << reason.toStdString();
     EXPECT_EQ(outcome.uploaded, 1);
     EXPECT_EQ(outcome.failedFile, pictures.files[1]);
-    EXPECT_FALSE(outcome.reason.isEmpty());
+    EXPECT_TRUE(outcome.reason.endsWith(": 550 Storing this file is not allowed."))
+        << outcome.reason.toStdString();
     EXPECT_EQ(server.remoteFile(Pictures::name(1)), pictures.contents[0]);
     EXPECT_FALSE(server.hasRemoteFile(Pictures::name(3)));
     EXPECT_EQ(server.logins(), 1);
+}
+
+// A data connection that breaks is told by libcurl's message for that failure
+// and the server's last reply, never by a note left from setting it up.
+TEST(FtpUploadTest, ABrokenDataConnectionSaysHowItFailed)
+{
+    FtpServer server(Pictures::name(2), FtpServer::Refusal::Drop);
+    QString error;
+    ASSERT_TRUE(server.start(error)) << error.toStdString();
+    Pictures pictures;
+    {
+        // Large enough that the sender meets the closed connection.
+        QFile big(pictures.files[1]);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(8 << 20, 'x'));
+    }
+
+    QString reason;
+    const FtpUploadOutcome outcome = send(server, pictures.files, FtpServer::kPassword, reason);
+    ASSERT_FALSE(outcome.ok()) << reason.toStdString();
+    EXPECT_EQ(outcome.failedFile, pictures.files[1]);
+    EXPECT_FALSE(outcome.reason.contains("inet_ntop")) << outcome.reason.toStdString();
+    EXPECT_NE(outcome.reason.indexOf("(the server's last reply: 150 File status okay."), -1)
+        << outcome.reason.toStdString();
 }

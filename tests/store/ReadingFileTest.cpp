@@ -1,5 +1,6 @@
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
+#include "store/SafeSave.h"
 #include "store/TextTable.h"
 
 #include "support/FileBytes.h"
@@ -227,16 +228,21 @@ TEST(ReadingFile, SaveForPatientBuildsTheFolderAndReturnsTheFileWritten)
 }
 
 // A save killed before its rename leaves a temporary; the name follows the
-// readings, so the next download's file may have another name.
+// readings, so the next download's file may have another name. Its stale
+// temporaries go; the user's files beside them stay, whatever their names.
 TEST(ReadingFile, SaveRemovesTheStaleTemporariesOfAnyReadingFile)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("1234-5678-9012-3456_Ann Lee");
     ASSERT_TRUE(QDir().mkpath(folder));
-    const QStringList stale{"20090201_20090210.csv.Xy12Zw", "20090301_20090315.CSV.aaaaaa"};
-    const QStringList others{"20090201_20090210.csv", "20090301_20090315.D24.Ab12Cd", "pat.Inf"};
-    for (const QString &name : stale + others)
+    const QStringList stale{QString::fromUtf8(saveTemporaryName("20090201_20090210.csv")),
+                            QString::fromUtf8(saveTemporaryName("pat.Inf"))};
+    const QStringList others{"20090201_20090210.csv", "20090201_20090210.csv.Xy12Zw", "20090301_20090315.D24.Ab12Cd",
+                             "pat.Inf"};
+    for (const QString &name : stale + others) {
         writeBytes(folder + "/" + name, "left over");
+        test::ageFile(folder + "/" + name, kStaleTemporaryAge + 60);
+    }
     ReadingSet set;
     set.records[0] = reading(2009, 3, 1, 8, 0, 100);
     set.records[1] = reading(2009, 3, 15, 21, 10, 100);
@@ -246,7 +252,7 @@ TEST(ReadingFile, SaveRemovesTheStaleTemporariesOfAnyReadingFile)
 
     QStringList expected = others + QStringList{"20090301_20090315.csv"};
     expected.sort();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 TEST(ReadingFile, SaveForPatientRefusesAndWritesNothing)

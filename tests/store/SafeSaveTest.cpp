@@ -15,6 +15,7 @@
 
 using namespace glucalog;
 
+using glucalog::test::ageFile;
 using glucalog::test::fileBytes;
 using glucalog::test::writeBytes;
 
@@ -112,20 +113,48 @@ TEST_F(SafeSave, KeepsTheModeAndWritesThroughALink)
     EXPECT_EQ(st.st_mode & 07777, 0604u);
 }
 
-// A save killed before its rename leaves "<file>.XXXXXX"; the next save of the
-// same file removes it, and nobody else's.
-TEST_F(SafeSave, RemovesTheStaleTemporariesOfItsOwnFile)
+// A save killed before its rename leaves its temporary. A later save in the
+// folder removes it once it is older than any save takes; a young one may be
+// another save's, here or on another computer, and stays. Files of the user's
+// that merely look like temporaries are never touched.
+TEST_F(SafeSave, RemovesOnlyItsOwnTemporariesOnceTheyAreStale)
 {
-    const QStringList stale{"Orvex VEV.INI.Ab12Cd", "Orvex VEV.INI.zzzzzz"};
-    const QStringList others{"Orvex VEV.INI.bak", "Orvex VEV.INI.Ab12C", "xOrvex VEV.INI.Ab12Cd", "default.Ini.Ab12Cd"};
-    for (const QString &name : stale + others)
+    const QString stale = QString::fromUtf8(saveTemporaryName("Orvex VEV.INI"));
+    const QString staleOfAnother = QString::fromUtf8(saveTemporaryName("20090301_20090315.csv"));
+    const QString young = QString::fromUtf8(saveTemporaryName("Orvex VEV.INI"));
+    const QStringList users{"Orvex VEV.INI.Ab12Cd", "Orvex VEV.INI.backup", "report.pdf.orig01", "pat.Inf.v2copy",
+                            ".Orvex VEV.INI.~glucalog.123", ".x.~glucalog.0123456789ABCDEF"};
+    for (const QString &name : QStringList{stale, staleOfAnother, young} + users)
         writeBytes(dir.filePath(name), "left over");
+    for (const QString &name : QStringList{stale, staleOfAnother} + users)
+        ageFile(dir.filePath(name), kStaleTemporaryAge + 60);
 
     saveFileAtomically(file, "new");
 
-    QStringList expected = others + QStringList{"Orvex VEV.INI"};
+    QStringList expected = users + QStringList{young, "Orvex VEV.INI"};
     expected.sort();
     QStringList found = entries();
     found.sort();
     EXPECT_EQ(found, expected);
+}
+
+// The temporary's name: hidden, marked, unique, and within the file-name limit
+// even for the longest legal name, cut between characters.
+TEST(SafeSaveTemporary, NameIsMarkedUniqueAndFitsTheLimit)
+{
+    const QByteArray plain = "pat.Inf";
+    const QByteArray a = saveTemporaryName(plain);
+    EXPECT_TRUE(a.startsWith(".pat.Inf.~glucalog.")) << a.constData();
+    EXPECT_TRUE(isSaveTemporaryName(a));
+    EXPECT_NE(a, saveTemporaryName(plain));
+    for (const QByteArray &name : {plain, QByteArray(255, 'a'), QString(127, QChar(0xE9)).toUtf8() + "x",
+                                   QString(85, QChar(0x20AC)).toUtf8()}) {
+        const QByteArray temporary = saveTemporaryName(name);
+        EXPECT_LE(temporary.size(), 255) << name.size();
+        EXPECT_TRUE(isSaveTemporaryName(temporary));
+        EXPECT_EQ(QString::fromUtf8(temporary).toUtf8(), temporary) << "cut inside a character";
+    }
+    for (const char *other : {"pat.Inf", "pat.Inf.Ab12Cd", ".pat.Inf.~glucalog.0123", "pat.Inf.~glucalog.0123456789abcdef",
+                              ".pat.Inf.~glucalog.0123456789ABCDEF"})
+        EXPECT_FALSE(isSaveTemporaryName(other)) << other;
 }

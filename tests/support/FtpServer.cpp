@@ -22,7 +22,7 @@ int freePort()
 
 } // namespace
 
-FtpServer::FtpServer(const QString &refusedName) : m_refusedName(refusedName)
+FtpServer::FtpServer(const QString &refusedName, Refusal refusal) : m_refusedName(refusedName), m_refusal(refusal)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -56,9 +56,12 @@ bool FtpServer::start(QString &error)
                                  QStringLiteral("-u"), QString::fromLatin1(kUser),
                                  QStringLiteral("-P"), QString::fromLatin1(kPassword)});
     } else {
-        m_process.start(python, {QStringLiteral(GLUCALOG_SOURCE_DIR "/tests/support/ftp_server.py"),
-                                 QString::number(m_port), m_folder.path(), QString::fromLatin1(kUser),
-                                 QString::fromLatin1(kPassword), m_refusedName});
+        QStringList args{QStringLiteral(GLUCALOG_SOURCE_DIR "/tests/support/ftp_server.py"),
+                         QString::number(m_port), m_folder.path(), QString::fromLatin1(kUser),
+                         QString::fromLatin1(kPassword), m_refusedName};
+        if (m_refusal == Refusal::Drop)
+            args << QStringLiteral("drop");
+        m_process.start(python, args);
     }
     if (!m_process.waitForStarted(kStartMs)) {
         error = m_process.errorString();

@@ -8,14 +8,16 @@ namespace glucalog::test {
 
 // pyftpdlib on a free loopback port with a temporary folder, for as long as the
 // object lives. With a refused name, our small script over its library serves
-// instead and answers 550 to storing that file.
+// instead and answers 550 to storing that file, or with Refusal::Drop starts its
+// transfer, closes the data connection and falls silent.
 class FtpServer
 {
 public:
     static constexpr const char *kUser = "clinic";
     static constexpr const char *kPassword = "pa ss:w@rd/1";
 
-    explicit FtpServer(const QString &refusedName = {});
+    enum class Refusal { Reply550, Drop };
+    explicit FtpServer(const QString &refusedName = {}, Refusal refusal = Refusal::Reply550);
     ~FtpServer();
 
     // Starts the server and waits until it accepts connections; false with the
@@ -38,6 +40,7 @@ private:
     int count(const QString &needle);
 
     QString m_refusedName;
+    Refusal m_refusal;
     QTemporaryDir m_folder;
     QProcess m_process;
     QByteArray m_log;

@@ -1,6 +1,8 @@
 """A loopback FTP server over pyftpdlib that refuses to store one file name.
 
-Usage: ftp_server.py PORT FOLDER USER PASSWORD REFUSED_NAME
+Usage: ftp_server.py PORT FOLDER USER PASSWORD REFUSED_NAME [drop]
+With "drop" it starts the transfer of that file, then closes the data
+connection and says nothing more, as a server that dies midway.
 Logs like `python3 -m pyftpdlib` on standard error.
 """
 import os
@@ -14,9 +16,15 @@ from pyftpdlib.servers import FTPServer
 
 def main():
     port, folder, user, password, refused = sys.argv[1:6]
+    drop = sys.argv[6:7] == ["drop"]
 
     class RefusingHandler(FTPHandler):
         def ftp_APPE(self, file):
+            if os.path.basename(file) == refused and drop:
+                self.respond("150 File status okay. About to open data connection.")
+                if self.data_channel is not None:
+                    self.data_channel.close()
+                return
             if os.path.basename(file) == refused:
                 self.respond("550 Storing this file is not allowed.")
                 return

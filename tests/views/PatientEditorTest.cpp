@@ -1,6 +1,8 @@
 #include "views/PatientEditor.h"
 
 #include "store/IniFile.h"
+#include "store/SafeSave.h"
+#include "support/FileBytes.h"
 #include "views/PatientList.h"
 #include "views/PatientEditorTestSupport.h"
 
@@ -217,7 +219,9 @@ TEST_F(PatientEditorFiles, NewPatientGetsItsFileAndItsFolderWithTheCopy)
 {
     places.loadedMmol = true;
     UserRecord record = patient("1234-5678-9012-3456", "Ann Lee");
-    record.upperTarget = static_cast<float>(180 / 18.01);
+    record.upperTarget = 180;
+    for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
+        *limit = static_cast<float>(*limit / 18.01);
     savePatientFiles(record, places);
 
     const QString file = userFile("1234-5678-9012-3456");
@@ -232,6 +236,7 @@ TEST_F(PatientEditorFiles, NewPatientGetsItsFileAndItsFolderWithTheCopy)
     EXPECT_EQ(a.readAll(), b.readAll());
 
     // An empty name is allowed: the folder then ends in "_".
+    places.loadedMmol = false;
     savePatientFiles(patient("1234-0000-0000-0000", ""), places);
     EXPECT_TRUE(QFile::exists(patientCopyPath(save() + "/1234-0000-0000-0000_")));
 }
@@ -262,11 +267,18 @@ TEST_F(PatientEditorFiles, TheNextSaveMakesWholeWhatAnInterruptedSaveLeft)
     storePatient(save(), "2222-2222-3333-4444", "Bob");
     ASSERT_TRUE(QFile::remove(userFile("2222-2222-3333-4444")));
     const QString ann = folder("1111-2222-3333-4444", "Ann");
-    const QStringList strays{userFile("1111-2222-3333-4444") + ".Ab12Cd", save() + "/UserList/2222-2222-3333-4444.inf.zz9YY8",
-                             ann + "/pat.Inf.Qw3rTy", ann + "/20090301_20090315.csv.k0k0k0"};
-    const QStringList others{ann + "/pat.Inf.bak", ann + "/notes.txt.Ab12Cd", ann + "/pat.Inf.Ab12C"};
-    for (const QString &path : strays + others)
+    const auto temporary = [](const QString &folder, const char *name) {
+        return folder + "/" + QString::fromUtf8(saveTemporaryName(name));
+    };
+    const QStringList strays{temporary(save() + "/UserList", "1111-2222-3333-4444.Inf"),
+                             temporary(save() + "/UserList", "2222-2222-3333-4444.inf"), temporary(ann, "pat.Inf"),
+                             temporary(ann, "20090301_20090315.csv")};
+    const QStringList others{ann + "/pat.Inf.bak", ann + "/notes.txt.Ab12Cd", ann + "/pat.Inf.Qw3rTy",
+                             userFile("1111-2222-3333-4444") + ".Ab12Cd"};
+    for (const QString &path : strays + others) {
         writeTextFile(path, "[Patient Info]\r\nID=1111-2222-3333-4444\r\n");
+        test::ageFile(path, kStaleTemporaryAge + 60);
+    }
 
     savePatientFiles(patient("1111-2222-3333-4444", "Ann"), places, PatientIdentity{"1111-2222-3333-4444", "Ann"});
 

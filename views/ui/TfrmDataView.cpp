@@ -350,7 +350,11 @@ void TfrmDataView::forgetReadings()
 
 void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
 {
-    readPatient(m_ctx.frmNewUser->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0);
+    QString limitsWarning;
+    readPatient(m_ctx.frmNewUser->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0,
+                &limitsWarning);
+    if (!limitsWarning.isEmpty())
+        m_ctx.showMessage(limitsWarning);
 }
 
 bool TfrmDataView::openCurrentRow(ProblemReport report)

@@ -447,6 +447,9 @@ void TfrmNewUser::ShowUserInfo()
 
 void TfrmNewUser::ReadUserInfo()
 {
+    // Refused before the record changes: the patient keeps the limits shown last.
+    checkLimitsToStore(float(eLimitsHypo->value()), float(eTargetLower->value()), float(eTargetUpper->value()),
+                       record().hyperLimit, places().loadedMmol);
     UserRecord &r = record();
     r.id = eUserID->text();
     r.name = eName->text();

@@ -257,6 +257,22 @@ TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
     EXPECT_EQ(IniFile(paths().defaultPatientFile()).readString("Patient Info", "HypoLimit", ""), "60");
 }
 
+// Limits out of order or beyond a meter are refused with a message; nothing is stored.
+TEST_F(Shell, ImplausibleLimitsAreNotStored)
+{
+    AppContext &c = start();
+    TfrmSetup &setup = showSetup();
+    setup.eRangeTargetLower->setValue(300);
+    setup.eRangeTargetUpper->setValue(250);
+    messages.clear();
+    setup.actSaveSetting();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith("The limits must lie between 10 and 600 mg/dL")) << messages.first().toStdString();
+    EXPECT_FALSE(QFile::exists(paths().defaultPatientFile()) &&
+                 IniFile(paths().defaultPatientFile()).readString("Patient Info", "LowerTarget", "") == "300");
+    EXPECT_FLOAT_EQ(c.mainDM->settings.lowerTarget, 100);
+}
+
 TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
 {
     writeSettingsFile("[Report]\r\nLogBook=0\r\n");
