@@ -2,6 +2,7 @@
 
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
+#include "store/SafeSave.h"
 
 #include <QDir>
 
@@ -32,6 +33,12 @@ const char *const kUsage =
     "                           file's first to last day\n"
     "  export FILE [--out OUT]  write the readings as CSV (UTF-8) to OUT or to\n"
     "                           standard output\n"
+    "  fhir FILE [--patient ID] [--out OUT] [--with-report]\n"
+    "                           write the readings as an HL7 FHIR R4 bundle (JSON)\n"
+    "                           to OUT or to standard output: the patient, the\n"
+    "                           meter and one Observation per glucose reading;\n"
+    "                           --with-report adds the report as a DiagnosticReport\n"
+    "                           with its PDF (as report --pdf draws it)\n"
     "  download [--port DEV] [--wait SECONDS]\n"
     "                           wait for a meter on the cable (or on DEV), download\n"
     "                           its readings, file them under the meter's patient\n"
@@ -158,6 +165,17 @@ bool windowDates(const ChartArgs &args, std::optional<DateTime> &first, std::opt
         }
     }
     return true;
+}
+
+void writeCommandOutput(const QByteArray &bytes, const std::optional<QString> &outFile)
+{
+    if (outFile) {
+        saveFileAtomically(*outFile, bytes);
+        return;
+    }
+    out().flush();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)

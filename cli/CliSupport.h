@@ -59,6 +59,10 @@ std::optional<QString> optionValue(const ChartArgs &args, const char *name);
 bool windowDates(const ChartArgs &args, std::optional<DateTime> &first, std::optional<DateTime> &last,
                  QString &error);
 
+// A command's output: into OUT, whole or not at all, or else onto standard
+// output. Throws GlucalogError.
+void writeCommandOutput(const QByteArray &bytes, const std::optional<QString> &outFile);
+
 // Reads a reading file; lines that did not load are a warning on stderr.
 std::unique_ptr<ReadingSet> loadReadingSet(const QString &path);
 

@@ -7,8 +7,6 @@
 #include "cli/JsonWriter.h"
 #include "report/ReadingsCsv.h"
 
-#include <cstdio>
-
 namespace glucalog::cli {
 
 namespace {
@@ -156,15 +154,7 @@ int runExport(Context &, const QStringList &rawArgs)
     if (args.json)
         return usageError("export", QStringLiteral("export writes CSV; --json does not apply"));
     const auto set = loadReadingSet(args.file);
-    const std::optional<QString> path = optionValue(args, "--out");
-    if (path) {
-        saveReadingsCsv(*set, *path);
-        return 0;
-    }
-    const QByteArray csv = readingsCsv(*set).toUtf8();
-    out().flush();
-    std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-    std::fflush(stdout);
+    writeCommandOutput(readingsCsv(*set).toUtf8(), optionValue(args, "--out"));
     return 0;
 }
 

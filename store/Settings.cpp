@@ -26,6 +26,7 @@ const QString kSystem = QStringLiteral("System");
 const QString kInternet = QStringLiteral("Internet");
 const QString kMail = QStringLiteral("E-Mail");
 const QString kFtpPw = QStringLiteral("FTP PW");
+const QString kFhir = QStringLiteral("FHIR");
 
 constexpr double kMgPerMmol = 18.01;
 constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
@@ -75,6 +76,11 @@ QString SettingManager::defaultFtpHost()
 QString SettingManager::ftpPasswordPlaceholder()
 {
     return QStringLiteral("FTP PWD");
+}
+
+QString SettingManager::defaultFhirIdentifierSystem()
+{
+    return QStringLiteral("urn:glucalog:patient-id");
 }
 
 // The full path, not just the file name: two installations on one machine each
@@ -156,6 +162,10 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     readText(kMail, "Subject", r.mailSubject);
     r.mailMessage = lineToMessage(ini.readString(kMail, QStringLiteral("Message"), r.mailMessage));
     readText(kInternet, "File Path", r.transferFolder);
+    // Only the file sets it (the settings screen has no box for it); writes keep it as it is.
+    readText(kFhir, "Identifier System", r.fhirIdentifierSystem);
+    if (r.fhirIdentifierSystem.trimmed().isEmpty())
+        r.fhirIdentifierSystem = SettingManager::defaultFhirIdentifierSystem();
 
     // A session copy was typed in this run and refused by the keyring: the newest.
     // Else a clear-text password left over from before the keyring; it stays in

@@ -27,11 +27,16 @@ constexpr int SaveFolderEmpty = 175;
 constexpr int UnitMismatch = 177;
 constexpr int IdentifyCodeMismatch = 178;
 constexpr int ClockSet = 182;
+// The logbook's FHIR export.
+constexpr int FhirJson = 231;
+constexpr int FhirWithReport = 232;
+constexpr int FhirNoReadings = 233;
+constexpr int FhirNoPatient = 234;
 
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 230;
+constexpr int LastUsed = 234;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -13,6 +13,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QBuffer>
+#include <QDateTime>
+#include <QHashSeed>
 
 #include <memory>
 #include <optional>
@@ -49,6 +51,36 @@ std::optional<ChartSource> prepareCharts(const ReportJob &job, const ReportProgr
     }
     return ChartSource([pictures](ReportChart chart, int view) { return pictures->value({chart, view}); });
 }
+
+// Qt stamps a PDF with the moment it was written: the report's own day takes its
+// place (in UTC, as Qt writes it), so the same report is the same file.
+void stampCreationDate(QByteArray &pdf, DateTime day)
+{
+    static const QByteArray kKey("/CreationDate (D:");
+    constexpr int kDigits = 14;
+    const qsizetype at = pdf.indexOf(kKey);
+    if (at < 0)
+        return;
+    const qsizetype digits = at + kKey.size();
+    const DateTimeParts p = dt::decode(dt::wholeDays(day));
+    const QByteArray stamp = QDateTime(QDate(p.year, p.month, p.day), QTime(0, 0))
+                                 .toUTC()
+                                 .toString(QStringLiteral("yyyyMMddHHmmss"))
+                                 .toLatin1();
+    if (stamp.size() == kDigits && pdf.size() > digits + kDigits && pdf.at(digits + kDigits) == 'Z')
+        pdf.replace(digits, kDigits, stamp);
+}
+
+// Qt writes a PDF's fonts in the order of a hash table: with a fixed seed while
+// the writer fills it, that order is the same in every run.
+class FixedHashSeed
+{
+public:
+    FixedHashSeed() { QHashSeed::setDeterministicGlobalSeed(); }
+    ~FixedHashSeed() { QHashSeed::resetRandomGlobalSeed(); }
+    FixedHashSeed(const FixedHashSeed &) = delete;
+    FixedHashSeed &operator=(const FixedHashSeed &) = delete;
+};
 
 } // namespace
 
@@ -123,12 +155,12 @@ int writeReportPictures(const ReportJob &job, const QString &baseName, const Rep
     return total;
 }
 
-void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
+QByteArray reportPdf(const ReportJob &job, const QString &title)
 {
-    // Made in memory and saved in one step, like every other file.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
+        const FixedHashSeed seed;
         QPdfWriter pdf(&buffer);
         pdf.setResolution(300);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -136,7 +168,7 @@ void writeReportPdf(const ReportJob &job, const QString &fileName, const QString
         pdf.setCreator(QStringLiteral("Orvex VEV"));
         QPainter painter;
         if (!painter.begin(&pdf))
-            throw GlucalogError(QStringLiteral("Could not write \"%1\".").arg(shown(fileName)));
+            throw GlucalogError(QStringLiteral("The report PDF could not be made."));
         const QSize surface(pdf.width(), pdf.height());
         for (int page = 0; page < job.pages.size(); ++page) {
             if (page > 0)
@@ -145,7 +177,15 @@ void writeReportPdf(const ReportJob &job, const QString &fileName, const QString
         }
         painter.end();
     }
-    saveFileAtomically(fileName, buffer.data());
+    QByteArray bytes = buffer.data();
+    stampCreationDate(bytes, job.input.today);
+    return bytes;
+}
+
+void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
+{
+    // Made in memory and saved in one step, like every other file.
+    saveFileAtomically(fileName, reportPdf(job, title));
 }
 
 } // namespace glucalog
