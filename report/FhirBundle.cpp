@@ -58,16 +58,23 @@ QString offsetText(int seconds)
         .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The meter's clock time with the offset its zone had then.
+// The meter's clock time with the offset its zone had then. Twice in the night
+// the clocks go back: the first. Skipped when they go forward: the offset of
+// the day before, as a clock not yet set forward shows it.
 QString effectiveDateTime(DateTime takenAt, const QTimeZone &zone)
 {
     const DateTimeParts p = dt::decode(takenAt);
     const QDate date(p.year, p.month, p.day);
     const QTime time(p.hour, p.minute, p.second);
-    const QDateTime local(date, time, zone);
-    // A time the change to summer time skipped: a clock not yet set forward, so
-    // the offset of the day before.
-    const int offset = local.time() == time ? zone.offsetFromUtc(local) : zone.offsetFromUtc(local.addDays(-1));
+    const QDateTime wall(date, time, QTimeZone::utc()); // the clock's reading, as if in UTC
+    const int before = zone.offsetFromUtc(wall.addDays(-1));
+    const int after = zone.offsetFromUtc(wall.addDays(1));
+    int offset = before;
+    for (const int candidate : {after, before}) {
+        const QDateTime there = wall.addSecs(-candidate).toTimeZone(zone);
+        if (there.date() == date && there.time() == time)
+            offset = candidate;
+    }
     return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss"))
            + offsetText(offset);
 }
@@ -200,11 +207,10 @@ QJsonArray leftOutExtensions(const LeftOut &left)
 }
 
 // The statistics page's first figures, over the same readings.
-QString conclusionText(const ReadingSet &set)
+QString conclusionText(const ReadingSet &set, DateTime first, DateTime last)
 {
     // The target share is not among these figures, so the thresholds do not matter.
-    const std::optional<GlucoseStats> stats =
-        glucoseStats(set, ChartWindow{set.firstDateTime, set.lastDateTime}, ChartThresholds{});
+    const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{first, last}, ChartThresholds{});
     if (!stats)
         return QString();
     const auto mgdl = [](const std::optional<double> &v) {
@@ -283,7 +289,7 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
             {QStringLiteral("subject"), reference(patientUrl)},
             {QStringLiteral("effectivePeriod"), QJsonObject{{QStringLiteral("start"), start}, {QStringLiteral("end"), end}}},
             {QStringLiteral("result"), results},
-            {QStringLiteral("conclusion"), conclusionText(set)},
+            {QStringLiteral("conclusion"), conclusionText(set, *first, *last)},
             {QStringLiteral("presentedForm"),
              QJsonArray{QJsonObject{{QStringLiteral("contentType"), QStringLiteral("application/pdf")},
                                     {QStringLiteral("data"), QString::fromLatin1(in.report->pdf.toBase64())},

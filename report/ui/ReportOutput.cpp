@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QHashSeed>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -52,23 +53,38 @@ std::optional<ChartSource> prepareCharts(const ReportJob &job, const ReportProgr
     return ChartSource([pictures](ReportChart chart, int view) { return pictures->value({chart, view}); });
 }
 
-// Qt stamps a PDF with the moment it was written: the report's own day takes its
-// place (in UTC, as Qt writes it), so the same report is the same file.
+// Qt stamps a PDF with the moment it was written, as local time with its offset
+// ("+01'00'") or in UTC ("Z"): the report's own day takes its place in the same
+// form, so the same report is the same file.
 void stampCreationDate(QByteArray &pdf, DateTime day)
 {
     static const QByteArray kKey("/CreationDate (D:");
     constexpr int kDigits = 14;
+    constexpr int kOffset = 7; // +hh'mm'
     const qsizetype at = pdf.indexOf(kKey);
     if (at < 0)
         return;
     const qsizetype digits = at + kKey.size();
+    if (pdf.size() < digits + kDigits + kOffset)
+        return;
     const DateTimeParts p = dt::decode(dt::wholeDays(day));
-    const QByteArray stamp = QDateTime(QDate(p.year, p.month, p.day), QTime(0, 0))
-                                 .toUTC()
-                                 .toString(QStringLiteral("yyyyMMddHHmmss"))
-                                 .toLatin1();
-    if (stamp.size() == kDigits && pdf.size() > digits + kDigits && pdf.at(digits + kDigits) == 'Z')
-        pdf.replace(digits, kDigits, stamp);
+    const QDateTime midnight(QDate(p.year, p.month, p.day), QTime(0, 0));
+    const QString pattern = QStringLiteral("yyyyMMddHHmmss");
+    const char suffix = pdf.at(digits + kDigits);
+    QByteArray stamp;
+    if (suffix == 'Z') {
+        stamp = midnight.toUTC().toString(pattern).toLatin1();
+    } else if (suffix == '+' || suffix == '-') {
+        const int minutes = midnight.offsetFromUtc() / 60;
+        stamp = (midnight.toString(pattern)
+                 + QStringLiteral("%1%2'%3'")
+                       .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                       .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                       .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0')))
+                    .toLatin1();
+    }
+    if (stamp.size() == kDigits || stamp.size() == kDigits + kOffset)
+        pdf.replace(digits, stamp.size(), stamp);
 }
 
 // Qt writes a PDF's fonts in the order of a hash table: with a fixed seed while

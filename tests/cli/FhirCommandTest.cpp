@@ -61,12 +61,17 @@ protected:
 
 TEST_F(FhirCommand, BundleOfAReadingFileWithTheReportPdfThatReportWrites)
 {
-    const CliResult pdf = runCli(home.path(), {"report", file("r.csv"), "--patient", kPatient, "--pdf", file("r.pdf")});
-    ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
-    const CliResult fhir = runCli(home.path(), {"fhir", file("r.csv"), "--patient", kPatient, "--with-report",
-                                                "--out", file("r.json")});
-    ASSERT_EQ(fhir.exitCode, 0) << fhir.err.toStdString();
-    EXPECT_TRUE(fhir.out.isEmpty());
+    // The report's footer prints the day: two runs that straddle midnight are made again.
+    for (QDate day; day != QDate::currentDate();) {
+        day = QDate::currentDate();
+        const CliResult pdf =
+            runCli(home.path(), {"report", file("r.csv"), "--patient", kPatient, "--pdf", file("r.pdf")});
+        ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+        const CliResult fhir = runCli(home.path(), {"fhir", file("r.csv"), "--patient", kPatient, "--with-report",
+                                                    "--out", file("r.json")});
+        ASSERT_EQ(fhir.exitCode, 0) << fhir.err.toStdString();
+        EXPECT_TRUE(fhir.out.isEmpty());
+    }
 
     const QJsonObject bundle = glucalog::test::jsonObject(glucalog::test::fileBytes(file("r.json")));
     const auto observations = glucalog::test::resourcesOf(bundle, "Observation");
