@@ -240,17 +240,17 @@ void TfrmDataList::btnExportCsvClick()
     const TextTable &t = m_ctx.texts();
     const QString id = m_ctx.frmMain->patientId();
     const QString name = m_ctx.frmMain->patientName();
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QLatin1Char('/');
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString csvFilter = QStringLiteral("CSV (*.csv)");
     const QString fhirFilter = t.text(TextLine::FhirJson) + QStringLiteral(" (*.json)");
 
     // Qt's own dialog: the platform's cannot hold the tick box.
-    QFileDialog dialog(this, t.text(kLineExportCsv));
+    QFileDialog dialog(this, t.text(kLineExportCsv), folder);
     dialog.setObjectName(QStringLiteral("dlgExport"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({csvFilter, fhirFilter});
-    dialog.selectFile(folder + readingsCsvFileName(id, name, set));
+    dialog.selectFile(readingsCsvFileName(id, name, set));
     auto *withReport = new QCheckBox(t.text(TextLine::FhirWithReport), &dialog);
     withReport->setObjectName(QStringLiteral("chkWithReport"));
     withReport->setEnabled(false);
@@ -259,7 +259,7 @@ void TfrmDataList::btnExportCsvClick()
     connect(&dialog, &QFileDialog::filterSelected, withReport, [&](const QString &filter) {
         const bool fhir = filter == fhirFilter;
         withReport->setEnabled(fhir);
-        dialog.selectFile(folder + (fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set)));
+        dialog.selectFile(fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set));
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +57,13 @@ protected:
             if (!dialog || answered)
                 return;
             answered = true;
+            // The dialog lists its folder in the background and may select in the
+            // list when that ends: answer once the test's folder is listed.
+            auto *files = dialog->findChild<QFileSystemModel *>();
+            ASSERT_NE(files, nullptr);
+            QSignalSpy listed(files, &QFileSystemModel::directoryLoaded);
+            dialog->setDirectory(dir.path());
+            QTest::qWaitFor([&] { return !listed.isEmpty(); }, 10000);
             answer(*dialog);
         });
         QTimer giveUp;
@@ -96,8 +105,8 @@ TEST_F(LogbookExport, FhirChoiceNamesTheFileJsonAndWritesTheBundleWithTheReport)
             ASSERT_NE(name, nullptr);
             EXPECT_EQ(name->text(), "1234-5678-9012-3456_Ann Lee_2026-03-28_2026-03-30.json");
             withReport->setChecked(true);
-            dialog.selectFile(out);
-            dialog.accept();
+            name->setText(QStringLiteral("bundle.json")); // as a user types it
+            static_cast<QDialog &>(dialog).accept(); // as the Save button does
         });
         expectedPdf = programReportPdf(*ctx, QStringLiteral("BLOOD GLUCOSE REPORT"));
     }
@@ -118,8 +127,8 @@ TEST_F(LogbookExport, CsvStaysTheDefault)
 {
     const QString out = dir.filePath("readings.csv");
     exportWith([&](QFileDialog &dialog) {
-        dialog.selectFile(out);
-        dialog.accept();
+        dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("readings.csv"));
+        static_cast<QDialog &>(dialog).accept();
     });
     EXPECT_TRUE(test::fileBytes(out).startsWith("number,date,time,"));
 }
