@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cstdio>
 
 namespace glucalog::cli {
 
@@ -33,6 +32,12 @@ const char *const kUsage =
     "                           file's first to last day\n"
     "  export FILE [--out OUT]  write the readings as CSV (UTF-8) to OUT or to\n"
     "                           standard output\n"
+    "  fhir FILE [--patient ID] [--out OUT] [--with-report]\n"
+    "                           write the readings as an HL7 FHIR R4 bundle (JSON)\n"
+    "                           to OUT or to standard output: the patient, the\n"
+    "                           meter and one Observation per glucose reading;\n"
+    "                           --with-report adds the report as a DiagnosticReport\n"
+    "                           with its PDF (as report --pdf draws it)\n"
     "  download [--port DEV] [--wait SECONDS]\n"
     "                           wait for a meter on the cable (or on DEV), download\n"
     "                           its readings, file them under the meter's patient\n"

@@ -31,6 +31,14 @@ int runReport(Context &ctx, const QStringList &args);
 QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
                             const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile);
 
+// The report of a reading file as `report --pdf` writes it, in the settings'
+// layout, and its title. Throws GlucalogError.
+QByteArray drawReportPdf(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                         QString &title);
+
+// The readings, and optionally the report, as an HL7 FHIR R4 bundle (JSON).
+int runFhir(Context &ctx, const QStringList &args);
+
 // Send as the report screen does it, headless: the pictures into the transfer
 // folder, then the mail link printed, the FTP upload or nothing more.
 int runSend(Context &ctx, const QStringList &args);

@@ -2,6 +2,7 @@
 
 #include "store/Errors.h"
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,19 @@ int finishStandardOutput(int code)
           << (error != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : QString())
           << Qt::endl;
     return 1;
+}
+
+void writeCommandOutput(const Context &ctx, const QByteArray &bytes, const std::optional<QString> &outFile,
+                        const QStringList &inputs)
+{
+    if (outFile) {
+        checkOutputFile(ctx, *outFile, inputs);
+        saveFileAtomically(*outFile, bytes);
+        return;
+    }
+    out().flush();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
 }
 
 } // namespace glucalog::cli

@@ -22,11 +22,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace glucalog::cli {
 
 namespace {
 
 constexpr int kLinePages = 94;
+constexpr int kLineReportTitle = 21;
 
 const char *kindName(const ReportPage &page)
 {
@@ -138,8 +141,12 @@ int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString>
 
 } // namespace
 
-QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
-                            const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile)
+namespace {
+
+// The program itself, never shown, holding the reading file and the patient as
+// after opening them: its chart screens draw the chart blocks.
+void withProgram(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                 const std::function<void(AppContext &, const UserRecord &, const QStringList &)> &use)
 {
     if (!QFileInfo(readingFile).isFile())
         throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
@@ -147,7 +154,6 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
 
-    // The program itself, never shown: its chart screens draw the chart blocks.
     AppContext app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
     TMainDM &dm = *app.mainDM;
     try {
@@ -166,23 +172,43 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     patient = chartPatient.record;
     app.frmMain->setPatient(patient.id, patient.name);
 
-    const PageLayout layout = layoutOr(layoutName, dm.settings);
-    const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()), layout);
-    checkReportHasPages(job);
+    // The files read, which no output may replace.
+    use(app, patient, QStringList{readingFile, chartPatient.file});
+}
 
-    const QStringList inputs{readingFile, chartPatient.file};
+} // namespace
+
+QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                            const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile)
+{
     QStringList written;
-    if (!jpegDir.isEmpty()) {
-        const QString base = reportBaseName(jpegDir, patient.id, patient.name, dm.dataTimeStamp, app.texts());
-        for (int page = 1; page <= job.pages.size(); ++page)
-            checkOutputFile(ctx, reportPictureName(base, page), inputs);
-        written = writeReportPictures(job, base);
-    } else {
-        checkOutputFile(ctx, pdfFile, inputs);
-        writeReportPdf(job, pdfFile, app.texts().text(21));
-        written << pdfFile;
-    }
+    withProgram(ctx, readingFile, patientId, [&](AppContext &app, const UserRecord &patient, const QStringList &inputs) {
+        const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()),
+                                               layoutOr(layoutName, app.mainDM->settings));
+        checkReportHasPages(job);
+        if (!jpegDir.isEmpty()) {
+            const QString base = reportBaseName(jpegDir, patient.id, patient.name, app.mainDM->dataTimeStamp, app.texts());
+            for (int page = 1; page <= job.pages.size(); ++page)
+                checkOutputFile(ctx, reportPictureName(base, page), inputs);
+            written = writeReportPictures(job, base);
+        } else {
+            checkOutputFile(ctx, pdfFile, inputs);
+            writeReportPdf(job, pdfFile, app.texts().text(kLineReportTitle));
+            written << pdfFile;
+        }
+    });
     return written;
+}
+
+QByteArray drawReportPdf(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                         QString &title)
+{
+    QByteArray pdf;
+    withProgram(ctx, readingFile, patientId, [&](AppContext &app, const UserRecord &, const QStringList &) {
+        title = app.texts().text(kLineReportTitle);
+        pdf = programReportPdf(app, title);
+    });
+    return pdf;
 }
 
 int runReport(Context &ctx, const QStringList &rawArgs)

@@ -8,8 +8,6 @@
 #include "cli/OutputRules.h"
 #include "report/ReadingsCsv.h"
 
-#include <cstdio>
-
 namespace glucalog::cli {
 
 namespace {
@@ -205,15 +203,7 @@ int runExport(Context &ctx, const QStringList &rawArgs)
     if (args.json)
         return usageError("export", QStringLiteral("export writes CSV; --json does not apply"));
     const auto set = loadReadingSet(args.file);
-    const std::optional<QString> path = optionValue(args, "--out");
-    if (path) {
-        checkOutputFile(ctx, *path, {args.file});
-        saveReadingsCsv(*set, *path);
-        return 0;
-    }
-    const QByteArray csv = readingsCsv(*set).toUtf8();
-    out().flush();
-    std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
+    writeCommandOutput(ctx, readingsCsv(*set).toUtf8(), optionValue(args, "--out"), {args.file});
     return 0;
 }
 

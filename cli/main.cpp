@@ -138,6 +138,7 @@ int runSettings(Context &ctx, const QStringList &args)
         {"mail_subject", s.mailSubject},
         {"mail_message", s.mailMessage},
         {"transfer_folder", s.transferFolder},
+        {"fhir_identifier_system", s.fhirIdentifierSystem},
         {"date_pattern", s.datePattern()},
         {"time_pattern", s.timePattern()},
         {"ftp_password_stored", s.ftpPasswordStored},
@@ -388,6 +389,8 @@ std::optional<int> runCommand(Context &ctx, const QString &command, const QStrin
         return runReport(ctx, args);
     if (command == QLatin1String("send"))
         return runSend(ctx, args);
+    if (command == QLatin1String("fhir"))
+        return runFhir(ctx, args);
     return std::nullopt;
 }
 
@@ -407,11 +410,11 @@ QString commandName(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    // Only the report and the send draw: they get widgets on the offscreen platform,
-    // needing no display.
+    // Only the report, the send and the FHIR bundle's report draw: they get
+    // widgets on the offscreen platform, needing no display.
     std::unique_ptr<QCoreApplication> application;
     const QString name = commandName(argc, argv);
-    if (name == QLatin1String("report") || name == QLatin1String("send")) {
+    if (name == QLatin1String("report") || name == QLatin1String("send") || name == QLatin1String("fhir")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         application = std::make_unique<QApplication>(argc, argv);
     } else {

@@ -28,6 +28,7 @@ const QString kSystem = QStringLiteral("System");
 const QString kInternet = QStringLiteral("Internet");
 const QString kMail = QStringLiteral("E-Mail");
 const QString kFtpPw = QStringLiteral("FTP PW");
+const QString kFhir = QStringLiteral("FHIR");
 
 constexpr double kMgPerMmol = 18.01;
 constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
@@ -77,6 +78,11 @@ QString SettingManager::defaultFtpHost()
 QString SettingManager::ftpPasswordPlaceholder()
 {
     return QStringLiteral("FTP PWD");
+}
+
+QString SettingManager::defaultFhirIdentifierSystem()
+{
+    return QStringLiteral("urn:glucalog:patient-id");
 }
 
 // The full path, not just the file name: two installations on one machine each
@@ -161,6 +167,10 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
         if (!folder->isEmpty() && QDir::isRelativePath(*folder))
             *folder = QDir(paths.programDir).filePath(*folder);
     }
+    // Only the file sets it (the settings screen has no box for it); writes keep it as it is.
+    readText(kFhir, "Identifier System", r.fhirIdentifierSystem);
+    if (r.fhirIdentifierSystem.trimmed().isEmpty())
+        r.fhirIdentifierSystem = SettingManager::defaultFhirIdentifierSystem();
 
     // A session copy was typed in this run and refused by the keyring: the newest.
     // Else a clear-text password left over from before the keyring; it stays in

@@ -61,6 +61,8 @@ public:
     QString mailSubject = QStringLiteral("Subject");
     QString mailMessage = QStringLiteral("Mail Message"); // may hold line breaks
     QString transferFolder;     // readSettings puts the program's "User Files" in when unset; relative: in the program folder
+    // The system URI under which a FHIR export names the patient's identifier.
+    QString fhirIdentifierSystem = defaultFhirIdentifierSystem();
 
     // Not stored: whether ftpPassword is a password found somewhere (keyring, this
     // session or an old settings file), not empty, not the placeholder of none.
@@ -74,6 +76,7 @@ public:
 
     static QString defaultFtpHost();
     static QString ftpPasswordPlaceholder();
+    static QString defaultFhirIdentifierSystem();
 
     bool operator==(const SettingManager &) const = default;
 };

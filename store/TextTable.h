@@ -65,10 +65,16 @@ constexpr int Day = 258;
 constexpr int TransferFolderNotSet = 259;
 constexpr int TransferFolderNotAFolder = 260;
 
+// The logbook's FHIR export.
+constexpr int FhirJson = 261;
+constexpr int FhirWithReport = 262;
+constexpr int FhirNoReadings = 263;
+constexpr int FhirNoPatient = 264;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 260;
+constexpr int LastUsed = 264;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -13,7 +13,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QBuffer>
+#include <QDateTime>
+#include <QHashSeed>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -49,6 +52,51 @@ std::optional<ChartSource> prepareCharts(const ReportJob &job, const ReportProgr
     }
     return ChartSource([pictures](ReportChart chart, int view) { return pictures->value({chart, view}); });
 }
+
+// Qt stamps a PDF with the moment it was written, as local time with its offset
+// ("+01'00'") or in UTC ("Z"): the report's own day takes its place in the same
+// form, so the same report is the same file.
+void stampCreationDate(QByteArray &pdf, DateTime day)
+{
+    static const QByteArray kKey("/CreationDate (D:");
+    constexpr int kDigits = 14;
+    constexpr int kOffset = 7; // +hh'mm'
+    const qsizetype at = pdf.indexOf(kKey);
+    if (at < 0)
+        return;
+    const qsizetype digits = at + kKey.size();
+    if (pdf.size() < digits + kDigits + kOffset)
+        return;
+    const DateTimeParts p = dt::decode(dt::wholeDays(day));
+    const QDateTime midnight(QDate(p.year, p.month, p.day), QTime(0, 0));
+    const QString pattern = QStringLiteral("yyyyMMddHHmmss");
+    const char suffix = pdf.at(digits + kDigits);
+    QByteArray stamp;
+    if (suffix == 'Z') {
+        stamp = midnight.toUTC().toString(pattern).toLatin1();
+    } else if (suffix == '+' || suffix == '-') {
+        const int minutes = midnight.offsetFromUtc() / 60;
+        stamp = (midnight.toString(pattern)
+                 + QStringLiteral("%1%2'%3'")
+                       .arg(minutes < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                       .arg(std::abs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                       .arg(std::abs(minutes) % 60, 2, 10, QLatin1Char('0')))
+                    .toLatin1();
+    }
+    if (stamp.size() == kDigits || stamp.size() == kDigits + kOffset)
+        pdf.replace(digits, stamp.size(), stamp);
+}
+
+// Qt writes a PDF's fonts in the order of a hash table: with a fixed seed while
+// the writer fills it, that order is the same in every run.
+class FixedHashSeed
+{
+public:
+    FixedHashSeed() { QHashSeed::setDeterministicGlobalSeed(); }
+    ~FixedHashSeed() { QHashSeed::resetRandomGlobalSeed(); }
+    FixedHashSeed(const FixedHashSeed &) = delete;
+    FixedHashSeed &operator=(const FixedHashSeed &) = delete;
+};
 
 } // namespace
 
@@ -138,13 +186,13 @@ QStringList writeReportPictures(const ReportJob &job, const QString &baseName, c
     return written;
 }
 
-void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
+QByteArray reportPdf(const ReportJob &job, const QString &title)
 {
     checkReportHasPages(job);
-    // Made in memory and saved in one step, like every other file.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
+        const FixedHashSeed seed;
         QPdfWriter pdf(&buffer);
         pdf.setResolution(300);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
@@ -152,7 +200,7 @@ void writeReportPdf(const ReportJob &job, const QString &fileName, const QString
         pdf.setCreator(QStringLiteral("Orvex VEV"));
         QPainter painter;
         if (!painter.begin(&pdf))
-            throw GlucalogError(QStringLiteral("Could not write \"%1\".").arg(shown(fileName)));
+            throw GlucalogError(QStringLiteral("The report PDF could not be made."));
         const QSize surface(pdf.width(), pdf.height());
         for (int page = 0; page < job.pages.size(); ++page) {
             if (page > 0)
@@ -161,7 +209,15 @@ void writeReportPdf(const ReportJob &job, const QString &fileName, const QString
         }
         painter.end();
     }
-    saveFileAtomically(fileName, buffer.data());
+    QByteArray bytes = buffer.data();
+    stampCreationDate(bytes, job.input.today);
+    return bytes;
+}
+
+void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title)
+{
+    // Made in memory and saved in one step, like every other file.
+    saveFileAtomically(fileName, reportPdf(job, title));
 }
 
 } // namespace glucalog

@@ -62,7 +62,9 @@ void SaveAsJpeg(const QString &fileName, const QImage &bitmap);
 // failure stops at that page and throws; the pictures before it stay.
 QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress = {});
 
-// The whole report as one A4 PDF of vector pages at 300 dpi, written whole or not at all.
+// The whole report as one A4 PDF of vector pages at 300 dpi.
+QByteArray reportPdf(const ReportJob &job, const QString &title);
+// reportPdf written whole or not at all.
 void writeReportPdf(const ReportJob &job, const QString &fileName, const QString &title);
 
 } // namespace glucalog

@@ -100,4 +100,11 @@ ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLa
     return job;
 }
 
+QByteArray programReportPdf(AppContext &ctx, const QString &title)
+{
+    const ReportJob job =
+        programReportJob(ctx, loadReportChoices(ctx.paths().settingsFile()), pageLayoutOf(ctx.mainDM->settings));
+    return reportPdf(job, title);
+}
+
 } // namespace glucalog

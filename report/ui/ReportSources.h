@@ -21,4 +21,8 @@ ChartSource programChartSource(AppContext &ctx);
 // then the values and the page sequence of the layout.
 ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLayout layout);
 
+// The report as Save as PDF writes it, with the report choices and the page
+// layout of the settings file.
+QByteArray programReportPdf(AppContext &ctx, const QString &title);
+
 } // namespace glucalog

@@ -107,9 +107,9 @@ TEST_F(Cli, SettingsJsonHasEveryFieldAndNeverThePassword)
               "pie_print_non_working", "page_layout", "printer_index", "auto_print", "date_format", "user_type",
               "language", "time_format", "display_unit", "auto_save", "save_folder", "identify_code",
               "transfer_kind", "ftp_host", "ftp_user", "mail_from", "mail_to", "mail_subject", "mail_message",
-              "transfer_folder", "date_pattern", "time_pattern", "ftp_password_stored"})
+              "transfer_folder", "fhir_identifier_system", "date_pattern", "time_pattern", "ftp_password_stored"})
             EXPECT_TRUE(doc.contains(key)) << key;
-        EXPECT_EQ(doc.size(), 44);
+        EXPECT_EQ(doc.size(), 45);
         EXPECT_EQ(doc["identify_code"].toString(), "AB1");
         EXPECT_EQ(doc["display_unit"].toInt(), 1);
         EXPECT_NEAR(doc["hypo_limit"].toDouble(), 60 / 18.01, 1e-6);

@@ -547,3 +547,18 @@ TEST_F(Settings, RefusedWritesLeaveTheFilesAlone)
 }
 
 } // namespace
+
+TEST_F(Settings, FhirIdentifierSystemFromTheFileOrTheDefaultAndKeptByWrites)
+{
+    EXPECT_EQ(read().fhirIdentifierSystem, QStringLiteral("urn:glucalog:patient-id"));
+    put(settingsPath(), "[FHIR]\r\nIdentifier System=   \r\n");
+    EXPECT_EQ(read().fhirIdentifierSystem, SettingManager::defaultFhirIdentifierSystem());
+
+    put(settingsPath(), "[FHIR]\r\nIdentifier System=https://clinic.example/mrn\r\n");
+    SettingManager s = read();
+    EXPECT_EQ(s.fhirIdentifierSystem, QStringLiteral("https://clinic.example/mrn"));
+    // The settings screen has no box for it: a save leaves the file's key alone.
+    s.hypoLimit = 70;
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("[FHIR]\r\nIdentifier System=https://clinic.example/mrn\r\n")));
+}

@@ -1,10 +1,13 @@
 #include "views/ui/TfrmDataList.h"
 
 #include "charts/ui/NavIcons.h"
+#include "report/FhirBundle.h"
 #include "report/ReadingsCsv.h"
+#include "report/ui/ReportSources.h"
 #include "shell/ui/AppContext.h"
 #include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
+#include "store/Errors.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
@@ -12,7 +15,10 @@
 #include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QCheckBox>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QStandardPaths>
 #include <QPainter>
@@ -72,6 +78,7 @@ constexpr int kLineNewUser = 83;
 constexpr int kLineLogbook = 70;
 constexpr int kValueColumn = 3;
 constexpr int kLineExportCsv = 203;
+constexpr int kLineReportTitle = 21;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
 QIcon newPatientIcon()
@@ -256,13 +263,62 @@ void TfrmDataList::btnExportCsvClick()
         m_ctx.showMessage(m_ctx.texts().text(TextLine::EmptyReport));
         return;
     }
+    const TextTable &t = m_ctx.texts();
+    const QString id = m_ctx.frmMain->patientId();
+    const QString name = m_ctx.frmMain->patientName();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString name = readingsCsvFileName(m_ctx.frmMain->patientId(), m_ctx.frmMain->patientName(), set);
-    const QString path = QFileDialog::getSaveFileName(this, m_ctx.texts().text(kLineExportCsv),
-                                                      folder + QLatin1Char('/') + name,
-                                                      QStringLiteral("CSV (*.csv)"));
-    if (!path.isEmpty())
+    const QString csvFilter = QStringLiteral("CSV (*.csv)");
+    const QString fhirFilter = t.text(TextLine::FhirJson) + QStringLiteral(" (*.json)");
+
+    // Qt's own dialog: the platform's cannot hold the tick box.
+    QFileDialog dialog(this, t.text(kLineExportCsv), folder);
+    dialog.setObjectName(QStringLiteral("dlgExport"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({csvFilter, fhirFilter});
+    dialog.selectFile(readingsCsvFileName(id, name, set));
+    auto *withReport = new QCheckBox(t.text(TextLine::FhirWithReport), &dialog);
+    withReport->setObjectName(QStringLiteral("chkWithReport"));
+    withReport->setEnabled(false);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(withReport, grid->rowCount(), 0, 1, grid->columnCount());
+    connect(&dialog, &QFileDialog::filterSelected, withReport, [&](const QString &filter) {
+        const bool fhir = filter == fhirFilter;
+        withReport->setEnabled(fhir);
+        dialog.selectFile(fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    if (dialog.selectedNameFilter() == fhirFilter)
+        exportFhir(path, withReport->isChecked());
+    else
         saveReadingsCsv(set, path);
+}
+
+void TfrmDataList::exportFhir(const QString &path, bool withReport)
+{
+    const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    const TextTable &t = m_ctx.texts();
+    if (fhirObservationCount(set) == 0)
+        throw GlucalogError(t.text(TextLine::FhirNoReadings));
+    FhirBundleInput input;
+    input.set = &set;
+    // Birth date and gender from the editor's record, identifier and name as the main window shows them.
+    input.patient = m_ctx.frmNewUser->record();
+    input.patient.id = m_ctx.frmMain->patientId();
+    input.patient.name = m_ctx.frmMain->patientName();
+    if (input.patient.id.isEmpty() || input.patient.id == unknownPatientId())
+        throw GlucalogError(t.text(TextLine::FhirNoPatient));
+    input.identifierSystem = m_ctx.mainDM->settings.fhirIdentifierSystem;
+    input.timestamp = QDateTime::currentDateTime();
+    if (withReport) {
+        FhirReportForm form;
+        form.title = t.text(kLineReportTitle);
+        form.pdf = programReportPdf(m_ctx, form.title);
+        input.report = form;
+    }
+    saveFhirBundle(input, path);
 }
 
 } // namespace glucalog

@@ -25,8 +25,11 @@ public:
     void actCurFileSaveExecute();
     void actNewPatientExecute();
     void btnNewPatientClick();
-    // Asks where, then writes the reading set as CSV.
+    // Asks where and as what, then writes the reading set as CSV or as a FHIR
+    // bundle (with the report when its box is ticked).
     void btnExportCsvClick();
+    // Throws GlucalogError with the text to show.
+    void exportFhir(const QString &path, bool withReport);
 
     QTableWidget *grdDataList;
     QList<QLabel *> headers;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/Patient.h"
+#include "store/ReadingSet.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace glucalog {
+
+// The readings as an HL7 FHIR R4 bundle (JSON) for a clinic's health record:
+// one Patient, one Device for the meter, one Observation per qualifying glucose
+// reading and, on request, the report as a DiagnosticReport with its PDF.
+
+// How many readings become Observations: eating records, control-solution and
+// expired-strip readings do not.
+int fhirObservationCount(const ReadingSet &set);
+
+// The report PDF, as Save as PDF writes it.
+struct FhirReportForm
+{
+    QByteArray pdf;
+    QString title;
+};
+
+struct FhirBundleInput
+{
+    const ReadingSet *set = nullptr;
+    // Identifier, name, gender and birth date (0: not known) of a known patient.
+    UserRecord patient;
+    QString identifierSystem; // the settings' fhirIdentifierSystem
+    // The zone the meter's clock showed: its offset at each reading is written.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    QDateTime timestamp;
+    std::optional<FhirReportForm> report;
+};
+
+// The bundle as UTF-8 JSON. Everything but the bundle's timestamp follows from
+// the input alone, so the same file gives the same ids. Throws GlucalogError
+// when no reading becomes an Observation.
+QByteArray fhirBundleJson(const FhirBundleInput &input);
+
+// Writes fhirBundleJson(input), whole or not at all. Throws GlucalogError.
+void saveFhirBundle(const FhirBundleInput &input, const QString &path);
+
+// "<identifier>_<name>_<first day>_<last day>.json", as the CSV export names its file.
+QString fhirBundleFileName(const QString &patientId, const QString &name, const ReadingSet &set);
+
+} // namespace glucalog

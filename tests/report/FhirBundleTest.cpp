@@ -1,0 +1,233 @@
+#include "report/FhirBundle.h"
+
+#include "support/FhirSupport.h"
+#include "support/ReportSupport.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace glucalog {
+namespace {
+
+using test::jsonObject;
+using test::resolve;
+using test::resourcesOf;
+
+// Bytes base64 must carry as they are: a NUL and bytes above 127.
+const char kPdf[] = "%PDF-1.4\n\x01\x00\xff binary\n%%EOF\n";
+
+class FhirBundle : public ::testing::Test
+{
+protected:
+    FhirBundleInput input(bool withReport = false) const
+    {
+        FhirBundleInput in;
+        in.set = set.get();
+        in.patient.id = QStringLiteral("1234-5678-9012-3456");
+        in.patient.name = QStringLiteral("Ann Lee");
+        in.patient.gender = false;
+        in.patient.birth = *dt::encode(1961, 7, 4);
+        in.identifierSystem = QStringLiteral("https://clinic.example/mrn");
+        in.zone = QTimeZone("Europe/Berlin");
+        in.timestamp = QDateTime(QDate(2026, 4, 2), QTime(9, 15, 30), QTimeZone("Europe/Berlin"));
+        if (withReport)
+            in.report = FhirReportForm{QByteArray(kPdf, sizeof kPdf - 1), QStringLiteral("REPORT")};
+        return in;
+    }
+
+    QString write(const QString &name, const QByteArray &json) const
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+        return path;
+    }
+
+    std::unique_ptr<ReadingSet> set = test::fhirFixture();
+    QTemporaryDir dir;
+};
+
+TEST_F(FhirBundle, OneObservationPerGlucoseReadingWithExactCodesUnitsComparatorsAndOffsets)
+{
+    const QJsonObject bundle = jsonObject(fhirBundleJson(input()));
+    EXPECT_EQ(bundle["resourceType"].toString(), "Bundle");
+    EXPECT_EQ(bundle["type"].toString(), "collection");
+    EXPECT_EQ(bundle["timestamp"].toString(), "2026-04-02T09:15:30+02:00");
+
+    const auto observations = resourcesOf(bundle, "Observation");
+    const auto &expected = test::fhirFixtureObservations();
+    EXPECT_EQ(fhirObservationCount(*set), 6);
+    ASSERT_EQ(observations.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject &o = observations[i];
+        EXPECT_EQ(o["status"].toString(), "final");
+        const QJsonObject category = o["category"][0]["coding"][0].toObject();
+        EXPECT_EQ(category["system"].toString(), "http://terminology.hl7.org/CodeSystem/observation-category");
+        EXPECT_EQ(category["code"].toString(), "laboratory");
+        const QJsonObject code = o["code"]["coding"][0].toObject();
+        EXPECT_EQ(code["system"].toString(), "http://loinc.org");
+        EXPECT_EQ(code["code"].toString(), "41653-7");
+        EXPECT_EQ(code["display"].toString(), "Glucose [Mass/volume] in Capillary blood by Glucometer");
+        const QJsonObject quantity = o["valueQuantity"].toObject();
+        EXPECT_EQ(quantity["unit"].toString(), "mg/dL");
+        EXPECT_EQ(quantity["system"].toString(), "http://unitsofmeasure.org");
+        EXPECT_EQ(quantity["code"].toString(), "mg/dL");
+        EXPECT_EQ(quantity["value"].toVariant(), QVariant(expected[i].value));
+        EXPECT_EQ(quantity["comparator"].toString(), QLatin1String(expected[i].comparator));
+        EXPECT_EQ(o["effectiveDateTime"].toString(), QLatin1String(expected[i].effective));
+        EXPECT_EQ(o["note"][0]["text"].toString(), QLatin1String(expected[i].note));
+        const QString context = o["component"][0]["valueCodeableConcept"]["coding"][0]["code"].toString();
+        EXPECT_EQ(context, *expected[i].note == 'b' ? "8417868" : *expected[i].note == 'a' ? "8417872" : "");
+        EXPECT_EQ(resolve(bundle, o["subject"])["resourceType"].toString(), "Patient");
+        EXPECT_EQ(resolve(bundle, o["device"])["resourceType"].toString(), "Device");
+    }
+
+    const auto patients = resourcesOf(bundle, "Patient");
+    ASSERT_EQ(patients.size(), 1u);
+    EXPECT_EQ(patients[0]["identifier"][0].toObject(),
+              QJsonObject({{"system", "https://clinic.example/mrn"}, {"value", "1234-5678-9012-3456"}}));
+    EXPECT_EQ(patients[0]["name"][0]["text"].toString(), "Ann Lee");
+    EXPECT_EQ(patients[0]["gender"].toString(), "female");
+    EXPECT_EQ(patients[0]["birthDate"].toString(), "1961-07-04");
+    const auto devices = resourcesOf(bundle, "Device");
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0]["type"]["coding"][0].toObject(),
+              QJsonObject({{"system", "http://snomed.info/sct"}, {"code", "337414009"}, {"display", "Blood glucose meter"}}));
+    EXPECT_TRUE(resourcesOf(bundle, "DiagnosticReport").empty());
+
+    // Eating, control solution and expired: one each, in the bundle's meta.
+    QStringList leftOut;
+    for (const QJsonValue &e : bundle["meta"]["extension"].toArray())
+        leftOut << e["url"].toString() + '=' + QString::number(e["valueInteger"].toInt());
+    EXPECT_EQ(leftOut, QStringList({"urn:glucalog:fhir:left-out-eating=1", "urn:glucalog:fhir:left-out-control-solution=1",
+                                    "urn:glucalog:fhir:left-out-expired=1"}));
+}
+
+TEST_F(FhirBundle, IdsAreUniqueAndStableAndOnlyTheTimestampChanges)
+{
+    FhirBundleInput later = input(true);
+    later.timestamp = later.timestamp.addDays(3);
+    QJsonObject first = jsonObject(fhirBundleJson(input(true)));
+    QJsonObject second = jsonObject(fhirBundleJson(later));
+    EXPECT_NE(first["timestamp"], second["timestamp"]);
+    first.remove("timestamp");
+    second.remove("timestamp");
+    EXPECT_EQ(first, second);
+
+    QSet<QString> urls;
+    for (const QJsonValue &entry : first["entry"].toArray()) {
+        const QString url = entry["fullUrl"].toString();
+        EXPECT_TRUE(url.startsWith("urn:uuid:")) << url.toStdString();
+        EXPECT_EQ(url.mid(9), entry["resource"]["id"].toString());
+        urls.insert(url);
+    }
+    EXPECT_EQ(urls.size(), first["entry"].toArray().size()); // the twin readings too
+
+    // Another patient's same readings are other resources.
+    FhirBundleInput other = input(true);
+    other.patient.id = QStringLiteral("9999-0000-0000-0001");
+    const QJsonObject third = jsonObject(fhirBundleJson(other));
+    for (const QJsonValue &entry : third["entry"].toArray())
+        EXPECT_FALSE(urls.contains(entry["fullUrl"].toString()));
+}
+
+TEST_F(FhirBundle, ReportCarriesThePdfTheResultsThePeriodAndTheFigures)
+{
+    const FhirBundleInput in = input(true);
+    const QJsonObject bundle = jsonObject(fhirBundleJson(in));
+    const auto reports = resourcesOf(bundle, "DiagnosticReport");
+    ASSERT_EQ(reports.size(), 1u);
+    const QJsonObject &report = reports[0];
+    EXPECT_EQ(report["status"].toString(), "final");
+    EXPECT_FALSE(report["code"]["coding"][0]["code"].toString().isEmpty());
+    EXPECT_EQ(resolve(bundle, report["subject"])["resourceType"].toString(), "Patient");
+    EXPECT_EQ(report["effectivePeriod"].toObject(),
+              QJsonObject({{"start", "2026-03-28T08:00:00+01:00"}, {"end", "2026-03-30T08:00:00+02:00"}}));
+
+    const QJsonArray results = report["result"].toArray();
+    ASSERT_EQ(results.size(), 6);
+    const auto observations = resourcesOf(bundle, "Observation");
+    for (int i = 0; i < results.size(); ++i)
+        EXPECT_EQ(resolve(bundle, results[i]), observations[size_t(i)]);
+
+    const QJsonObject form = report["presentedForm"][0].toObject();
+    EXPECT_EQ(form["contentType"].toString(), "application/pdf");
+    EXPECT_EQ(form["title"].toString(), "REPORT");
+    EXPECT_EQ(QByteArray::fromBase64(form["data"].toString().toLatin1()), in.report->pdf);
+
+    // 120, Hi as 600, Lo as 20, 95, 140, 140: mean 185.8; 4 of 6 in 70-180.
+    const QString conclusion = report["conclusion"].toString();
+    for (const char *line :
+         {"Readings (n): 6", "Mean: 185.8 mg/dL", "SD: 207.8 mg/dL", "CV: 111.8 %", "Time in 70-180 mg/dL: 67 %"})
+        EXPECT_TRUE(conclusion.contains(QLatin1String(line))) << line << " in " << conclusion.toStdString();
+    // With a report the counts of what was left out go there.
+    EXPECT_FALSE(bundle.contains("meta"));
+    EXPECT_EQ(report["extension"].toArray().size(), 3);
+}
+
+TEST_F(FhirBundle, ATimeTheClockChangeSkippedKeepsTheWinterOffsetAndUnknownDetailsAreLeftOut)
+{
+    set = testing::readingSet({{"2026-03-29 02:30", 110}, {"2026-10-25 02:30", 111}});
+    FhirBundleInput in = input();
+    in.patient.birth = 0.0;
+    const QJsonObject bundle = jsonObject(fhirBundleJson(in));
+    const auto observations = resourcesOf(bundle, "Observation");
+    ASSERT_EQ(observations.size(), 2u);
+    EXPECT_EQ(observations[0]["effectiveDateTime"].toString(), "2026-03-29T02:30:00+01:00");
+    // Twice that night; the first, in summer time.
+    EXPECT_EQ(observations[1]["effectiveDateTime"].toString(), "2026-10-25T02:30:00+02:00");
+    EXPECT_FALSE(resourcesOf(bundle, "Patient")[0].contains("birthDate"));
+}
+
+TEST_F(FhirBundle, NoGlucoseReadingNoBundle)
+{
+    const QString path = dir.filePath("out.json");
+    set = testing::readingSet({});
+    EXPECT_EQ(test::failureOf([&] { saveFhirBundle(input(), path); }), "There are no glucose readings to export.");
+    set = testing::readingSet({{"2026-03-29 07:00", 9, testing::Eating}, {"2026-03-29 09:00", 100, testing::Control}});
+    EXPECT_EQ(fhirObservationCount(*set), 0);
+    EXPECT_EQ(test::failureOf([&] { saveFhirBundle(input(), path); }), "There are no glucose readings to export.");
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(FhirBundle, ValidAgainstTheOfficialR4SchemaAndBrokenBundlesAreNot)
+{
+    const QByteArray plain = fhirBundleJson(input());
+    const QByteArray withReport = fhirBundleJson(input(true));
+    const test::Validation good = test::validateFhir({write("plain.json", plain), write("report.json", withReport)});
+    EXPECT_EQ(good.exitCode, 0) << good.output.toStdString();
+
+    // The check can fail: an Observation without status, an unknown resource type,
+    // a comparator FHIR does not know.
+    const auto broken = [&](const char *name, const std::function<void(QJsonObject &)> &breakIt) {
+        QJsonObject bundle = jsonObject(withReport);
+        QJsonArray entries = bundle["entry"].toArray();
+        QJsonObject entry = entries[2].toObject();
+        QJsonObject resource = entry["resource"].toObject();
+        EXPECT_EQ(resource["resourceType"].toString(), "Observation");
+        breakIt(resource);
+        entry["resource"] = resource;
+        entries[2] = entry;
+        bundle["entry"] = entries;
+        return write(QLatin1String(name), QJsonDocument(bundle).toJson());
+    };
+    for (const QString &file :
+         {broken("no-status.json", [](QJsonObject &o) { o.remove("status"); }),
+          broken("unknown-type.json", [](QJsonObject &o) { o["resourceType"] = "GlucoseReading"; }),
+          broken("bad-comparator.json", [](QJsonObject &o) {
+              QJsonObject q = o["valueQuantity"].toObject();
+              q["comparator"] = "=>";
+              o["valueQuantity"] = q;
+          })}) {
+        const test::Validation bad = test::validateFhir({file});
+        EXPECT_EQ(bad.exitCode, 1) << file.toStdString() << '\n' << bad.output.toStdString();
+        EXPECT_TRUE(bad.output.startsWith("INVALID")) << bad.output.toStdString();
+    }
+}
+
+} // namespace
+} // namespace glucalog
