@@ -105,6 +105,7 @@ TEST_F(HostileCli, OutputThatIsAnInputIsRefused)
         {"report", readings(), "--patient", "P1", "--pdf", readings()},
         {"report", readings(), "--patient", "P1", "--pdf", path("link.csv")},
         {"report", readings(), "--patient", "P1", "--pdf", path("default.Ini")},
+        {"fhir", readings(), "--patient", "P1", "--out", path("hard.csv")},
     };
     for (const QStringList &args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -151,7 +152,8 @@ TEST_F(HostileCli, AnOutputThatWasNotWrittenGivesANonZeroExit)
         {"readings", readings(), "--json"}, {"patients"},
         {"settings"},                     {"settings", "--json"},
         {"report", readings(), "--pages"}, {"trend", readings(), "--scale", "week", "--json"},
-        {"pie", readings(), "--days", "all"}, {"--help"},
+        {"pie", readings(), "--days", "all"}, {"fhir", readings(), "--patient", "P1"},
+        {"--help"},
     };
     for (const QStringList &args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());
