@@ -260,6 +260,14 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     const auto writeText = [&](const QString &section, const char *key, const QString &value) {
         ini.writeString(section, QLatin1String(key), value);
     };
+    // A folder stored relative to the program stays so while it names the same
+    // folder: a portable installation keeps working wherever it is moved.
+    const auto writeFolder = [&](const QString &section, const char *key, const QString &folder) {
+        const QString stored = ini.readString(section, QLatin1String(key), QString());
+        const bool same = !stored.isEmpty() && QDir::isRelativePath(stored)
+                          && QDir::cleanPath(QDir(paths.programDir).filePath(stored)) == QDir::cleanPath(folder);
+        writeText(section, key, same ? stored : folder);
+    };
 
     writeInt(kDefault, "Graph", s.defaultGraph);
     writeInt(kDefault, "Time", s.defaultTime);
@@ -275,7 +283,7 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeInt(kSystem, "UserTyper", s.userType);
     writeInt(kSystem, "DefUnit", s.displayUnit);
     writeText(kSystem, "HID", s.identifyCode);
-    writeText(kSystem, "Save Folder", s.saveFolder);
+    writeFolder(kSystem, "Save Folder", s.saveFolder);
     writeInt(kSystem, "LangType", s.language);
     writeBool(kSystem, "AutoSave", s.autoSave);
     writeBool(kDevPrint, "Days", s.trendPrintDay);
@@ -313,7 +321,7 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeText(kMail, "Subject", s.mailSubject);
     writeText(kMail, "Message", messageToLine(s.mailMessage));
     writeInt(kInternet, "Save Type", s.transferKind);
-    writeText(kInternet, "File Path", s.transferFolder);
+    writeFolder(kInternet, "File Path", s.transferFolder);
     ini.save();
 
     // Nothing worth keeping is lost, so no reason to bother the user at every save.

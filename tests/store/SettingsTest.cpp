@@ -349,6 +349,25 @@ TEST_F(Settings, WriteEditsInPlaceAndKeepsForeignKeys)
     EXPECT_TRUE(text(patientPath()).startsWith(QStringLiteral("[Patient Info]\r\nID=0000-0000-0000-0000\r\nHypoLimit=65\r\n")));
 }
 
+// Relative folders are the program folder's; a save keeps them relative while
+// they name the same folder, so a portable installation can be moved.
+TEST_F(Settings, RelativeFoldersAreTheProgramsAndStayRelative)
+{
+    put(settingsPath(), "[System]\r\nSave Folder=data\r\n[Internet]\r\nFile Path=out/pictures\r\n");
+    SettingManager s = read();
+    EXPECT_EQ(s.saveFolder, dir.filePath("data"));
+    EXPECT_EQ(s.transferFolder, dir.filePath("out/pictures"));
+
+    writeSettings(s, paths, vault);
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("Save Folder=data\r\n")));
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("File Path=out/pictures\r\n")));
+
+    s.saveFolder = dir.filePath("elsewhere");
+    writeSettings(s, paths, vault);
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("Save Folder=") + dir.filePath("elsewhere") + "\r\n"));
+    EXPECT_EQ(read().transferFolder, dir.filePath("out/pictures"));
+}
+
 TEST_F(Settings, ClearTextPasswordMovesIntoTheKeyring)
 {
     put(settingsPath(), "[Internet]\r\nFTP Host=h\r\nFTP PW=s3cr3t!\r\nFTP ID=me\r\n");
