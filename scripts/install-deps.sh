@@ -6,9 +6,15 @@ set -eu
 PACKAGES="cmake g++ clang ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
 libjpeg62-turbo-dev libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring \
 dbus dbus-x11 fonts-liberation2 fonts-thai-tlwg fonts-nanum fontconfig xdg-utils xvfb xauth libxcb1-dev pkg-config socat poppler-utils \
-python3-pyftpdlib python3-jsonschema npm cups printer-driver-cups-pdf \
+python3-pyftpdlib python3-jsonschema cups printer-driver-cups-pdf \
 at-spi2-core python3-pyatspi xdotool imagemagick \
 dpkg-dev fakeroot file desktop-file-utils appstream lintian"
+
+# npm fetches the FHIR schema for the tests. A machine whose Node.js comes from
+# elsewhere already has npm, and Debian's npm package would conflict with it.
+if ! command -v npm >/dev/null 2>&1; then
+    PACKAGES="$PACKAGES npm"
+fi
 
 missing=""
 for p in $PACKAGES; do
