@@ -5,11 +5,11 @@
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "context/TMainDM.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "store/Patient.h"
@@ -147,7 +147,7 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
 
     // The program itself, never shown: its chart screens draw the chart blocks.
-    AppContext app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
+    AppShell app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
     TMainDM &dm = *app.mainDM;
     try {
         app.texts().loadLanguage(app.paths(), dm.settings.language);

@@ -7,11 +7,11 @@
 //
 //   report [ROUNDS]     (5; the best round of each counts)
 
+#include "context/TMainDM.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportSources.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "ui/JpegCodec.h"
 #include "views/ui/TfrmDataList.h"
@@ -82,7 +82,7 @@ int main(int argc, char **argv)
           "[System]\r\nSave Folder=" + home.filePath("data").toUtf8() + "\r\n[Print]\r\nPage=1\r\n[Internet]\r\nFile Path="
               + transfer.toUtf8() + "\r\n[Report]\r\nDeviation=1\r\nPie=1\r\nAverage=1\r\nLogBook=1\r\n");
 
-    AppContext ctx(AppPaths{home.path(), AppPaths::mainProgramName()}, nullptr, [](const QString &) {});
+    AppShell ctx(AppPaths{home.path(), AppPaths::mainProgramName()}, nullptr, [](const QString &) {});
     ctx.texts().loadLanguage(ctx.paths(), 0);
     ReadingSet &set = *ctx.mainDM->readingSet;
     for (int i = 0; i < kReadings; ++i) {

@@ -3,15 +3,15 @@
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
+#include "shell/ui/TfrmSetup.h"
+#include "store/Errors.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmSetup.h"
-#include "store/Errors.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -226,9 +226,9 @@ void TfrmMain::focusShownScreen()
 
 void TfrmMain::placeScreens()
 {
-    m_screens = {m_ctx.frmDownload, m_ctx.frmDataList, m_ctx.frmDataView, m_ctx.frmNewUser,
-                 m_ctx.frmGraphAvg,  m_ctx.frmGraphPie, m_ctx.frmGraphDev, m_ctx.frmReport,
-                 m_ctx.frmSetup};
+    m_screens = {m_ctx.screen<TfrmDownload>(), m_ctx.screen<TfrmDataList>(), m_ctx.screen<TfrmDataView>(),
+                 m_ctx.screen<TfrmNewUser>(),  m_ctx.screen<TfrmGraphAvg>(), m_ctx.screen<TfrmGraphPie>(),
+                 m_ctx.screen<TfrmGraphDev>(), m_ctx.screen<TfrmReport>(),   m_ctx.screen<TfrmSetup>()};
     for (ScreenForm *screen : m_screens) {
         screen->setParent(pnl1);
         screen->setGeometry(pnl1->rect());
@@ -254,7 +254,7 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 {
     for (ScreenForm *screen : m_screens)
         screen->setVisible(screen == sender);
-    if (!m_ctx.frmDownload->isVisible())
+    if (!m_ctx.screen<TfrmDownload>()->isVisible())
         m_ctx.mainDM->closeSerialPort();
     actBtnUpdate();
 }
@@ -262,12 +262,13 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 void TfrmMain::actBtnUpdate()
 {
     const auto shown = [](const QWidget *w) { return w->isVisibleTo(w->parentWidget()); };
-    btnDownload->setChecked(shown(m_ctx.frmDownload));
-    btnDataView->setChecked(shown(m_ctx.frmDataView) || shown(m_ctx.frmNewUser)
-                            || shown(m_ctx.frmDataList) || shown(m_ctx.frmGraphDev)
-                            || shown(m_ctx.frmGraphPie) || shown(m_ctx.frmGraphAvg));
-    btnReport->setChecked(shown(m_ctx.frmReport));
-    btnSetting->setChecked(shown(m_ctx.frmSetup));
+    btnDownload->setChecked(shown(m_ctx.screen<TfrmDownload>()));
+    btnDataView->setChecked(shown(m_ctx.screen<TfrmDataView>()) || shown(m_ctx.screen<TfrmNewUser>())
+                            || shown(m_ctx.screen<TfrmDataList>()) || shown(m_ctx.screen<TfrmGraphDev>())
+                            || shown(m_ctx.screen<TfrmGraphPie>())
+                            || shown(m_ctx.screen<TfrmGraphAvg>()));
+    btnReport->setChecked(shown(m_ctx.screen<TfrmReport>()));
+    btnSetting->setChecked(shown(m_ctx.screen<TfrmSetup>()));
     // The focus frame looks like a selection: it moves to the selected button
     // when a screen is shown by other means (the download ending on the logbook).
     QToolButton *focused = nullptr;
@@ -295,8 +296,8 @@ void TfrmMain::showWorkArea()
 void TfrmMain::actBtnDownloadExecute()
 {
     TMainDM &dm = *m_ctx.mainDM;
-    actShowWindowExecute(m_ctx.frmDownload);
-    m_ctx.frmDownload->actDownloadInit();
+    actShowWindowExecute(m_ctx.screen<TfrmDownload>());
+    m_ctx.screen<TfrmDownload>()->actDownloadInit();
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
     dm.download.startSearch();
@@ -307,22 +308,22 @@ void TfrmMain::actBtnDownloadExecute()
 void TfrmMain::actBtnDataViewExecute()
 {
     setBackground(QStringLiteral("MAINBACK"));
-    m_ctx.frmDataView->listAllPatients();
-    actShowWindowExecute(m_ctx.frmDataView);
+    m_ctx.screen<TfrmDataView>()->listAllPatients();
+    actShowWindowExecute(m_ctx.screen<TfrmDataView>());
     showWorkArea();
 }
 
 void TfrmMain::actBtnReportExecute()
 {
-    actShowWindowExecute(m_ctx.frmReport);
+    actShowWindowExecute(m_ctx.screen<TfrmReport>());
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
 }
 
 void TfrmMain::actBtnSettingExecute()
 {
-    m_ctx.frmSetup->actSystemLoad();
-    actShowWindowExecute(m_ctx.frmSetup);
+    m_ctx.screen<TfrmSetup>()->actSystemLoad();
+    actShowWindowExecute(m_ctx.screen<TfrmSetup>());
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
 }
@@ -360,14 +361,14 @@ void TfrmMain::TntMemo1Change()
 {
     captionButtons();
     canvas->update(); // subtitle and tagline
-    if (m_ctx.frmSetup)
-        m_ctx.frmSetup->InitStrResource();
-    if (m_ctx.frmNewUser)
-        m_ctx.frmNewUser->InitTexts();
-    if (m_ctx.frmGraphDev)
-        m_ctx.frmGraphDev->InitStrResource();
-    if (m_ctx.frmGraphAvg)
-        m_ctx.frmGraphAvg->InitStrResource();
+    if (m_ctx.screen<TfrmSetup>())
+        m_ctx.screen<TfrmSetup>()->InitStrResource();
+    if (m_ctx.screen<TfrmNewUser>())
+        m_ctx.screen<TfrmNewUser>()->InitTexts();
+    if (m_ctx.screen<TfrmGraphDev>())
+        m_ctx.screen<TfrmGraphDev>()->InitStrResource();
+    if (m_ctx.screen<TfrmGraphAvg>())
+        m_ctx.screen<TfrmGraphAvg>()->InitStrResource();
 }
 
 void TfrmMain::changeEvent(QEvent *event)

@@ -1,11 +1,11 @@
 // The report on a real printer: a cups-pdf queue, whose jobs come back as PDF
 // files that pdfinfo and pdftotext read.
 
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ReportPages.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "support/CupsServer.h"
@@ -59,9 +59,9 @@ protected:
         ini.write("[System]\r\nHID=GLC\r\nSave Folder=" + dir.filePath("data").toUtf8() + "\r\n" + more);
     }
 
-    AppContext &start()
+    AppShell &start()
     {
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->texts().loadLanguage(ctx->paths(), 0);
@@ -95,7 +95,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess meter;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     QStringList received;
 };
@@ -165,7 +165,7 @@ TEST_F(Printing, AfterADownloadTheAutomaticPrintingPrintsSilentlyAndWaitsForTheN
     meter.start(QStringLiteral(GLUCALOG_METERSIM), {"--generate", "45", "--code", "GLC", "--id", "1234567890123456"});
     ASSERT_TRUE(meter.waitForReadyRead(5000));
     const QString port = QString::fromUtf8(meter.readLine()).trimmed();
-    AppContext &c = start();
+    AppShell &c = start();
     c.mainDM->download.setFixedPort(port);
 
     const QDateTime before = QDateTime::currentDateTime();

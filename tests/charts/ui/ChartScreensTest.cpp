@@ -1,13 +1,13 @@
-#include "support/MemorySecrets.h"
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -44,7 +44,7 @@ protected:
     {
         for (const char *name : {"English.lng", "resKR.rcc"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         UserRecord &patient = ctx->frmNewUser->record();
@@ -93,7 +93,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 

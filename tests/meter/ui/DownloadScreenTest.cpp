@@ -1,14 +1,14 @@
 // A whole download through the screens, against the meter simulator on a
 // pseudo-terminal.
 
-#include "support/MemorySecrets.h"
+#include "context/TMainDM.h"
 #include "meter/MeterFrame.h"
 #include "meter/ui/DownloadHost.h"
 #include "meter/ui/TfrmDownload.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/ReadingFile.h"
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -60,9 +60,9 @@ protected:
         return QString::fromUtf8(meter.readLine()).trimmed();
     }
 
-    AppContext &start(const QString &port)
+    AppShell &start(const QString &port)
     {
-        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(), [this](const QString &text) {
+        ctx = std::make_unique<AppShell>(paths(), std::make_unique<MemorySecrets>(), [this](const QString &text) {
             messages << text;
             if (whileMessageShown)
                 whileMessageShown();
@@ -74,7 +74,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess meter;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     // Runs inside the message sink, as the user's time with a modal box.
     std::function<void()> whileMessageShown;
@@ -91,7 +91,7 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
 {
     const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
 
     c.frmMain->actBtnDownloadExecute();
@@ -130,7 +130,7 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
 {
     const QString port = startMeter({"--generate", "200", "--pace", "--code", "GLC", "--hangup-after", "50"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
 
     c.frmMain->actBtnDownloadExecute();
@@ -157,7 +157,7 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
     const QString log = dir.filePath("host.log");
     const QString port = startMeter({"--generate", "3", "--log", log});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TfrmNewUser &editor = *c.frmNewUser;
     c.mainDM->actNewPatientShow();
     editor.eName->setText("Kim");
@@ -186,7 +186,7 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
 
 TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
 {
-    AppContext &c = start(QString());
+    AppShell &c = start(QString());
     TfrmNewUser &editor = *c.frmNewUser;
     // Another patient owns the identifier the boxes will hold.
     QDir(dir.filePath("data")).mkpath("UserList");
@@ -210,7 +210,7 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     writeSettings("[Print]\r\nAutoPrint=1\r\n");
     const QString port = startMeter({"--generate", "5", "--code", "XYZ", "--unit", "mmol"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
@@ -237,7 +237,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
 {
     const QString first = startMeter({"--generate", "5", "--code", "GLC", "--id", "1111222233334444"});
     ASSERT_FALSE(first.isEmpty());
-    AppContext &c = start(first);
+    AppShell &c = start(first);
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
@@ -262,7 +262,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456", "--unit", "mmol",
                                      "--after-end", "restart"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
     const QString folder = dir.filePath("data/1234-5678-9012-3456_Noname");
 
@@ -294,8 +294,8 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
 
 TEST_F(DownloadScreen, ProgressStaysAPlainBarWithinItsRange)
 {
-    AppContext &c = start(QString());
-    DownloadHost &host = c.mainDM->downloadHost;
+    AppShell &c = start(QString());
+    DownloadHost &host = c.downloadHost;
     const QProgressBar &bar = *c.frmDownload->CGauge1;
     const struct {
         int announced;

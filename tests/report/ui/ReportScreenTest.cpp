@@ -3,16 +3,16 @@
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
 #include "cli/CliRunner.h"
+#include "context/TMainDM.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
+#include "support/FtpServer.h"
 #include "support/MemorySecrets.h"
 #include "support/PdfTools.h"
-#include "support/FtpServer.h"
 #include "support/ReportSupport.h"
 #include "ui/JpegCodec.h"
 #include "views/PatientListFixture.h"
@@ -99,7 +99,7 @@ protected:
         addReadingFile(kBert, "Bert", QDate(2009, 3, 1), QDate(2009, 3, 15), at(2009, 3, 20), 217);
         addPatient(kAnna, "Anna", false);
         addReadingFile(kAnna, "Anna", QDate(2009, 5, 1), QDate(2009, 5, 15), at(2009, 5, 20), 301);
-        ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->texts().loadLanguage(ctx->paths(), 0);
@@ -124,7 +124,7 @@ protected:
         return recorder.texts;
     }
 
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 

@@ -1,15 +1,15 @@
-#include "support/MemorySecrets.h"
-#include "views/PatientListFixture.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/TextTable.h"
+#include "support/MemorySecrets.h"
+#include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -135,7 +135,7 @@ protected:
         addPatient(QStringLiteral("1111-1111-1111-1111"), QStringLiteral("Anna"));
         addReadingFile(QStringLiteral("1111-1111-1111-1111"), QStringLiteral("Anna"), QDate(2009, 3, 1),
                        QDate(2009, 3, 20), at(2009, 3, 21));
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->frmMain->show();
@@ -169,7 +169,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 

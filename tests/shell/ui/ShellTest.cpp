@@ -1,18 +1,18 @@
-#include "support/MemorySecrets.h"
-#include "support/UnreadableFile.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "ui/LimitEdit.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
 #include "store/Settings.h"
+#include "support/MemorySecrets.h"
+#include "support/UnreadableFile.h"
+#include "ui/LimitEdit.h"
 #include "ui/PictureLibrary.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
@@ -78,10 +78,10 @@ protected:
 
     AppPaths paths() const { return AppPaths{dir.path(), QStringLiteral("Orvex VEV")}; }
 
-    AppContext &start(std::unique_ptr<MemorySecrets> store = std::make_unique<MemorySecrets>())
+    AppShell &start(std::unique_ptr<MemorySecrets> store = std::make_unique<MemorySecrets>())
     {
         secrets = store.get();
-        ctx = std::make_unique<AppContext>(paths(), std::move(store),
+        ctx = std::make_unique<AppShell>(paths(), std::move(store),
                                            [this](const QString &text) { messages << text; });
         return *ctx;
     }
@@ -96,7 +96,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     MemorySecrets *secrets = nullptr;
     QStringList messages;
 };
@@ -105,7 +105,7 @@ protected:
 
 TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     EXPECT_FALSE(main.pnl1->isVisible());
@@ -149,7 +149,7 @@ TEST_F(Shell, MissingPictureLibraryIsReportedOnceAndScreensStayPlain)
 // the first time its window or screen is shown.
 TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     // The whole canvas, unscrolled, whatever the size of the test's screen.
     main.resize(main.maximumSize());
@@ -237,7 +237,7 @@ TEST_F(Shell, KeyringIsAskedWhenThePasswordIsShownNotAtStart)
 
 TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &setup = showSetup();
     EXPECT_EQ(setup.eRangeHypo->text(), "60");
     EXPECT_EQ(setup.lUnit01->text(), "mg/dL");
@@ -260,7 +260,7 @@ TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
 TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
 {
     writeSettingsFile("[Report]\r\nLogBook=0\r\n");
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.eIDCode[0]->setText("X");
     s.eIDCode[1]->setText("7");
@@ -348,7 +348,7 @@ TEST_F(Shell, OutOfRangeNumbersCheckNoButtonAndSaveTheLast)
 {
     writeSettingsFile("[DateFormat]\r\nGraph=9\r\n[Default]\r\nGraph=-1\r\n[Internet]\r\nSave Type=5\r\n"
                       "[System]\r\nHID=AB\r\n");
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     for (QRadioButton *rb : {s.rbYYYYMMDD, s.rbMMDDYYYY, s.rbYYYYDDMM, s.rbDDMMYYYY, s.rbDefDevGraph,
                              s.rbDefPieGraph, s.rbDefDotGraph, s.rbDefDataList, s.tntrb_Mail, s.tntrb_FTP,
@@ -382,7 +382,7 @@ TEST_F(Shell, IdentifyCodeBoxesTakeOnlyLettersAndDigits)
 TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)
 {
     writeSettingsFile("[System]\r\nLangType=1\r\n");
-    AppContext &c = start();
+    AppShell &c = start();
     c.frmMain->FormActivate();
     TextTable french;
     french.loadFile(dir.filePath("French.lng"));
@@ -396,7 +396,7 @@ TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)
 TEST_F(Shell, MissingLanguageFileIsReportedOncePerChoice)
 {
     writeSettingsFile("[System]\r\nLangType=4\r\n"); // Korean.lng is not in this folder
-    AppContext &c = start();
+    AppShell &c = start();
     for (int i = 0; i < 3; ++i)
         c.frmMain->FormActivate();
     ASSERT_EQ(messages.size(), 1);
@@ -413,7 +413,7 @@ TEST_F(Shell, IdentifyCodeWrittenByTheToolIsReadByTheProgram)
 {
     writeSettingsFile("[System]\r\nDefUnit=0\r\n");
     writeIdentifyCode(paths().settingsFile(), "Q9z");
-    AppContext &c = start();
+    AppShell &c = start();
     EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
     EXPECT_EQ(showSetup().eIDCode[2]->text(), "z");
 }
@@ -429,7 +429,7 @@ TEST_F(Shell, TheToolTheCliAndTheProgramShareASettingsFileInAnyLetterCase)
     }
     ASSERT_EQ(paths().settingsFile(), copied);
     writeIdentifyCode(paths().settingsFile(), "Q9z"); // as the tool's Save does
-    AppContext &c = start();
+    AppShell &c = start();
     EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
     EXPECT_EQ(c.mainDM->settings.language, 1);
     EXPECT_EQ(c.mainDM->settings.displayUnit, 1);
@@ -440,7 +440,7 @@ TEST_F(Shell, TheToolTheCliAndTheProgramShareASettingsFileInAnyLetterCase)
 
 TEST_F(Shell, OnlyATypedPasswordGoesToTheKeyring)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.cbLangType->setCurrentIndex(1);
     s.actSaveSetting();
@@ -458,7 +458,7 @@ TEST_F(Shell, OnlyATypedPasswordGoesToTheKeyring)
 
 TEST_F(Shell, RestoringTheMinimisedWindowKeepsTheSettingsScreensEdits)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.actTranferLoad();
     s.edSubject->setText("not saved yet");
@@ -479,21 +479,21 @@ TEST_F(Shell, AnUnreadableDefaultPatientFileIsToldOnceAndBlocksNothing)
     f.close();
     ASSERT_TRUE(QDir(dir.path()).mkpath("Data Files"));
     UnreadableFile guard(paths().defaultPatientFile());
-    AppContext &c = start();
+    AppShell &c = start();
     for (int i = 0; i < 3; ++i)
         c.frmMain->FormActivate();
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].contains("default.Ini"));
     EXPECT_FLOAT_EQ(c.mainDM->settings.hypoLimit, 60);
     // What a meter's header asks of the editor goes on with the built-in defaults.
-    EXPECT_NO_THROW(c.mainDM->downloadHost.editorNewUserLoad());
-    EXPECT_NO_THROW(c.mainDM->downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
+    EXPECT_NO_THROW(c.downloadHost.editorNewUserLoad());
+    EXPECT_NO_THROW(c.downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
     EXPECT_FLOAT_EQ(c.frmNewUser->record().hypoLimit, 60);
 }
 
 TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     QApplication::setActiveWindow(&main);
@@ -510,7 +510,7 @@ TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
 
 TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.actDisplayLoad();
     for (const char *typed : {"", "."}) {
@@ -532,7 +532,7 @@ TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
 
 TEST_F(Shell, ChartsTakeTheUnitsAxisTitleWhenPreparedNotOnlyWhenShown)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
         chart->btnWeekClick();
         EXPECT_FALSE(chart->isVisible());
@@ -547,7 +547,7 @@ TEST_F(Shell, ChartsTakeTheUnitsAxisTitleWhenPreparedNotOnlyWhenShown)
 
 TEST_F(Shell, HeadingsTitlesAndHintsFollowTheLanguage)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     const QRect subtitle(TfrmMain::kButtonColumnWidth, 360, 834, 36);
@@ -577,7 +577,7 @@ TEST_F(Shell, HeadingsTitlesAndHintsFollowTheLanguage)
 
 TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     EXPECT_EQ(s.edFrom->text(), "");
     EXPECT_EQ(s.edSubject->text(), "");
@@ -592,7 +592,7 @@ TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
 
 TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     c.frmMain->show();
     // A pending keyring job holds the loop like this when EXIT is the click that
     // activated the window: closing the last window alone then quits nothing.
@@ -610,7 +610,7 @@ TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
 // window keeps to it, and a control the keyboard reaches scrolls into view.
 TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     QApplication::setActiveWindow(&main);

@@ -1,9 +1,9 @@
-#include "support/MemorySecrets.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
 #include "store/Errors.h"
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -31,7 +31,7 @@ protected:
                   + dir.filePath("data").toUtf8() + "\r\n[TimeFormat]\r\nGraph=1\r\n");
         ini.close();
         QDir(dir.path()).mkdir("data");
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<NoSecrets>(),
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<NoSecrets>(),
                                            [this](const QString &m) { messages << m; });
         ctx->frmMain->FormActivate();
 
@@ -71,7 +71,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 

@@ -1,8 +1,8 @@
 #include "views/ui/TfrmDataView.h"
 
-#include "shell/ui/AppContext.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
-#include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "support/MemorySecrets.h"
@@ -71,7 +71,7 @@ protected:
     // Started, the English texts loaded, the patient list shown by its main button.
     TfrmDataView &showList()
     {
-        ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->setQuestionSink([this](const QString &text) {
@@ -128,7 +128,7 @@ protected:
     QString shownId() const { return ctx->frmMain->patientId(); }
     QString shownName() const { return ctx->frmMain->patientName(); }
 
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     QStringList questions;
     QStringList failures;

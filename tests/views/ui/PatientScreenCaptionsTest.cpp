@@ -1,5 +1,5 @@
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/resKR.rcc"), dir.filePath("resKR.rcc")));
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(),
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(),
                                            [](const QString &) {});
         ctx->frmMain->show();
         ctx->texts().loadFile(QStringLiteral(GLUCALOG_DIST_DIR "/") + QString::fromStdString(GetParam()) + ".lng");
@@ -44,7 +44,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
 };
 
 std::vector<std::string> languages()
@@ -111,7 +111,7 @@ TEST(PatientScreenTexts, AnotherLanguageRecaptionsTheListAndTheLogbookAtOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/resKR.rcc"), dir.filePath("resKR.rcc")));
-    AppContext ctx(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(), [](const QString &) {});
+    AppShell ctx(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(), [](const QString &) {});
     ctx.frmMain->show();
     ctx.frmMain->actBtnDataViewExecute();
     ASSERT_EQ(ctx.frmDataView->tntlDDate->text(), "Download Date");

@@ -1,14 +1,14 @@
 #include "support/MemorySecrets.h"
 #include "views/ui/TfrmNewUser.h"
 
-#include "shell/ui/AppContext.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
-#include "ui/LimitEdit.h"
-#include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
 #include "store/IniFile.h"
+#include "ui/LimitEdit.h"
 #include "views/PatientEditorTestSupport.h"
 
 #include <QDir>
@@ -63,7 +63,7 @@ protected:
                           .arg(save())
                           .arg(displayUnit)
                           .toUtf8());
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->frmMain->show();
@@ -101,7 +101,7 @@ protected:
     QString shownName() const { return ctx->frmMain->patientName(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     QStringList failures;
     std::function<void(const QString &)> previousFailure;
