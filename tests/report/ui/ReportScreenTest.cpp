@@ -485,6 +485,50 @@ TEST_F(ReportExport, AFailedExportNamesWhatFailedAndKeepsTheCountAndTheEarlierPi
     EXPECT_EQ(report().pictureCount(), 3);
 }
 
+TEST_F(ReportExport, PagesDrawnOnWorkersMatchTheOneThreadExportByteForByteAndCancelKeepsTheEarlierOnes)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    useSettings(transfer(), kGroupedTrendAndLogbook);
+    showReport(35);
+    const ReportJob job = programReportJob(*ctx, report().reportChoices(), PageLayout::Grouped);
+    ASSERT_EQ(job.pages.size(), 3);
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // The reference: each page drawn and saved on this thread, charts recorded as drawn.
+    const QString serial = dir.filePath("serial");
+    QImage page;
+    for (int n = 0; n < 3; ++n) {
+        renderReportPicture(job, n, page);
+        SaveAsJpeg(serial + QStringLiteral("_%1.jpg").arg(n + 1), page);
+    }
+    // More workers than pages and fewer: every page the same bytes.
+    for (const int workers : {1, 2, 4}) {
+        SCOPED_TRACE(workers);
+        const QString parallel = dir.filePath(QStringLiteral("parallel%1").arg(workers));
+        const QStringList written = writeReportPictures(job, parallel, {}, workers);
+        ASSERT_EQ(written.size(), 3);
+        for (int n = 1; n <= 3; ++n) {
+            const QByteArray expected = bytes(serial + QStringLiteral("_%1.jpg").arg(n));
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(bytes(written.at(n - 1)), expected) << n;
+        }
+    }
+
+    // Cancelled before the third page: two pictures, the third never written.
+    const QString cancelled = dir.filePath("cancelled");
+    QStringList progress;
+    const QStringList two = writeReportPictures(job, cancelled, [&](int done, int total) {
+        progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        return done < 2;
+    });
+    EXPECT_EQ(two, QStringList({cancelled + "_1.jpg", cancelled + "_2.jpg"}));
+    EXPECT_EQ(progress, QStringList({"0/3", "1/3", "2/3"}));
+    EXPECT_FALSE(QFile::exists(cancelled + "_3.jpg"));
+}
+
 TEST_F(ReportExport, ThePdfHoldsTheWholeReportOnA4)
 {
     ASSERT_TRUE(QDir().mkpath(transfer()));
