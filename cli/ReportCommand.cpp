@@ -158,10 +158,10 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     const ReadingFileLoad load = readReadingFile(*dm.readingSet, readingFile);
     if (load.linesNotLoaded > 0)
         err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
-    app.frmDataList->UpdateDataList();
+    app.screen<TfrmDataList>()->UpdateDataList();
     dm.dataTimeStamp = fileStamp(readingFile);
 
-    UserRecord &patient = app.frmNewUser->record();
+    UserRecord &patient = app.screen<TfrmNewUser>()->record();
     patient = chartPatient.record;
     app.frmMain->setPatient(patient.id, patient.name);
 

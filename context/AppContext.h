@@ -49,11 +49,18 @@ public:
 
     ScreenHost &screens() const { return *m_host; }
     void setScreenHost(ScreenHost *host) { m_host = host; }
-    // Another screen by its class; the caller includes that screen's header.
+    // Another screen by its class, built when first asked for; the caller
+    // includes that screen's header.
     template <class Screen>
     Screen *screen() const
     {
         return static_cast<Screen *>(m_host->screen(Screen::kScreenId));
+    }
+    // The screen if it was built, else null.
+    template <class Screen>
+    Screen *builtScreen() const
+    {
+        return static_cast<Screen *>(m_host->builtScreen(Screen::kScreenId));
     }
     void showScreen(ScreenId id) const { m_host->showScreen(id); }
     QString patientId() const { return m_host->patientId(); }

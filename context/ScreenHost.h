@@ -30,7 +30,10 @@ public:
     virtual ~ScreenHost() = default;
 
     virtual QWidget *mainWindow() = 0;
+    // The screen, built when first asked for.
     virtual ScreenForm *screen(ScreenId id) = 0;
+    // The screen if it was built, else null.
+    virtual ScreenForm *builtScreen(ScreenId id) const = 0;
     // Shows the screen in the screen area as its button or menu does.
     virtual void showScreen(ScreenId id) = 0;
 

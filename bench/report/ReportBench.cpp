@@ -110,10 +110,10 @@ int main(int argc, char **argv)
     set.count = kReadings;
     set.firstDateTime = set.records[0].takenAt;
     set.lastDateTime = set.records[kReadings - 1].takenAt;
-    ctx.frmDataList->UpdateDataList();
-    ctx.frmNewUser->record().id = QStringLiteral("1234-5678-9012-3456");
+    ctx.screen<TfrmDataList>()->UpdateDataList();
+    ctx.screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
     ctx.frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
-    TfrmReport &report = *ctx.frmReport;
+    TfrmReport &report = *ctx.screen<TfrmReport>();
     report.FormShow();
     if (report.pageCount() != kPages)
         fail(QStringLiteral("the report has %1 pages, not %2").arg(report.pageCount()).arg(kPages));

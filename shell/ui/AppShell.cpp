@@ -21,6 +21,7 @@ public:
 
     QWidget *mainWindow() override;
     ScreenForm *screen(ScreenId id) override;
+    ScreenForm *builtScreen(ScreenId id) const override;
     void showScreen(ScreenId id) override;
     QString patientId() const override;
     QString patientName() const override;
@@ -40,19 +41,33 @@ AppShell::AppShell(const AppPaths &paths, std::unique_ptr<SecretBackend> secrets
     setScreenHost(m_screens.get());
     m_main = std::make_unique<TfrmMain>(*this);
     frmMain = m_main.get();
-    frmSetup = new TfrmSetup(*this);
-    frmDownload = new TfrmDownload(*this);
-    frmDataView = new TfrmDataView(*this);
-    frmReport = new TfrmReport(*this);
-    frmNewUser = new TfrmNewUser(*this);
-    frmGraphDev = new TfrmGraphDev(*this);
-    frmGraphPie = new TfrmGraphPie(*this);
-    frmGraphAvg = new TfrmGraphAvg(*this);
-    frmDataList = new TfrmDataList(*this);
+    // The first screen; the others are built when first needed.
+    m_screens->screen(ScreenId::Download);
     m_mainDM = std::make_unique<TMainDM>(*this, downloadHost, downloadHost);
     mainDM = m_mainDM.get();
-    frmSetup->actUpdateAllUnit();
     frmMain->placeScreens();
+}
+
+ScreenForm *AppShell::buildScreen(ScreenId id)
+{
+    ScreenForm *built = nullptr;
+    switch (id) {
+    case ScreenId::Setup: built = frmSetup = new TfrmSetup(*this); break;
+    case ScreenId::Download: built = frmDownload = new TfrmDownload(*this); break;
+    case ScreenId::DataView: built = frmDataView = new TfrmDataView(*this); break;
+    case ScreenId::Report: built = frmReport = new TfrmReport(*this); break;
+    case ScreenId::NewUser: built = frmNewUser = new TfrmNewUser(*this); break;
+    case ScreenId::GraphDev: built = frmGraphDev = new TfrmGraphDev(*this); break;
+    case ScreenId::GraphPie: built = frmGraphPie = new TfrmGraphPie(*this); break;
+    case ScreenId::GraphAvg: built = frmGraphAvg = new TfrmGraphAvg(*this); break;
+    case ScreenId::DataList: built = frmDataList = new TfrmDataList(*this); break;
+    }
+    frmMain->placeScreen(built);
+    // The unit and limits in force, which the settings screen hands out to itself
+    // and the patient editor.
+    if (id == ScreenId::Setup || id == ScreenId::NewUser)
+        static_cast<TfrmSetup *>(m_screens->screen(ScreenId::Setup))->actUpdateAllUnit();
+    return built;
 }
 
 AppShell::~AppShell()
@@ -69,6 +84,13 @@ QWidget *AppShell::Screens::mainWindow()
 }
 
 ScreenForm *AppShell::Screens::screen(ScreenId id)
+{
+    if (ScreenForm *built = builtScreen(id))
+        return built;
+    return m_shell.buildScreen(id);
+}
+
+ScreenForm *AppShell::Screens::builtScreen(ScreenId id) const
 {
     switch (id) {
     case ScreenId::Setup: return m_shell.frmSetup;

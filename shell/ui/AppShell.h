@@ -20,18 +20,24 @@ class TfrmGraphAvg;
 class TfrmDataList;
 
 // The composition root: owns the main window, the nine screens and the data
-// module, and hands the screens to each other by their ids. Made once by the
-// program (and by tests), never global.
+// module, and hands the screens to each other by their ids. A screen is built
+// when it is first shown or asked for. Made once by the program (and by tests),
+// never global.
 class AppShell : public AppContext
 {
 public:
-    // Creates everything in start-up order: the main window, the screens, then the
-    // data module (which reads the settings).
+    // Creates the main window, then the data module (which reads the settings).
     explicit AppShell(const AppPaths &paths, std::unique_ptr<SecretBackend> secrets = nullptr,
                       MessageSink messages = nullptr);
     ~AppShell();
 
     TfrmMain *frmMain = nullptr;
+    // What a download does on the screens.
+    DownloadHost downloadHost{*this};
+
+private:
+    ScreenForm *buildScreen(ScreenId id);
+
     TfrmSetup *frmSetup = nullptr;
     TfrmDownload *frmDownload = nullptr;
     TfrmDataView *frmDataView = nullptr;
@@ -41,10 +47,7 @@ public:
     TfrmGraphPie *frmGraphPie = nullptr;
     TfrmGraphAvg *frmGraphAvg = nullptr;
     TfrmDataList *frmDataList = nullptr;
-    // What a download does on the screens.
-    DownloadHost downloadHost{*this};
 
-private:
     // The screens' way to each other and to the main window.
     class Screens;
     std::unique_ptr<Screens> m_screens;

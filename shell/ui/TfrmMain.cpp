@@ -226,15 +226,15 @@ void TfrmMain::focusShownScreen()
 
 void TfrmMain::placeScreens()
 {
-    m_screens = {m_ctx.screen<TfrmDownload>(), m_ctx.screen<TfrmDataList>(), m_ctx.screen<TfrmDataView>(),
-                 m_ctx.screen<TfrmNewUser>(),  m_ctx.screen<TfrmGraphAvg>(), m_ctx.screen<TfrmGraphPie>(),
-                 m_ctx.screen<TfrmGraphDev>(), m_ctx.screen<TfrmReport>(),   m_ctx.screen<TfrmSetup>()};
-    for (ScreenForm *screen : m_screens) {
-        screen->setParent(pnl1);
-        screen->setGeometry(pnl1->rect());
-        screen->hide();
-    }
     pnlPatientInfo->hide();
+}
+
+void TfrmMain::placeScreen(ScreenForm *screen)
+{
+    screen->setParent(pnl1);
+    screen->setGeometry(pnl1->rect());
+    screen->hide();
+    m_screens << screen;
 }
 
 void TfrmMain::setBackground(const QString &pictureName)
@@ -254,21 +254,22 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 {
     for (ScreenForm *screen : m_screens)
         screen->setVisible(screen == sender);
-    if (!m_ctx.screen<TfrmDownload>()->isVisible())
+    const TfrmDownload *download = m_ctx.builtScreen<TfrmDownload>();
+    if (!download || !download->isVisible())
         m_ctx.mainDM->closeSerialPort();
     actBtnUpdate();
 }
 
 void TfrmMain::actBtnUpdate()
 {
-    const auto shown = [](const QWidget *w) { return w->isVisibleTo(w->parentWidget()); };
-    btnDownload->setChecked(shown(m_ctx.screen<TfrmDownload>()));
-    btnDataView->setChecked(shown(m_ctx.screen<TfrmDataView>()) || shown(m_ctx.screen<TfrmNewUser>())
-                            || shown(m_ctx.screen<TfrmDataList>()) || shown(m_ctx.screen<TfrmGraphDev>())
-                            || shown(m_ctx.screen<TfrmGraphPie>())
-                            || shown(m_ctx.screen<TfrmGraphAvg>()));
-    btnReport->setChecked(shown(m_ctx.screen<TfrmReport>()));
-    btnSetting->setChecked(shown(m_ctx.screen<TfrmSetup>()));
+    const auto shown = [](const QWidget *w) { return w && w->isVisibleTo(w->parentWidget()); };
+    btnDownload->setChecked(shown(m_ctx.builtScreen<TfrmDownload>()));
+    btnDataView->setChecked(shown(m_ctx.builtScreen<TfrmDataView>()) || shown(m_ctx.builtScreen<TfrmNewUser>())
+                            || shown(m_ctx.builtScreen<TfrmDataList>()) || shown(m_ctx.builtScreen<TfrmGraphDev>())
+                            || shown(m_ctx.builtScreen<TfrmGraphPie>())
+                            || shown(m_ctx.builtScreen<TfrmGraphAvg>()));
+    btnReport->setChecked(shown(m_ctx.builtScreen<TfrmReport>()));
+    btnSetting->setChecked(shown(m_ctx.builtScreen<TfrmSetup>()));
     // The focus frame looks like a selection: it moves to the selected button
     // when a screen is shown by other means (the download ending on the logbook).
     QToolButton *focused = nullptr;
@@ -361,14 +362,14 @@ void TfrmMain::TntMemo1Change()
 {
     captionButtons();
     canvas->update(); // subtitle and tagline
-    if (m_ctx.screen<TfrmSetup>())
-        m_ctx.screen<TfrmSetup>()->InitStrResource();
-    if (m_ctx.screen<TfrmNewUser>())
-        m_ctx.screen<TfrmNewUser>()->InitTexts();
-    if (m_ctx.screen<TfrmGraphDev>())
-        m_ctx.screen<TfrmGraphDev>()->InitStrResource();
-    if (m_ctx.screen<TfrmGraphAvg>())
-        m_ctx.screen<TfrmGraphAvg>()->InitStrResource();
+    if (TfrmSetup *screen = m_ctx.builtScreen<TfrmSetup>())
+        screen->InitStrResource();
+    if (TfrmNewUser *screen = m_ctx.builtScreen<TfrmNewUser>())
+        screen->InitTexts();
+    if (TfrmGraphDev *screen = m_ctx.builtScreen<TfrmGraphDev>())
+        screen->InitStrResource();
+    if (TfrmGraphAvg *screen = m_ctx.builtScreen<TfrmGraphAvg>())
+        screen->InitStrResource();
 }
 
 void TfrmMain::changeEvent(QEvent *event)

@@ -73,7 +73,7 @@ protected:
     void useReadings(int count)
     {
         test::fillReadings(*ctx->mainDM->readingSet, count);
-        ctx->frmDataList->UpdateDataList();
+        ctx->screen<TfrmDataList>()->UpdateDataList();
     }
 
     // The report screen with a patient of our own on it.
@@ -81,7 +81,7 @@ protected:
     {
         ctx->frmMain->actBtnReportExecute();
         ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
-        ctx->frmNewUser->record().id = QStringLiteral("1234-5678-9012-3456");
+        ctx->screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
     }
 
     // The job's PDF, once the queue has finished it.
@@ -123,10 +123,10 @@ TEST_F(Printing, TheWholeReportIsOneJobWithASheetPerPageAndThenTheMessage)
         start();
         useReadings(c.readings);
         showReport();
-        ASSERT_EQ(ctx->frmReport->pageCount(), c.sheets);
+        ASSERT_EQ(ctx->screen<TfrmReport>()->pageCount(), c.sheets);
 
         const QDateTime before = QDateTime::currentDateTime();
-        ctx->frmReport->btnPrint->click();
+        ctx->screen<TfrmReport>()->btnPrint->click();
         EXPECT_EQ(messages, QStringList{ctx->texts().text(146)});
         const QString pdf = receivedPdf(before);
         ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
@@ -150,7 +150,7 @@ TEST_F(Printing, APrinterIndexThatNamesNoPrinterIsReportedBeforeAnyJob)
     showReport();
     const int jobs = CupsServer::instance()->jobCount();
     try {
-        ctx->frmReport->onReportPrint(ctx->frmReport->btnPrint);
+        ctx->screen<TfrmReport>()->onReportPrint(ctx->screen<TfrmReport>()->btnPrint);
         ADD_FAILURE() << "printed on a printer that is not there";
     } catch (const GlucalogError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("printer"))) << e.what();
@@ -170,11 +170,11 @@ TEST_F(Printing, AfterADownloadTheAutomaticPrintingPrintsSilentlyAndWaitsForTheN
 
     const QDateTime before = QDateTime::currentDateTime();
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000)) << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000)) << messages.join('\n').toStdString();
     // The timer prints, then the download screen waits for the next meter.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDownload->isVisible(); }, 60000)) << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDownload>()->isVisible(); }, 60000)) << messages.join('\n').toStdString();
     EXPECT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
-    EXPECT_FALSE(c.frmReport->isVisible());
+    EXPECT_FALSE(c.screen<TfrmReport>()->isVisible());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     const int expected = int(reportPages(ReportChoices{}, c.mainDM->settings, PageLayout::Grouped, 45).size());

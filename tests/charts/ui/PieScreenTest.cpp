@@ -43,7 +43,7 @@ protected:
         *ctx->mainDM->readingSet = *readingSet(readings);
     }
 
-    TfrmGraphPie &pie() { return *ctx->frmGraphPie; }
+    TfrmGraphPie &pie() { return *ctx->screen<TfrmGraphPie>(); }
 
     QTemporaryDir dir;
     std::unique_ptr<AppShell> ctx;

@@ -95,22 +95,22 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
     TMainDM &dm = *c.mainDM;
 
     c.frmMain->actBtnDownloadExecute();
-    EXPECT_TRUE(c.frmDownload->isVisible());
-    EXPECT_TRUE(c.frmDownload->imgLCD_OFF->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->imgLCD_OFF->isVisible());
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
 
     // The end frame shows the logbook in the download screen's place and files the readings.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000)) << messages.join('\n').toStdString();
-    EXPECT_FALSE(c.frmDownload->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000)) << messages.join('\n').toStdString();
+    EXPECT_FALSE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(c.frmMain->btnDownload->isChecked()); // the buttons are left as they were
-    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 30);
-    EXPECT_EQ(c.frmDataList->grdDataList->item(0, 0)->text(), "001");
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->item(0, 0)->text(), "001");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
     EXPECT_EQ(c.frmMain->patientName(), "Noname");
     EXPECT_FALSE(c.frmMain->imgHasID->isHidden());
-    EXPECT_FALSE(c.frmNewUser->imgHasID->isHidden());
+    EXPECT_FALSE(c.screen<TfrmNewUser>()->imgHasID->isHidden());
 
     const QString folder = dir.filePath("data/1234-5678-9012-3456_Noname");
     EXPECT_TRUE(QFile::exists(dir.filePath("data/UserList/1234-5678-9012-3456.Inf")));
@@ -138,7 +138,7 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
     // The meter hangs up mid-transfer: the port closes, the search runs again, nothing is saved.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50 && !dm.CPort1.isOpen(); }, 10000));
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
-    EXPECT_TRUE(c.frmDownload->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*.csv"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(dir.filePath("data/0000-0000-0000-0000_New User")).entryList({"*.csv"}, QDir::Files).isEmpty());
 
@@ -158,7 +158,7 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
     const QString port = startMeter({"--generate", "3", "--log", log});
     ASSERT_FALSE(port.isEmpty());
     AppShell &c = start(port);
-    TfrmNewUser &editor = *c.frmNewUser;
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
     c.mainDM->actNewPatientShow();
     editor.eName->setText("Kim");
     const char *groups[] = {"1234", "5678", "9012", "3456"};
@@ -187,7 +187,7 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
 TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
 {
     AppShell &c = start(QString());
-    TfrmNewUser &editor = *c.frmNewUser;
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
     // Another patient owns the identifier the boxes will hold.
     QDir(dir.filePath("data")).mkpath("UserList");
     QFile other(dir.filePath("data/UserList/1111-1111-1111-1111.Inf"));
@@ -213,7 +213,7 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
 
     // A foreign meter in the other unit: both notices in one box, the readings go to the unknown patient.
     ASSERT_EQ(messages.size(), 1);
@@ -229,7 +229,7 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 3000));
     EXPECT_EQ(messages.last(), "No printer is installed.");
     EXPECT_FALSE(dm.tmrAutoPrint.isActive());
-    EXPECT_TRUE(c.frmDataList->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDataList>()->isVisible());
     EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
 }
 
@@ -240,7 +240,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     AppShell &c = start(first);
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 3000));
     meter.kill();
     meter.waitForFinished();
@@ -248,10 +248,10 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     const QString second = startMeter({"--generate", "0", "--code", "GLC", "--id", "5555666677778888"});
     dm.download.setFixedPort(second);
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
     EXPECT_EQ(c.frmMain->patientId(), "5555-6666-7777-8888");
     EXPECT_EQ(dm.readingSet->count, 0);
-    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 0);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 0);
     auto saved = std::make_unique<ReadingSet>();
     readReadingFile(*saved, dm.currentFileName);
     EXPECT_EQ(saved->count, 0) << dm.currentFileName.toStdString();
@@ -285,7 +285,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     readReadingFile(*saved, folder + "/" + files.first());
     EXPECT_EQ(saved->count, 30);
     EXPECT_EQ(dm.readingSet->count, 30);
-    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
     EXPECT_TRUE(readingFiles(dir.filePath("data/0000-0000-0000-0000_New User")).isEmpty());
     EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
     // The next download waits for the next Start download.
@@ -296,7 +296,7 @@ TEST_F(DownloadScreen, ProgressStaysAPlainBarWithinItsRange)
 {
     AppShell &c = start(QString());
     DownloadHost &host = c.downloadHost;
-    const QProgressBar &bar = *c.frmDownload->CGauge1;
+    const QProgressBar &bar = *c.screen<TfrmDownload>()->CGauge1;
     const struct {
         int announced;
         std::vector<int> progress;

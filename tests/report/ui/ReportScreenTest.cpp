@@ -108,13 +108,13 @@ protected:
 
     QString programDir() const { return dir.filePath("program"); }
     QString settingsFile() const { return programDir() + "/Orvex VEV.INI"; }
-    TfrmReport &report() { return *ctx->frmReport; }
+    TfrmReport &report() { return *ctx->screen<TfrmReport>(); }
 
     // The readings of the set, replacing what is in memory, with the logbook filled.
     void useReadings(int count)
     {
         test::fillReadings(*ctx->mainDM->readingSet, count);
-        ctx->frmDataList->UpdateDataList();
+        ctx->screen<TfrmDataList>()->UpdateDataList();
     }
 
     QStringList previewTexts()
@@ -133,7 +133,7 @@ protected:
 TEST_F(ReportScreen, AClickOnAnotherPatientPutsThatPatientsReadingsOnTheReport)
 {
     ctx->frmMain->actBtnDataViewExecute();
-    TfrmDataView &list = *ctx->frmDataView;
+    TfrmDataView &list = *ctx->screen<TfrmDataView>();
     ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
     ASSERT_EQ(ctx->mainDM->readingSet->records[0].value, 301);
 
@@ -166,11 +166,11 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
     touch(folder + "/20090401_20090401.csv", at(2009, 4, 1));
 
     ctx->frmMain->actBtnDataViewExecute();
-    TfrmDataView &list = *ctx->frmDataView;
+    TfrmDataView &list = *ctx->screen<TfrmDataView>();
     ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
-    ASSERT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
     ctx->mainDM->actGraphPieShow(); // Anna's pie: her counts and period
-    ASSERT_FALSE(ctx->frmGraphPie->area().lFirstPeriod.isEmpty());
+    ASSERT_FALSE(ctx->screen<TfrmGraphPie>()->area().lFirstPeriod.isEmpty());
 
     int row = 0;
     while (list.patientList().patients()[row].id != cleo)
@@ -180,9 +180,9 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
     ASSERT_EQ(ctx->frmMain->patientId(), cleo);
 
     EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
-    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
     ctx->mainDM->actGraphPieShow();
-    const PieAreaData &pie = ctx->frmGraphPie->area();
+    const PieAreaData &pie = ctx->screen<TfrmGraphPie>()->area();
     EXPECT_EQ(pie.lTotal, pieTotalLabelText(0));
     EXPECT_EQ(pie.lFirstPeriod, QString());
     EXPECT_EQ(pie.lLastPeriod, QString());
@@ -195,7 +195,7 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
 
     // No CSV named after the dates of readings Cleo does not have.
     messages.clear();
-    ctx->frmDataList->btnExportCsvClick();
+    ctx->screen<TfrmDataList>()->btnExportCsvClick();
     EXPECT_EQ(messages, QStringList{ctx->texts().text(TextLine::EmptyReport)});
 }
 
@@ -336,7 +336,7 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     useReadings(35); // 2009-03-01 07:00 to 2009-03-09 13:00
     ctx->mainDM->currentFileName = dir.filePath("20090301_20090309.csv");
     writeFile(dir.filePath("20090301_20090309.DP"), QByteArray("\xFF\xFE", 2) + QByteArray("d\0a\0y\0s\0", 8));
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     // The trend screen last showed another window; each picker keeps its time of day.
     dev.setFirstDate(*dt::encode(2009, 1, 10, 9, 30));
     dev.setLastDate(*dt::encode(2009, 2, 10, 18, 45));
@@ -367,7 +367,7 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
 
     // The pie: its day selection, and the area the screen paints.
     ChartPicture pie = programChartPicture(*ctx, ReportChart::Pie, 1);
-    TfrmGraphPie &pieScreen = *ctx->frmGraphPie;
+    TfrmGraphPie &pieScreen = *ctx->screen<TfrmGraphPie>();
     EXPECT_EQ(pieScreen.daySelection(), DaySelection::NonWorking);
     EXPECT_EQ(pie.size, QSize(832, 437));
     ASSERT_GT(pieScreen.area().chtTotalResult.total(), 0);
@@ -407,8 +407,8 @@ protected:
     {
         useReadings(count);
         ctx->frmMain->actBtnReportExecute();
-        ctx->frmNewUser->record().id = kAnna;
-        ctx->frmNewUser->record().name = QStringLiteral("Anna Lee");
+        ctx->screen<TfrmNewUser>()->record().id = kAnna;
+        ctx->screen<TfrmNewUser>()->record().name = QStringLiteral("Anna Lee");
         ctx->frmMain->setPatient(kAnna, QStringLiteral("Anna Lee"));
         ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 15, 14, 30);
     }
@@ -803,8 +803,8 @@ TEST_F(ReportSend, TheUploadSendsTheExportedFilesWhateverIsChosenDuringTheLogin)
     report().actSendEmailExecute();
     ASSERT_TRUE(report().sending());
     // Another patient while the login runs: the upload still sends Anna's pictures.
-    ctx->frmNewUser->record().id = kBert;
-    ctx->frmNewUser->record().name = QStringLiteral("Bert");
+    ctx->screen<TfrmNewUser>()->record().id = kBert;
+    ctx->screen<TfrmNewUser>()->record().name = QStringLiteral("Bert");
     ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 20, 9, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending(); }, 60000));
     EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});

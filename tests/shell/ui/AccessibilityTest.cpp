@@ -182,13 +182,13 @@ TEST_P(Accessibility, EveryControlOfEveryScreenIsNamedAndInTheTabChain)
     main.actBtnDownloadExecute();
     checkShownScreen(QStringLiteral("download"));
     main.actBtnDataViewExecute();
-    ASSERT_TRUE(ctx->frmDataView->tntstrngrd1->isEnabled());
+    ASSERT_TRUE(ctx->screen<TfrmDataView>()->tntstrngrd1->isEnabled());
     checkShownScreen(QStringLiteral("patient list"));
     // The patient's readings, in the logbook and the charts.
-    ASSERT_TRUE(ctx->frmDataView->openCurrentRow());
-    ASSERT_GT(ctx->frmDataList->grdDataList->rowCount(), 0);
-    const QList<ScreenForm *> screens = {ctx->frmNewUser, ctx->frmDataList, ctx->frmGraphDev,
-                                         ctx->frmGraphPie, ctx->frmGraphAvg};
+    ASSERT_TRUE(ctx->screen<TfrmDataView>()->openCurrentRow());
+    ASSERT_GT(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    const QList<ScreenForm *> screens = {ctx->screen<TfrmNewUser>(), ctx->screen<TfrmDataList>(), ctx->screen<TfrmGraphDev>(),
+                                         ctx->screen<TfrmGraphPie>(), ctx->screen<TfrmGraphAvg>()};
     for (ScreenForm *screen : screens) {
         main.actShowWindowExecute(screen);
         checkShownScreen(screen->objectName());
@@ -196,7 +196,7 @@ TEST_P(Accessibility, EveryControlOfEveryScreenIsNamedAndInTheTabChain)
     main.actBtnReportExecute();
     checkShownScreen(QStringLiteral("report"));
     main.actBtnSettingExecute();
-    TfrmSetup &setup = *ctx->frmSetup;
+    TfrmSetup &setup = *ctx->screen<TfrmSetup>();
     for (QAbstractButton *page : {setup.btnSystem, setup.btnDisplay, setup.btnPrint, setup.btnTransfer}) {
         page->click();
         checkShownScreen(QStringLiteral("settings: ") + accessibleName(page));

@@ -91,8 +91,8 @@ protected:
     {
         ctx->frmMain->show();
         ctx->frmMain->actBtnSettingExecute();
-        EXPECT_TRUE(ctx->frmSetup->isVisible());
-        return *ctx->frmSetup;
+        EXPECT_TRUE(ctx->screen<TfrmSetup>()->isVisible());
+        return *ctx->screen<TfrmSetup>();
     }
 
     QTemporaryDir dir;
@@ -112,17 +112,17 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
 
     main.actBtnSettingExecute();
     EXPECT_TRUE(main.pnl1->isVisible());
-    EXPECT_TRUE(c.frmSetup->isVisible());
+    EXPECT_TRUE(c.screen<TfrmSetup>()->isVisible());
     EXPECT_TRUE(main.btnSetting->isChecked());
     EXPECT_FALSE(main.btnDownload->isChecked());
 
     main.actBtnDownloadExecute();
-    EXPECT_TRUE(c.frmDownload->isVisible());
-    EXPECT_FALSE(c.frmSetup->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_FALSE(c.screen<TfrmSetup>()->isVisible());
     EXPECT_TRUE(main.btnDownload->isChecked());
     EXPECT_FALSE(main.btnSetting->isChecked());
     EXPECT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
-    EXPECT_EQ(c.frmDownload->CGauge1->value(), 0);
+    EXPECT_EQ(c.screen<TfrmDownload>()->CGauge1->value(), 0);
 
     // The data module's logbook action goes through the screen switch.
     c.mainDM->actDataListView();
@@ -132,9 +132,40 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     // Default graph 3 (the logbook) opens the trend chart.
     c.mainDM->settings.defaultGraph = 3;
     c.mainDM->actGraphShow();
-    EXPECT_TRUE(c.frmGraphDev->isVisible());
-    EXPECT_FALSE(c.frmDataList->isVisible());
+    EXPECT_TRUE(c.screen<TfrmGraphDev>()->isVisible());
+    EXPECT_FALSE(c.screen<TfrmDataList>()->isVisible());
     EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(Shell, ScreensAreBuiltWhenFirstShownOrAskedForWithTheUnitInForce)
+{
+    AppShell &c = start();
+    EXPECT_NE(c.builtScreen<TfrmDownload>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmSetup>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmDataView>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmDataList>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmNewUser>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmGraphDev>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmGraphPie>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmGraphAvg>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmReport>(), nullptr);
+
+    // The patient editor built after the unit changed shows that unit.
+    TfrmMain &main = *c.frmMain;
+    c.mainDM->settings.displayUnit = 1;
+    c.showScreen(ScreenId::NewUser);
+    ASSERT_NE(c.builtScreen<TfrmNewUser>(), nullptr);
+    EXPECT_TRUE(c.builtScreen<TfrmNewUser>()->isVisibleTo(main.pnl1));
+    EXPECT_EQ(c.builtScreen<TfrmNewUser>()->lUnit02->text(), "mmol/L");
+    EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_EQ(c.builtScreen<TfrmReport>(), nullptr);
+
+    main.actBtnSettingExecute();
+    EXPECT_TRUE(c.builtScreen<TfrmSetup>()->isVisibleTo(main.pnl1));
+    EXPECT_FALSE(c.builtScreen<TfrmNewUser>()->isVisibleTo(main.pnl1));
+    EXPECT_TRUE(main.btnSetting->isChecked());
+    EXPECT_FALSE(main.btnDataView->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
@@ -172,9 +203,11 @@ TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
     main.actBtnSettingExecute(); // opens the screen area
     EXPECT_TRUE(mainShows("MAINBACK"));
     const std::pair<ScreenForm *, const char *> screens[] = {
-        {c.frmSetup, "SETUP"},       {c.frmDownload, "DOWNLOAD"}, {c.frmDataList, "DATALIST"},
-        {c.frmDataView, "DATAVIEW"}, {c.frmNewUser, "NEWUSER"},   {c.frmGraphDev, "GRAPHDEV"},
-        {c.frmGraphPie, "GRAPHPIE"}, {c.frmGraphAvg, "GRAPHAVG"}, {c.frmReport, "REPORT"}};
+        {c.screen<TfrmSetup>(), "SETUP"},       {c.screen<TfrmDownload>(), "DOWNLOAD"},
+        {c.screen<TfrmDataList>(), "DATALIST"}, {c.screen<TfrmDataView>(), "DATAVIEW"},
+        {c.screen<TfrmNewUser>(), "NEWUSER"},   {c.screen<TfrmGraphDev>(), "GRAPHDEV"},
+        {c.screen<TfrmGraphPie>(), "GRAPHPIE"}, {c.screen<TfrmGraphAvg>(), "GRAPHAVG"},
+        {c.screen<TfrmReport>(), "REPORT"}};
     QImage plain(40, 36, QImage::Format_RGB32);
     plain.fill(QColor(0xF4, 0xF7, 0xFA));
     for (const auto &[screen, name] : screens) {
@@ -249,7 +282,7 @@ TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
     setup.actDisplayLoad();
     EXPECT_EQ(setup.eRangeHypo->text(), "3.3");
     EXPECT_EQ(setup.lUnit01->text(), "mmol/L");
-    EXPECT_EQ(c.frmNewUser->lUnit02->text(), "mmol/L");
+    EXPECT_EQ(c.screen<TfrmNewUser>()->lUnit02->text(), "mmol/L");
     EXPECT_EQ(messages.last(), c.texts().text(107) + ".");
 
     // Saving again untouched keeps 60, not 59.
@@ -387,8 +420,8 @@ TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)
     TextTable french;
     french.loadFile(dir.filePath("French.lng"));
     EXPECT_EQ(c.texts().text(110), french.text(110));
-    EXPECT_EQ(c.frmSetup->btnDisplay->text(), french.text(39));
-    EXPECT_EQ(c.frmNewUser->tntlTitle->text(), french.text(134));
+    EXPECT_EQ(c.screen<TfrmSetup>()->btnDisplay->text(), french.text(39));
+    EXPECT_EQ(c.screen<TfrmNewUser>()->tntlTitle->text(), french.text(134));
     EXPECT_EQ(c.frmMain->btnReport->text(), french.text(103));
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -488,7 +521,7 @@ TEST_F(Shell, AnUnreadableDefaultPatientFileIsToldOnceAndBlocksNothing)
     // What a meter's header asks of the editor goes on with the built-in defaults.
     EXPECT_NO_THROW(c.downloadHost.editorNewUserLoad());
     EXPECT_NO_THROW(c.downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
-    EXPECT_FLOAT_EQ(c.frmNewUser->record().hypoLimit, 60);
+    EXPECT_FLOAT_EQ(c.screen<TfrmNewUser>()->record().hypoLimit, 60);
 }
 
 TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
@@ -533,13 +566,13 @@ TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
 TEST_F(Shell, ChartsTakeTheUnitsAxisTitleWhenPreparedNotOnlyWhenShown)
 {
     AppShell &c = start();
-    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
+    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.screen<TfrmGraphDev>(), c.screen<TfrmGraphAvg>()}) {
         chart->btnWeekClick();
         EXPECT_FALSE(chart->isVisible());
         EXPECT_EQ(chart->cht1->leftAxis.title, "mg/dL");
     }
     c.mainDM->settings.displayUnit = 1;
-    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
+    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.screen<TfrmGraphDev>(), c.screen<TfrmGraphAvg>()}) {
         chart->btn24HourClick();
         EXPECT_EQ(chart->cht1->leftAxis.title, "mmol/L");
     }
@@ -552,27 +585,27 @@ TEST_F(Shell, HeadingsTitlesAndHintsFollowTheLanguage)
     main.show();
     const QRect subtitle(TfrmMain::kButtonColumnWidth, 360, 834, 36);
     const QImage englishMain = main.grab(subtitle).toImage();
-    const QImage englishBand = c.frmSetup->grab(QRect(0, 0, 834, 36)).toImage();
+    const QImage englishBand = c.screen<TfrmSetup>()->grab(QRect(0, 0, 834, 36)).toImage();
 
     writeSettingsFile("[System]\r\nLangType=1\r\n");
     main.FormActivate();
     TextTable french;
     french.loadFile(dir.filePath("French.lng"));
     const std::pair<ScreenForm *, int> headings[] = {
-        {c.frmDownload, 183}, {c.frmDataView, 184}, {c.frmDataList, 185}, {c.frmNewUser, 186},
-        {c.frmGraphDev, 187}, {c.frmGraphAvg, 188}, {c.frmGraphPie, 189}, {c.frmSetup, 190},
-        {c.frmReport, 191}};
+        {c.screen<TfrmDownload>(), 183}, {c.screen<TfrmDataView>(), 184}, {c.screen<TfrmDataList>(), 185},
+        {c.screen<TfrmNewUser>(), 186},  {c.screen<TfrmGraphDev>(), 187}, {c.screen<TfrmGraphAvg>(), 188},
+        {c.screen<TfrmGraphPie>(), 189}, {c.screen<TfrmSetup>(), 190},    {c.screen<TfrmReport>(), 191}};
     for (const auto &[screen, line] : headings)
         EXPECT_EQ(screen->headerText(), french.text(line)) << line;
     // Painted, not only held: the pictures carry no English of their own.
     EXPECT_NE(main.grab(subtitle).toImage(), englishMain);
-    EXPECT_NE(c.frmSetup->grab(QRect(0, 0, 834, 36)).toImage(), englishBand);
+    EXPECT_NE(c.screen<TfrmSetup>()->grab(QRect(0, 0, 834, 36)).toImage(), englishBand);
 
-    EXPECT_EQ(c.frmGraphDev->tntlTitle->text(), french.text(192));
-    EXPECT_EQ(c.frmGraphAvg->tntlTitle->text(), french.text(193));
-    EXPECT_EQ(c.frmSetup->edFrom->placeholderText(), french.text(196));
-    EXPECT_EQ(c.frmSetup->mmMessage->placeholderText(), french.text(198));
-    EXPECT_EQ(c.frmSetup->edID->placeholderText(), french.text(199));
+    EXPECT_EQ(c.screen<TfrmGraphDev>()->tntlTitle->text(), french.text(192));
+    EXPECT_EQ(c.screen<TfrmGraphAvg>()->tntlTitle->text(), french.text(193));
+    EXPECT_EQ(c.screen<TfrmSetup>()->edFrom->placeholderText(), french.text(196));
+    EXPECT_EQ(c.screen<TfrmSetup>()->mmMessage->placeholderText(), french.text(198));
+    EXPECT_EQ(c.screen<TfrmSetup>()->edID->placeholderText(), french.text(199));
 }
 
 TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
@@ -621,7 +654,7 @@ TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
     EXPECT_LE(main.height(), free.height());
 
     main.actBtnSettingExecute();
-    QWidget *save = c.frmSetup->NxGlyphButton1;
+    QWidget *save = c.screen<TfrmSetup>()->NxGlyphButton1;
     QWidget *viewport = main.canvasArea->viewport();
     const auto shown = [&] { return viewport->rect().contains(QRect(save->mapTo(viewport, QPoint(0, 0)), save->size())); };
     ASSERT_FALSE(shown()) << "the save button starts beyond the right edge";

@@ -53,12 +53,12 @@ protected:
         // After the report screen, which loads the editor's patient from file when shown.
         // Limits as a patient file gives them: whole mg/dL, divided by 18.01 in mmol/L.
         const float k = GetParam() ? 1.0f / 18.01f : 1.0f;
-        UserRecord &patient = ctx->frmNewUser->record();
+        UserRecord &patient = ctx->screen<TfrmNewUser>()->record();
         patient.hypoLimit = 60 * k;
         patient.lowerTarget = 100 * k;
         patient.upperTarget = 180 * k;
         ctx->mainDM->actDataListView();
-        return ctx->frmDataList->grdDataList->viewport()->grab().toImage();
+        return ctx->screen<TfrmDataList>()->grdDataList->viewport()->grab().toImage();
     }
 
     static bool holdsColour(const QImage &image, const QRect &rect, QRgb colour)
@@ -80,7 +80,7 @@ protected:
 TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirStoredValue)
 {
     const QImage picture = gridPicture();
-    QTableWidget *grid = ctx->frmDataList->grdDataList;
+    QTableWidget *grid = ctx->screen<TfrmDataList>()->grdDataList;
     ASSERT_EQ(grid->rowCount(), 6);
     const bool mmol = GetParam() != 0;
     EXPECT_EQ(grid->item(0, 0)->text(), "001");
@@ -110,7 +110,7 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
 {
     gridPicture();
     ctx->frmMain->setPatient("1234-5678-9012-3456", "Ann");
-    ctx->frmDataList->actCurFileSaveExecute();
+    ctx->screen<TfrmDataList>()->actCurFileSaveExecute();
     const QString expected =
         QDir(dir.filePath("data")).filePath("1234-5678-9012-3456_Ann/20090301_20090306.csv");
     EXPECT_TRUE(QFile::exists(expected));
@@ -121,7 +121,7 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
     ctx->frmMain->setPatient("", "");
     const QString before = ctx->mainDM->currentFileName;
     const DateTime stampBefore = ctx->mainDM->dataTimeStamp;
-    EXPECT_THROW(ctx->frmDataList->actCurFileSaveExecute(), GlucalogError);
+    EXPECT_THROW(ctx->screen<TfrmDataList>()->actCurFileSaveExecute(), GlucalogError);
     EXPECT_EQ(ctx->mainDM->currentFileName, before);
     EXPECT_EQ(ctx->mainDM->dataTimeStamp, stampBefore);
 }
@@ -129,9 +129,9 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
 TEST_P(Logbook, ButtonsFollowHowTheScreenWasReached)
 {
     gridPicture();
-    EXPECT_TRUE(ctx->frmDataList->btnUserList->isVisible());
-    EXPECT_FALSE(ctx->frmDataList->btnNewPatient->isVisible());
-    EXPECT_TRUE(ctx->frmDataList->btnDataListView->isChecked());
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->btnUserList->isVisible());
+    EXPECT_FALSE(ctx->screen<TfrmDataList>()->btnNewPatient->isVisible());
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->btnDataListView->isChecked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, Logbook, ::testing::Values(0, 1),

@@ -68,13 +68,13 @@ protected:
                                            [this](const QString &text) { messages << text; });
         ctx->frmMain->show();
         ctx->frmMain->FormActivate(); // the language file's lines
-        return *ctx->frmNewUser;
+        return *ctx->screen<TfrmNewUser>();
     }
 
     // What the patient list's edit button does for a stored patient.
     TfrmNewUser &edit(const QString &id, const QString &name)
     {
-        TfrmNewUser &editor = *ctx->frmNewUser;
+        TfrmNewUser &editor = *ctx->screen<TfrmNewUser>();
         ctx->frmMain->pnl1->show(); // the screen area, as any main button shows it
         ctx->frmMain->setPatient(id, name);
         editor.eUserID->setText(id);
@@ -361,8 +361,8 @@ TEST_F(PatientEditorScreen, SettingsSaveReloadsThePatientInTheNewUnit)
     EXPECT_FLOAT_EQ(editor.record().lowerTarget, 100);
 
     ctx->frmMain->actBtnSettingExecute();
-    ctx->frmSetup->rbMmolPerL->setChecked(true);
-    ctx->frmSetup->actSaveSetting();
+    ctx->screen<TfrmSetup>()->rbMmolPerL->setChecked(true);
+    ctx->screen<TfrmSetup>()->actSaveSetting();
     EXPECT_FLOAT_EQ(editor.record().lowerTarget, static_cast<float>(100 * 0.05552470849528039496));
     EXPECT_EQ(messages, QStringList{text(107) + "."});
 }
