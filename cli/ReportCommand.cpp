@@ -6,11 +6,11 @@
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/OutputRules.h"
+#include "context/TMainDM.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "store/Patient.h"
@@ -154,7 +154,8 @@ void withProgram(Context &ctx, const QString &readingFile, const std::optional<Q
     readSettings(ctx.settings, ctx.paths, ctx.vault);
     const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
 
-    AppContext app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
+    // The program itself, never shown: its chart screens draw the chart blocks.
+    AppShell app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
     TMainDM &dm = *app.mainDM;
     try {
         app.texts().loadLanguage(app.paths(), dm.settings.language);
@@ -165,10 +166,10 @@ void withProgram(Context &ctx, const QString &readingFile, const std::optional<Q
     const ReadingFileLoad load = readReadingFile(*dm.readingSet, readingFile);
     if (load.linesNotLoaded > 0)
         err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
-    app.frmDataList->UpdateDataList();
+    app.screen<TfrmDataList>()->UpdateDataList();
     dm.dataTimeStamp = fileStamp(readingFile);
 
-    UserRecord &patient = app.frmNewUser->record();
+    UserRecord &patient = app.screen<TfrmNewUser>()->record();
     patient = chartPatient.record;
     app.frmMain->setPatient(patient.id, patient.name);
 

@@ -1,6 +1,6 @@
 #include "ui/LimitEdit.h"
 
-#include "shell/SetupRules.h"
+#include "store/SetupRules.h"
 
 #include <QDoubleValidator>
 

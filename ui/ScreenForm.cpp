@@ -1,6 +1,6 @@
 #include "ui/ScreenForm.h"
 
-#include "shell/ui/AppContext.h"
+#include "context/AppContext.h"
 #include "ui/PictureLibrary.h"
 
 #include <QPainter>

@@ -1,17 +1,18 @@
 // The report's picture export against its floor: a 500-reading report (22
 // pages, single-block layout, everything ticked) written as JPEG pictures by
-// the report screen, against a bare libjpeg encode of the same 22 finished
-// bitmaps. The ratio says what drawing and writing a page add to its encode;
-// the goal is 1.5, so a page draws in less than half its encode. The PDF
-// export of the same report is shown beside it.
+// the report screen, against a bare single-threaded libjpeg encode of the same
+// 22 finished bitmaps. The export draws and encodes on every core, so the goal
+// is 1.0: drawing and writing hide behind the encode. A second floor encodes
+// and writes each page durably (write, flush to disk, rename), one by one. The
+// PDF export of the same report is shown beside it.
 //
 //   report [ROUNDS]     (5; the best round of each counts)
 
+#include "context/TMainDM.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportSources.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "ui/JpegCodec.h"
 #include "views/ui/TfrmDataList.h"
@@ -22,12 +23,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 #include <vector>
 
 using namespace glucalog;
@@ -36,7 +40,7 @@ namespace {
 
 constexpr int kReadings = 500;
 constexpr int kPages = 22;
-constexpr double kRatioGoal = 1.5;
+constexpr double kRatioGoal = 1.0;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -48,6 +52,19 @@ void write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        fail(QStringLiteral("cannot write %1").arg(path));
+}
+
+// The file whole on disk before it takes its name.
+void writeDurably(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray temporary = QFile::encodeName(path + QStringLiteral(".tmp"));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                         && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!written || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0)
         fail(QStringLiteral("cannot write %1").arg(path));
 }
 
@@ -82,7 +99,7 @@ int main(int argc, char **argv)
           "[System]\r\nSave Folder=" + home.filePath("data").toUtf8() + "\r\n[Print]\r\nPage=1\r\n[Internet]\r\nFile Path="
               + transfer.toUtf8() + "\r\n[Report]\r\nDeviation=1\r\nPie=1\r\nAverage=1\r\nLogBook=1\r\n");
 
-    AppContext ctx(AppPaths{home.path(), AppPaths::mainProgramName()}, nullptr, [](const QString &) {});
+    AppShell ctx(AppPaths{home.path(), AppPaths::mainProgramName()}, nullptr, [](const QString &) {});
     ctx.texts().loadLanguage(ctx.paths(), 0);
     ReadingSet &set = *ctx.mainDM->readingSet;
     for (int i = 0; i < kReadings; ++i) {
@@ -93,10 +110,10 @@ int main(int argc, char **argv)
     set.count = kReadings;
     set.firstDateTime = set.records[0].takenAt;
     set.lastDateTime = set.records[kReadings - 1].takenAt;
-    ctx.frmDataList->UpdateDataList();
-    ctx.frmNewUser->record().id = QStringLiteral("1234-5678-9012-3456");
+    ctx.screen<TfrmDataList>()->UpdateDataList();
+    ctx.screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
     ctx.frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
-    TfrmReport &report = *ctx.frmReport;
+    TfrmReport &report = *ctx.screen<TfrmReport>();
     report.FormShow();
     if (report.pageCount() != kPages)
         fail(QStringLiteral("the report has %1 pages, not %2").arg(report.pageCount()).arg(kPages));
@@ -112,6 +129,13 @@ int main(int argc, char **argv)
         bytes = 0;
         for (const QImage &bitmap : bitmaps)
             bytes += encodeJpeg(bitmap, kReportJpegQuality).size();
+    });
+    const QString floorDir = home.filePath("floor");
+    QDir().mkpath(floorDir);
+    const double durable = best(rounds, [&] {
+        for (int page = 0; page < kPages; ++page)
+            writeDurably(QDir(floorDir).filePath(QStringLiteral("page_%1.jpg").arg(page + 1)),
+                         encodeJpeg(bitmaps[size_t(page)], kReportJpegQuality));
     });
     // Drawing alone, charts included, to tell the export's parts apart.
     const double drawing = best(rounds, [&] {
@@ -129,9 +153,10 @@ int main(int argc, char **argv)
     std::printf("report bench: %d readings, %d pages, best of %d rounds\n", kReadings, kPages, rounds);
     std::printf("  bare libjpeg encode of the 22 bitmaps  %8.1f ms  (%.1f ms a page, %lld kB in all)\n", encode,
                 encode / kPages, bytes / 1024);
+    std::printf("  the same, each page written durably    %8.1f ms  (%.2f x the encode)\n", durable, durable / encode);
     std::printf("  drawing the 22 pages alone             %8.1f ms  (%.2f x the encode)\n", drawing, drawing / encode);
-    std::printf("  picture export (draw, encode, write)   %8.1f ms  (%.1f ms a page; the rest is the atomic write)\n",
-                pictures, pictures / kPages);
+    std::printf("  picture export (draw, encode, write)   %8.1f ms  (%.1f ms a page on %d workers; %.2f x the durable floor)\n",
+                pictures, pictures / kPages, std::max(1, QThread::idealThreadCount()), pictures / durable);
     std::printf("  PDF export                             %8.1f ms  (%.2f x the picture export)\n", pdf, pdf / pictures);
     std::printf("  ratio export / encode                  %8.2f    (goal <= %.1f: %s)\n", ratio, kRatioGoal,
                 ratio <= kRatioGoal ? "met" : "missed");

@@ -4,14 +4,14 @@
 
 #include "charts/GlucoseStats.h"
 #include "charts/TrendStats.h"
-#include "views/LogbookRows.h"
-#include "shell/ui/AppContext.h"
-#include "ui/PictureLibrary.h"
-#include "shell/ui/TMainDM.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "store/DateTime.h"
+#include "ui/KeyboardAccess.h"
+#include "ui/PictureLibrary.h"
+#include "views/LogbookRows.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
-#include "ui/KeyboardAccess.h"
 
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -328,7 +328,7 @@ void ChartScreen::layoutScaleRow()
 
 const UserRecord &ChartScreen::patient() const
 {
-    return m_ctx.frmNewUser->record();
+    return m_ctx.screen<TfrmNewUser>()->record();
 }
 
 void ChartScreen::recomputeThresholds()
@@ -421,7 +421,7 @@ void ChartScreen::switchScale(TimeScale scale)
         cht1->undoZoom();
     initializeChart();
     actSelectTimeScale(scale == TimeScale::Hour24 ? btn24Hour : scale == TimeScale::Week ? btnWeek : btnPeriod);
-    if (enoughRowsToCompute(m_ctx.frmDataList->grdDataList->rowCount()))
+    if (enoughRowsToCompute(m_ctx.screen<TfrmDataList>()->grdDataList->rowCount()))
         calculate(scale);
     setBottomAxis(scale);
     cht1->update();

@@ -1,7 +1,7 @@
 #include "charts/ui/NavIcons.h"
 
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "ui/KeyboardAccess.h"
 
 #include <QImage>

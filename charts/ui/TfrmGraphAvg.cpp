@@ -2,8 +2,8 @@
 
 #include "charts/DotChart.h"
 #include "charts/ui/TfrmGraphDev.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 
 #include <QPainter>
 
@@ -62,7 +62,7 @@ void TfrmGraphAvg::calculate(TimeScale scale)
 
 ChartScreen *TfrmGraphAvg::otherScreen() const
 {
-    return m_ctx.frmGraphDev;
+    return m_ctx.screen<TfrmGraphDev>();
 }
 
 void TfrmGraphAvg::drawMarks(QPainter &painter, const ChartGeometry &g)

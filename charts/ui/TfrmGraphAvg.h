@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/ui/ChartScreen.h"
+#include "context/ScreenHost.h"
 
 namespace glucalog {
 
@@ -10,6 +11,8 @@ class TfrmGraphAvg : public ChartScreen
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::GraphAvg;
+
     explicit TfrmGraphAvg(AppContext &ctx);
 
     void actInitialize();

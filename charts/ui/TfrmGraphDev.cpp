@@ -1,8 +1,8 @@
 #include "charts/ui/TfrmGraphDev.h"
 
 #include "charts/ui/TfrmGraphAvg.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 
 #include <QPainter>
 
@@ -71,7 +71,7 @@ bool TfrmGraphDev::targetLinesShown() const
 
 ChartScreen *TfrmGraphDev::otherScreen() const
 {
-    return m_ctx.frmGraphAvg;
+    return m_ctx.screen<TfrmGraphAvg>();
 }
 
 void TfrmGraphDev::drawMarks(QPainter &painter, const ChartGeometry &g)

@@ -2,6 +2,7 @@
 
 #include "charts/TrendStats.h"
 #include "charts/ui/ChartScreen.h"
+#include "context/ScreenHost.h"
 
 #include <vector>
 
@@ -13,6 +14,8 @@ class TfrmGraphDev : public ChartScreen
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::GraphDev;
+
     explicit TfrmGraphDev(AppContext &ctx);
 
     void actChartInitialize();

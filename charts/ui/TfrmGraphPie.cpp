@@ -5,12 +5,12 @@
 #include "charts/NotesFile.h"
 #include "charts/Periods.h"
 #include "charts/Thresholds.h"
-#include "shell/ui/AppContext.h"
-#include "ui/PictureLibrary.h"
-#include "shell/ui/TMainDM.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
 #include "ui/KeyboardAccess.h"
+#include "ui/PictureLibrary.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QShowEvent>
@@ -230,7 +230,7 @@ void TfrmGraphPie::actAllDays()
 void TfrmGraphPie::count(DaySelection days)
 {
     const TMainDM &dm = *m_ctx.mainDM;
-    const UserRecord &patient = m_ctx.frmNewUser->record();
+    const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
     const ChartThresholds thresholds = chartThresholds(patient, dm.settings.displayUnit != 0);
     m_counts = countPie(*dm.readingSet, thresholds, mealMinutes(patient.workingTimes), patient.workingDays, days,
                         dt::now());

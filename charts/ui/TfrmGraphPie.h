@@ -3,6 +3,7 @@
 #include "charts/PieCounts.h"
 #include "charts/ui/NavIcons.h"
 #include "charts/ui/PieAreaView.h"
+#include "context/ScreenHost.h"
 #include "ui/ScreenForm.h"
 
 #include <QLabel>
@@ -19,6 +20,8 @@ class TfrmGraphPie : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::GraphPie;
+
     explicit TfrmGraphPie(AppContext &ctx);
 
     // Compute for that day selection; the shell and the report call them directly.

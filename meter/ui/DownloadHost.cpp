@@ -1,11 +1,10 @@
 #include "meter/ui/DownloadHost.h"
 
 #include "charts/ui/TfrmGraphDev.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmMain.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -15,39 +14,39 @@ namespace glucalog {
 
 QString DownloadHost::status() const
 {
-    return m_ctx.frmDownload->status();
+    return m_ctx.screen<TfrmDownload>()->status();
 }
 
 void DownloadHost::setStatus(const QString &text)
 {
-    m_ctx.frmDownload->setStatus(text);
+    m_ctx.screen<TfrmDownload>()->setStatus(text);
 }
 
 void DownloadHost::setProgress(int value)
 {
     // A meter may send more readings than it announced: the bar stays full
     // rather than ignoring the value.
-    QProgressBar *bar = m_ctx.frmDownload->CGauge1;
+    QProgressBar *bar = m_ctx.screen<TfrmDownload>()->CGauge1;
     bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 
 void DownloadHost::transferAnnounced(int readingCount)
 {
     // A range of 0 to 0 would turn the bar into a busy indicator.
-    m_ctx.frmDownload->CGauge1->setMaximum(std::max(readingCount, 1));
-    m_ctx.frmDataList->grdDataList->setRowCount(readingCount);
+    m_ctx.screen<TfrmDownload>()->CGauge1->setMaximum(std::max(readingCount, 1));
+    m_ctx.screen<TfrmDataList>()->grdDataList->setRowCount(readingCount);
 }
 
 void DownloadHost::meterAwake()
 {
-    m_ctx.frmDownload->imgLCD_OFF->hide();
-    m_ctx.frmNewUser->pnlTurnOn->hide();
+    m_ctx.screen<TfrmDownload>()->imgLCD_OFF->hide();
+    m_ctx.screen<TfrmNewUser>()->pnlTurnOn->hide();
 }
 
 void DownloadHost::portOpened()
 {
-    m_ctx.frmGraphDev->cht1->series.clear();
-    m_ctx.frmGraphDev->cht1->update();
+    m_ctx.screen<TfrmGraphDev>()->cht1->series.clear();
+    m_ctx.screen<TfrmGraphDev>()->cht1->update();
 }
 
 void DownloadHost::showMessage(const QString &text)
@@ -57,14 +56,14 @@ void DownloadHost::showMessage(const QString &text)
 
 void DownloadHost::showLogbook()
 {
-    m_ctx.frmDownload->actDataListView();
+    m_ctx.screen<TfrmDownload>()->actDataListView();
     // The logbook takes the focus: a screen reader tells the download's end by reading it.
-    m_ctx.frmDataList->grdDataList->setFocus(Qt::OtherFocusReason);
+    m_ctx.screen<TfrmDataList>()->grdDataList->setFocus(Qt::OtherFocusReason);
 }
 
 QString DownloadHost::saveReadingFile()
 {
-    m_ctx.frmDataList->actCurFileSaveExecute();
+    m_ctx.screen<TfrmDataList>()->actCurFileSaveExecute();
     return m_ctx.mainDM->currentFileName;
 }
 
@@ -72,9 +71,9 @@ void DownloadHost::autoPrint()
 {
     // The report's showing steps without the screen, then the job by the page
     // layout; the data module as sender keeps the finishing message away.
-    m_ctx.frmReport->FormShow();
-    m_ctx.frmReport->onReportPrint(m_ctx.mainDM);
-    m_ctx.frmMain->actBtnDownloadExecute();
+    m_ctx.screen<TfrmReport>()->FormShow();
+    m_ctx.screen<TfrmReport>()->onReportPrint(m_ctx.mainDM);
+    m_ctx.screens().pressDownload();
 }
 
 void DownloadHost::reportFailure(const QString &message)
@@ -84,44 +83,44 @@ void DownloadHost::reportFailure(const QString &message)
 
 QString DownloadHost::shownPatientId() const
 {
-    return m_ctx.frmMain->patientId();
+    return m_ctx.patientId();
 }
 
 QString DownloadHost::shownPatientName() const
 {
-    return m_ctx.frmMain->patientName();
+    return m_ctx.patientName();
 }
 
 void DownloadHost::setShownPatient(const QString &id, const QString &name)
 {
-    m_ctx.frmMain->setPatient(id, name);
+    m_ctx.setPatient(id, name);
 }
 
 bool DownloadHost::idMarkShown() const
 {
-    return !m_ctx.frmMain->imgHasID->isHidden();
+    return m_ctx.screens().idMarkShown();
 }
 
 void DownloadHost::setIdMarkShown(bool shown)
 {
-    m_ctx.frmMain->imgHasID->setVisible(shown);
+    m_ctx.screens().setIdMarkShown(shown);
 }
 
 void DownloadHost::setEditorIdMarkShown(bool shown)
 {
-    m_ctx.frmNewUser->imgHasID->setVisible(shown);
+    m_ctx.screen<TfrmNewUser>()->imgHasID->setVisible(shown);
 }
 
 void DownloadHost::editorNewUserLoad()
 {
-    m_ctx.frmNewUser->actNewUserLoad();
+    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
 }
 
 QString DownloadHost::editorUserInformationLoad(const QString &id)
 {
-    m_ctx.frmNewUser->eUserID->setText(id);
-    m_ctx.frmNewUser->actUserInformationLoad();
-    return m_ctx.frmNewUser->record().name;
+    m_ctx.screen<TfrmNewUser>()->eUserID->setText(id);
+    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
+    return m_ctx.screen<TfrmNewUser>()->record().name;
 }
 
 } // namespace glucalog

@@ -1,6 +1,6 @@
 #include "meter/ui/TfrmDownload.h"
 
-#include "shell/ui/AppContext.h"
+#include "context/AppContext.h"
 #include "views/ui/TfrmDataList.h"
 
 #include <QPainter>
@@ -64,8 +64,8 @@ void TfrmDownload::actDownloadInit()
 
 void TfrmDownload::actDataListView()
 {
-    m_ctx.frmDataList->UpdateDataList();
-    m_ctx.frmDataList->show();
+    m_ctx.screen<TfrmDataList>()->UpdateDataList();
+    m_ctx.screen<TfrmDataList>()->show();
     hide();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/ScreenHost.h"
 #include "ui/ScreenForm.h"
 
 #include <QLabel>
@@ -14,6 +15,8 @@ class TfrmDownload : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::Download;
+
     explicit TfrmDownload(AppContext &ctx);
 
     // Progress 0 of 100.

@@ -12,11 +12,15 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QThread>
 #include <QBuffer>
 #include <QDateTime>
 #include <QHashSeed>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -161,26 +165,65 @@ void renderReportPicture(const ReportJob &job, int page, QImage &picture)
     drawPage(painter, kReportPictureSize, job, page);
 }
 
-void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
+namespace {
+
+// An encoded page into its file, whole or not at all.
+void saveReportJpeg(const QString &fileName, const QByteArray &jpeg)
 {
-    const QByteArray jpeg = encodeJpeg(bitmap, kReportJpegQuality);
     if (jpeg.isEmpty())
         throw GlucalogError(QStringLiteral("Could not write \"%1\": the picture could not be encoded.").arg(shown(fileName)));
     saveFileAtomically(fileName, jpeg);
 }
 
-QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress)
+// A worker's part of the export: one page drawn into a picture of its own and encoded.
+QByteArray encodedReportPage(const ReportJob &job, int page)
+{
+    QImage picture;
+    renderReportPicture(job, page, picture);
+    return encodeJpeg(picture, kReportJpegQuality);
+}
+
+} // namespace
+
+void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
+{
+    saveReportJpeg(fileName, encodeJpeg(bitmap, kReportJpegQuality));
+}
+
+QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress,
+                                int workers)
 {
     checkReportHasPages(job);
     const int total = int(job.pages.size());
+    if (workers <= 0)
+        workers = std::max(1, QThread::idealThreadCount());
+    // The charts are recorded here, on this thread; each worker plays copies of its own.
+    const ChartSource recorded = *prepareCharts(job, {});
+    ReportJob prepared = job;
+    prepared.charts = [recorded](ReportChart chart, int view) {
+        ChartPicture picture = recorded(chart, view);
+        if (!picture.picture.isNull()) {
+            QPicture own;
+            own.setData(picture.picture.data(), picture.picture.size());
+            picture.picture = own;
+        }
+        return picture;
+    };
+    // The workers draw and encode the next pages while this thread writes the
+    // files in page order. A dropped future waits for its worker, so none outlives
+    // the job when a page fails or the export is cancelled.
+    std::deque<std::future<QByteArray>> ahead;
+    int started = 0;
     QStringList written;
-    QImage picture;
     for (int page = 0; page < total; ++page) {
         if (progress && !progress(page, total))
             break;
-        renderReportPicture(job, page, picture);
+        for (; started < total && int(ahead.size()) < workers; ++started)
+            ahead.push_back(std::async(std::launch::async, encodedReportPage, std::cref(prepared), started));
+        const QByteArray jpeg = ahead.front().get();
+        ahead.pop_front();
         const QString file = reportPictureName(baseName, page + 1);
-        SaveAsJpeg(file, picture);
+        saveReportJpeg(file, jpeg);
         written << file;
     }
     return written;

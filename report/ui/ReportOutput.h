@@ -59,8 +59,10 @@ void renderReportPicture(const ReportJob &job, int page, QImage &picture);
 void SaveAsJpeg(const QString &fileName, const QImage &bitmap);
 
 // Pictures "<base>_1.jpg" ... one per page; returns the files written. A
-// failure stops at that page and throws; the pictures before it stay.
-QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress = {});
+// failure stops at that page and throws; the pictures before it stay. Pages are
+// drawn and encoded on `workers` threads (0: one per core) and written in order.
+QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress = {},
+                                int workers = 0);
 
 // The whole report as one A4 PDF of vector pages at 300 dpi.
 QByteArray reportPdf(const ReportJob &job, const QString &title);

@@ -4,9 +4,8 @@
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmMain.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "ui/PictureLibrary.h"
 #include "views/ui/TfrmNewUser.h"
@@ -61,8 +60,8 @@ ReportInput programReportInput(AppContext &ctx)
     const TMainDM &dm = *ctx.mainDM;
     ReportInput input;
     input.readings = dm.readingSet.get();
-    input.patient = ctx.frmNewUser->record();
-    input.patientId = ctx.frmMain->patientId();
+    input.patient = ctx.screen<TfrmNewUser>()->record();
+    input.patientId = ctx.patientId();
     input.displayUnit = dm.settings.displayUnit;
     input.datePattern = dm.currentDateFormat;
     input.timePattern = dm.currentTimeFormat;
@@ -77,11 +76,11 @@ ReportInput programReportInput(AppContext &ctx)
 ChartPicture programChartPicture(AppContext &ctx, ReportChart chart, int view)
 {
     switch (chart) {
-    case ReportChart::Trend: return trendOrDotPicture(ctx, *ctx.frmGraphDev, view);
-    case ReportChart::Dot: return trendOrDotPicture(ctx, *ctx.frmGraphAvg, view);
+    case ReportChart::Trend: return trendOrDotPicture(ctx, *ctx.screen<TfrmGraphDev>(), view);
+    case ReportChart::Dot: return trendOrDotPicture(ctx, *ctx.screen<TfrmGraphAvg>(), view);
     case ReportChart::Pie: break;
     }
-    return piePicture(*ctx.frmGraphPie, view);
+    return piePicture(*ctx.screen<TfrmGraphPie>(), view);
 }
 
 ChartSource programChartSource(AppContext &ctx)

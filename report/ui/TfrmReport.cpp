@@ -1,13 +1,13 @@
 #include "report/ui/TfrmReport.h"
 
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "report/FtpUpload.h"
 #include "report/MailLink.h"
 #include "report/ReportFiles.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportPainter.h"
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
 #include "store/Errors.h"
 #include "store/TextTable.h"
 #include "ui/FitText.h"
@@ -255,7 +255,7 @@ void TfrmReport::FormActivate()
 {
     // A save folder the editor cannot use is told; the report still shows.
     try {
-        m_ctx.frmNewUser->actUserInformationLoad();
+        m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
     } catch (const GlucalogError &e) {
         m_ctx.showMessage(e.message());
     }
@@ -413,7 +413,7 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
 
 QString TfrmReport::baseName() const
 {
-    const UserRecord &patient = m_ctx.frmNewUser->record();
+    const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
     const TMainDM &dm = *m_ctx.mainDM;
     return reportBaseName(dm.settings.transferFolder, patient.id, patient.name, dm.dataTimeStamp, m_ctx.texts());
 }

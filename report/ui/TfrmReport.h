@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/ScreenHost.h"
 #include "report/ReportPages.h"
 #include "ui/ScreenForm.h"
 
@@ -41,6 +42,8 @@ class TfrmReport : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::Report;
+
     explicit TfrmReport(AppContext &ctx);
     ~TfrmReport() override;
 

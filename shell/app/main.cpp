@@ -1,9 +1,9 @@
 // "Orvex VEV": the desktop program.
 
+#include "context/TMainDM.h"
 #include "shell/SingleInstance.h"
-#include "shell/ui/AppContext.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
-#include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 
 #include <QFileInfo>
@@ -32,7 +32,7 @@ int main(int argc, char **argv)
         const AppPaths paths = AppPaths::forProgram(
             QCoreApplication::applicationDirPath(),
             QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-        AppContext ctx(paths);
+        AppShell ctx(paths);
         ctx.mainDM->download.setFixedPort(fixedPort);
         ctx.frmMain->show();
         return QApplication::exec();

@@ -3,15 +3,15 @@
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
+#include "shell/ui/TfrmSetup.h"
+#include "store/Errors.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmSetup.h"
-#include "store/Errors.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -226,15 +226,15 @@ void TfrmMain::focusShownScreen()
 
 void TfrmMain::placeScreens()
 {
-    m_screens = {m_ctx.frmDownload, m_ctx.frmDataList, m_ctx.frmDataView, m_ctx.frmNewUser,
-                 m_ctx.frmGraphAvg,  m_ctx.frmGraphPie, m_ctx.frmGraphDev, m_ctx.frmReport,
-                 m_ctx.frmSetup};
-    for (ScreenForm *screen : m_screens) {
-        screen->setParent(pnl1);
-        screen->setGeometry(pnl1->rect());
-        screen->hide();
-    }
     pnlPatientInfo->hide();
+}
+
+void TfrmMain::placeScreen(ScreenForm *screen)
+{
+    screen->setParent(pnl1);
+    screen->setGeometry(pnl1->rect());
+    screen->hide();
+    m_screens << screen;
 }
 
 void TfrmMain::setBackground(const QString &pictureName)
@@ -254,20 +254,22 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 {
     for (ScreenForm *screen : m_screens)
         screen->setVisible(screen == sender);
-    if (!m_ctx.frmDownload->isVisible())
+    const TfrmDownload *download = m_ctx.builtScreen<TfrmDownload>();
+    if (!download || !download->isVisible())
         m_ctx.mainDM->closeSerialPort();
     actBtnUpdate();
 }
 
 void TfrmMain::actBtnUpdate()
 {
-    const auto shown = [](const QWidget *w) { return w->isVisibleTo(w->parentWidget()); };
-    btnDownload->setChecked(shown(m_ctx.frmDownload));
-    btnDataView->setChecked(shown(m_ctx.frmDataView) || shown(m_ctx.frmNewUser)
-                            || shown(m_ctx.frmDataList) || shown(m_ctx.frmGraphDev)
-                            || shown(m_ctx.frmGraphPie) || shown(m_ctx.frmGraphAvg));
-    btnReport->setChecked(shown(m_ctx.frmReport));
-    btnSetting->setChecked(shown(m_ctx.frmSetup));
+    const auto shown = [](const QWidget *w) { return w && w->isVisibleTo(w->parentWidget()); };
+    btnDownload->setChecked(shown(m_ctx.builtScreen<TfrmDownload>()));
+    btnDataView->setChecked(shown(m_ctx.builtScreen<TfrmDataView>()) || shown(m_ctx.builtScreen<TfrmNewUser>())
+                            || shown(m_ctx.builtScreen<TfrmDataList>()) || shown(m_ctx.builtScreen<TfrmGraphDev>())
+                            || shown(m_ctx.builtScreen<TfrmGraphPie>())
+                            || shown(m_ctx.builtScreen<TfrmGraphAvg>()));
+    btnReport->setChecked(shown(m_ctx.builtScreen<TfrmReport>()));
+    btnSetting->setChecked(shown(m_ctx.builtScreen<TfrmSetup>()));
     // The focus frame looks like a selection: it moves to the selected button
     // when a screen is shown by other means (the download ending on the logbook).
     QToolButton *focused = nullptr;
@@ -295,8 +297,8 @@ void TfrmMain::showWorkArea()
 void TfrmMain::actBtnDownloadExecute()
 {
     TMainDM &dm = *m_ctx.mainDM;
-    actShowWindowExecute(m_ctx.frmDownload);
-    m_ctx.frmDownload->actDownloadInit();
+    actShowWindowExecute(m_ctx.screen<TfrmDownload>());
+    m_ctx.screen<TfrmDownload>()->actDownloadInit();
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
     dm.download.startSearch();
@@ -307,22 +309,22 @@ void TfrmMain::actBtnDownloadExecute()
 void TfrmMain::actBtnDataViewExecute()
 {
     setBackground(QStringLiteral("MAINBACK"));
-    m_ctx.frmDataView->listAllPatients();
-    actShowWindowExecute(m_ctx.frmDataView);
+    m_ctx.screen<TfrmDataView>()->listAllPatients();
+    actShowWindowExecute(m_ctx.screen<TfrmDataView>());
     showWorkArea();
 }
 
 void TfrmMain::actBtnReportExecute()
 {
-    actShowWindowExecute(m_ctx.frmReport);
+    actShowWindowExecute(m_ctx.screen<TfrmReport>());
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
 }
 
 void TfrmMain::actBtnSettingExecute()
 {
-    m_ctx.frmSetup->actSystemLoad();
-    actShowWindowExecute(m_ctx.frmSetup);
+    m_ctx.screen<TfrmSetup>()->actSystemLoad();
+    actShowWindowExecute(m_ctx.screen<TfrmSetup>());
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
 }
@@ -360,14 +362,14 @@ void TfrmMain::TntMemo1Change()
 {
     captionButtons();
     canvas->update(); // subtitle and tagline
-    if (m_ctx.frmSetup)
-        m_ctx.frmSetup->InitStrResource();
-    if (m_ctx.frmNewUser)
-        m_ctx.frmNewUser->InitTexts();
-    if (m_ctx.frmGraphDev)
-        m_ctx.frmGraphDev->InitStrResource();
-    if (m_ctx.frmGraphAvg)
-        m_ctx.frmGraphAvg->InitStrResource();
+    if (TfrmSetup *screen = m_ctx.builtScreen<TfrmSetup>())
+        screen->InitStrResource();
+    if (TfrmNewUser *screen = m_ctx.builtScreen<TfrmNewUser>())
+        screen->InitTexts();
+    if (TfrmGraphDev *screen = m_ctx.builtScreen<TfrmGraphDev>())
+        screen->InitStrResource();
+    if (TfrmGraphAvg *screen = m_ctx.builtScreen<TfrmGraphAvg>())
+        screen->InitStrResource();
 }
 
 void TfrmMain::changeEvent(QEvent *event)

@@ -30,8 +30,10 @@ public:
 
     explicit TfrmMain(AppContext &ctx);
 
-    // Puts the nine screens into the screen area, all hidden.
+    // Readies the screen area; the screens come in as they are built.
     void placeScreens();
+    // Puts a newly built screen into the screen area, hidden.
+    void placeScreen(ScreenForm *screen);
 
     void actShowWindowExecute(ScreenForm *sender);
     void actBtnUpdate();

@@ -1,11 +1,11 @@
 #include "shell/ui/TfrmSetup.h"
 
-#include "shell/SetupRules.h"
-#include "shell/ui/AppContext.h"
-#include "ui/LimitEdit.h"
-#include "shell/ui/TMainDM.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "store/IdentifyCode.h"
+#include "store/SetupRules.h"
 #include "ui/KeyboardAccess.h"
+#include "ui/LimitEdit.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -551,14 +551,14 @@ void TfrmSetup::actSaveSetting()
     actUpdateAllUnit();
     actUpdateDateTimeFormat();
     if (dm.readingSet->count >= 1)
-        m_ctx.frmDataList->UpdateDataList();
+        m_ctx.screen<TfrmDataList>()->UpdateDataList();
     const int language = cbLangType->currentIndex();
     m_ctx.texts().loadLanguage(m_ctx.paths(), language);
     refillLanguages(kLanguageLinesAfterSave, language);
     // The current patient's limits follow the unit. The settings are saved
     // already, so a save folder the editor cannot use is reported, not fatal.
     try {
-        m_ctx.frmNewUser->actUserInformationLoad();
+        m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
     } catch (const GlucalogError &e) {
         m_ctx.showMessage(e.message());
     }
@@ -569,8 +569,8 @@ void TfrmSetup::actUpdateAllUnit()
 {
     const SettingManager &s = m_ctx.mainDM->settings;
     const QString unit = unitText(s.displayUnit);
-    for (QLabel *label : {lUnit01, lUnit02, lUnit03, m_ctx.frmNewUser->lUnit01,
-                          m_ctx.frmNewUser->lUnit02, m_ctx.frmNewUser->lUnit03})
+    for (QLabel *label : {lUnit01, lUnit02, lUnit03, m_ctx.screen<TfrmNewUser>()->lUnit01,
+                          m_ctx.screen<TfrmNewUser>()->lUnit02, m_ctx.screen<TfrmNewUser>()->lUnit03})
         label->setText(unit);
     eRangeHypo->setValue(s.hypoLimit);
     eRangeTargetUpper->setValue(s.upperTarget);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/ScreenHost.h"
 #include "ui/ScreenForm.h"
 
 #include <QButtonGroup>
@@ -27,6 +28,8 @@ class TfrmSetup : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::Setup;
+
     explicit TfrmSetup(AppContext &ctx);
 
     void InitStrResource();

@@ -1,11 +1,11 @@
 // The report on a real printer: a cups-pdf queue, whose jobs come back as PDF
 // files that pdfinfo and pdftotext read.
 
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ReportPages.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "support/CupsServer.h"
@@ -59,9 +59,9 @@ protected:
         ini.write("[System]\r\nHID=GLC\r\nSave Folder=" + dir.filePath("data").toUtf8() + "\r\n" + more);
     }
 
-    AppContext &start()
+    AppShell &start()
     {
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->texts().loadLanguage(ctx->paths(), 0);
@@ -73,7 +73,7 @@ protected:
     void useReadings(int count)
     {
         test::fillReadings(*ctx->mainDM->readingSet, count);
-        ctx->frmDataList->UpdateDataList();
+        ctx->screen<TfrmDataList>()->UpdateDataList();
     }
 
     // The report screen with a patient of our own on it.
@@ -81,7 +81,7 @@ protected:
     {
         ctx->frmMain->actBtnReportExecute();
         ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
-        ctx->frmNewUser->record().id = QStringLiteral("1234-5678-9012-3456");
+        ctx->screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
     }
 
     // The job's PDF, once the queue has finished it.
@@ -95,7 +95,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess meter;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     QStringList received;
 };
@@ -123,10 +123,10 @@ TEST_F(Printing, TheWholeReportIsOneJobWithASheetPerPageAndThenTheMessage)
         start();
         useReadings(c.readings);
         showReport();
-        ASSERT_EQ(ctx->frmReport->pageCount(), c.sheets);
+        ASSERT_EQ(ctx->screen<TfrmReport>()->pageCount(), c.sheets);
 
         const QDateTime before = QDateTime::currentDateTime();
-        ctx->frmReport->btnPrint->click();
+        ctx->screen<TfrmReport>()->btnPrint->click();
         EXPECT_EQ(messages, QStringList{ctx->texts().text(146)});
         const QString pdf = receivedPdf(before);
         ASSERT_FALSE(pdf.isEmpty()) << "no job came out of the queue";
@@ -150,7 +150,7 @@ TEST_F(Printing, APrinterIndexThatNamesNoPrinterIsReportedBeforeAnyJob)
     showReport();
     const int jobs = CupsServer::instance()->jobCount();
     try {
-        ctx->frmReport->onReportPrint(ctx->frmReport->btnPrint);
+        ctx->screen<TfrmReport>()->onReportPrint(ctx->screen<TfrmReport>()->btnPrint);
         ADD_FAILURE() << "printed on a printer that is not there";
     } catch (const GlucalogError &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("printer"))) << e.what();
@@ -165,16 +165,16 @@ TEST_F(Printing, AfterADownloadTheAutomaticPrintingPrintsSilentlyAndWaitsForTheN
     meter.start(QStringLiteral(GLUCALOG_METERSIM), {"--generate", "45", "--code", "GLC", "--id", "1234567890123456"});
     ASSERT_TRUE(meter.waitForReadyRead(5000));
     const QString port = QString::fromUtf8(meter.readLine()).trimmed();
-    AppContext &c = start();
+    AppShell &c = start();
     c.mainDM->download.setFixedPort(port);
 
     const QDateTime before = QDateTime::currentDateTime();
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000)) << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000)) << messages.join('\n').toStdString();
     // The timer prints, then the download screen waits for the next meter.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDownload->isVisible(); }, 60000)) << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDownload>()->isVisible(); }, 60000)) << messages.join('\n').toStdString();
     EXPECT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
-    EXPECT_FALSE(c.frmReport->isVisible());
+    EXPECT_FALSE(c.screen<TfrmReport>()->isVisible());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     const int expected = int(reportPages(ReportChoices{}, c.mainDM->settings, PageLayout::Grouped, 45).size());

@@ -1,18 +1,17 @@
 #include "views/ui/TfrmDataList.h"
 
 #include "charts/ui/NavIcons.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "report/FhirBundle.h"
 #include "report/ReadingsCsv.h"
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
-#include "views/LogbookRows.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
+#include "views/LogbookRows.h"
 #include "views/ui/TfrmNewUser.h"
 
 #include <QCheckBox>
@@ -45,7 +44,7 @@ public:
         if (row >= ReadingSet::kCapacity)
             return;
         const TMainDM &dm = *m_ctx.mainDM;
-        const UserRecord &patient = m_ctx.frmNewUser->record();
+        const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
         const LogbookLimits limits = logbookLimits(patient.hypoLimit, patient.lowerTarget,
                                                    patient.upperTarget, dm.settings.displayUnit != 0);
         const bool selected = option.state & QStyle::State_Selected;
@@ -197,7 +196,7 @@ void TfrmDataList::UpdateDataList()
     dm.currentTimeFormat = dm.settings.timePattern();
     set.recomputeFirstLast(dt::now());
     const DisplayFormats formats{dm.currentDateFormat, dm.currentTimeFormat, dm.settings.displayUnit != 0};
-    const UserRecord &patient = m_ctx.frmNewUser->record();
+    const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
     const LogbookLimits limits = logbookLimits(patient.hypoLimit, patient.lowerTarget, patient.upperTarget,
                                                formats.mmol);
     for (int i = 0; i < rows; ++i) {
@@ -219,7 +218,7 @@ void TfrmDataList::showEvent(QShowEvent *event)
 {
     ScreenForm::showEvent(event);
     // Shown at the end of a download it offers a new patient, else the patient list.
-    const bool afterDownload = m_ctx.frmMain->btnDownload->isChecked();
+    const bool afterDownload = m_ctx.downloadOn();
     btnNewPatient->setVisible(afterDownload);
     btnUserList->setVisible(!afterDownload);
     btnDevGraph->setChecked(false);
@@ -234,8 +233,8 @@ void TfrmDataList::actCurFileSaveExecute()
 {
     TMainDM &dm = *m_ctx.mainDM;
     const DateTime savedAt = dt::now();
-    dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.frmMain->patientId(),
-                                                  m_ctx.frmMain->patientName(), dm.settings.saveFolder,
+    dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.patientId(),
+                                                  m_ctx.patientName(), dm.settings.saveFolder,
                                                   m_ctx.texts(), savedAt, false);
     // The file just written is the current one, so the report's pictures are
     // named after it, as after opening it in the patient list; an older stamp
@@ -245,14 +244,14 @@ void TfrmDataList::actCurFileSaveExecute()
 
 void TfrmDataList::actNewPatientExecute()
 {
-    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmNewUser);
+    m_ctx.showScreen(ScreenId::NewUser);
 }
 
 void TfrmDataList::btnNewPatientClick()
 {
     actNewPatientExecute();
-    m_ctx.frmNewUser->actNewUserLoad();
-    m_ctx.frmNewUser->actUserInformationLoad();
+    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
+    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
 }
 
 void TfrmDataList::btnExportCsvClick()
@@ -264,8 +263,8 @@ void TfrmDataList::btnExportCsvClick()
         return;
     }
     const TextTable &t = m_ctx.texts();
-    const QString id = m_ctx.frmMain->patientId();
-    const QString name = m_ctx.frmMain->patientName();
+    const QString id = m_ctx.patientId();
+    const QString name = m_ctx.patientName();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString csvFilter = QStringLiteral("CSV (*.csv)");
     const QString fhirFilter = t.text(TextLine::FhirJson) + QStringLiteral(" (*.json)");
@@ -305,9 +304,9 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
     FhirBundleInput input;
     input.set = &set;
     // Birth date and gender from the editor's record, identifier and name as the main window shows them.
-    input.patient = m_ctx.frmNewUser->record();
-    input.patient.id = m_ctx.frmMain->patientId();
-    input.patient.name = m_ctx.frmMain->patientName();
+    input.patient = m_ctx.screen<TfrmNewUser>()->record();
+    input.patient.id = m_ctx.patientId();
+    input.patient.name = m_ctx.patientName();
     if (input.patient.id.isEmpty() || input.patient.id == unknownPatientId())
         throw GlucalogError(t.text(TextLine::FhirNoPatient));
     input.identifierSystem = m_ctx.mainDM->settings.fhirIdentifierSystem;

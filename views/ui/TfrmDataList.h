@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/ui/NavIcons.h"
+#include "context/ScreenHost.h"
 #include "ui/ScreenForm.h"
 
 #include <QLabel>
@@ -16,6 +17,8 @@ class TfrmDataList : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::DataList;
+
     explicit TfrmDataList(AppContext &ctx);
 
     // Fills the grid from the reading set and recomputes its first and last date-time.

@@ -1,15 +1,14 @@
 #include "views/ui/TfrmDataView.h"
 
-#include "shell/ui/AppContext.h"
-#include "ui/PictureLibrary.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmMain.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "store/Errors.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
+#include "ui/PictureLibrary.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -264,9 +263,9 @@ void TfrmDataView::actUpdatePatListExecute()
         fillGrid({});
         tntstrngrd1->setRowCount(1);
         tntstrngrd1->clearSelection();
-        m_ctx.frmMain->imgHasID->hide();
-        m_ctx.frmMain->setPatient(QString(), QString());
-        m_ctx.frmNewUser->eUserID->clear();
+        m_ctx.screens().setIdMarkShown(false);
+        m_ctx.setPatient(QString(), QString());
+        m_ctx.screen<TfrmNewUser>()->eUserID->clear();
         forgetReadings();
         return;
     }
@@ -331,7 +330,7 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
     if (entry->readingFile.isEmpty()) {
         forgetReadings();
         loadPatientIntoEditor(*entry);
-        m_ctx.frmNewUser->ShowUserInfo();
+        m_ctx.screen<TfrmNewUser>()->ShowUserInfo();
     } else if (!openEntry(*entry, ProblemReport::OncePerFile)) {
         return;
     }
@@ -345,13 +344,13 @@ void TfrmDataView::forgetReadings()
     TMainDM &dm = *m_ctx.mainDM;
     dm.readingSet->clear();
     dm.currentFileName.clear();
-    m_ctx.frmDataList->UpdateDataList();
+    m_ctx.screen<TfrmDataList>()->UpdateDataList();
 }
 
 void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
 {
     QString limitsWarning;
-    readPatient(m_ctx.frmNewUser->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0,
+    readPatient(m_ctx.screen<TfrmNewUser>()->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0,
                 &limitsWarning);
     if (!limitsWarning.isEmpty())
         m_ctx.showMessage(limitsWarning);
@@ -384,10 +383,10 @@ bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)
         throw;
     }
     loadPatientIntoEditor(entry);
-    m_ctx.frmNewUser->ShowUserInfo();
+    m_ctx.screen<TfrmNewUser>()->ShowUserInfo();
     dm.currentFileName = entry.readingFile;
     dm.currentUserFileName = entry.recordFile;
-    m_ctx.frmDataList->UpdateDataList();
+    m_ctx.screen<TfrmDataList>()->UpdateDataList();
     if (const QString message = linesNotLoadedMessage(load); !message.isEmpty() && tell())
         m_ctx.showMessage(message);
     return true;
@@ -431,9 +430,9 @@ void TfrmDataView::btnDeleteUserClick()
 
 void TfrmDataView::btnNewPatientClick()
 {
-    m_ctx.frmMain->actShowWindowExecute(m_ctx.frmNewUser);
-    m_ctx.frmNewUser->actNewUserLoad();
-    m_ctx.frmNewUser->actUserInformationLoad();
+    m_ctx.showScreen(ScreenId::NewUser);
+    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
+    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
 }
 
 void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int row, int column,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/ScreenHost.h"
 #include "ui/ScreenForm.h"
 #include "views/PatientList.h"
 
@@ -22,6 +23,8 @@ class TfrmDataView : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::DataView;
+
     explicit TfrmDataView(AppContext &ctx);
 
     // Empties the search field and searches: every patient is listed.

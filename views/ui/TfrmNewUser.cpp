@@ -1,12 +1,11 @@
 #include "views/ui/TfrmNewUser.h"
 
-#include "shell/ui/AppContext.h"
-#include "ui/LimitEdit.h"
-#include "ui/PictureLibrary.h"
-#include "shell/ui/TMainDM.h"
-#include "shell/ui/TfrmMain.h"
+#include "context/AppContext.h"
+#include "context/TMainDM.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
+#include "ui/LimitEdit.h"
+#include "ui/PictureLibrary.h"
 
 #include <QButtonGroup>
 #include <QFontMetrics>
@@ -419,7 +418,7 @@ void TfrmNewUser::ShowUserInfo()
     eUserID->setText(r.id);
     eUserIDChange(); // also when the text was already there: the boxes may have been edited
     eName->setText(r.name);
-    m_ctx.frmMain->setPatient(r.id, r.name);
+    m_ctx.setPatient(r.id, r.name);
 
     const BirthFields birth = birthFields(r.birth);
     eBirthYear->setText(birth.year);
@@ -484,8 +483,7 @@ void TfrmNewUser::actUserInformationLoadExecute()
 {
     if (eUserID->text().isEmpty())
         actNewUserLoadExecute();
-    const TfrmMain &main = *m_ctx.frmMain;
-    switch (loadEditorPatient(record(), eUserID->text(), main.patientId(), main.patientName(), places())) {
+    switch (loadEditorPatient(record(), eUserID->text(), m_ctx.patientId(), m_ctx.patientName(), places())) {
     case EditorLoad::Show:
         ShowUserInfo();
         break;
@@ -503,7 +501,7 @@ void TfrmNewUser::savePatient(const std::optional<PatientIdentity> &previous)
     eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
     ReadUserInfo();
     savePatientFiles(record(), places(), previous);
-    m_ctx.frmMain->setPatient(eUserID->text(), eName->text());
+    m_ctx.setPatient(eUserID->text(), eName->text());
 }
 
 void TfrmNewUser::actNewUserSaveExecute()
@@ -516,7 +514,7 @@ void TfrmNewUser::btnPatientSaveClick()
     refusedFlag = 0;
     eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
     // The patient the editor was loaded with.
-    const PatientIdentity previous{m_ctx.frmMain->patientId(), m_ctx.frmMain->patientName()};
+    const PatientIdentity previous{m_ctx.patientId(), m_ctx.patientName()};
     int line = kLineUpdated;
     switch (checkNewIdentifier(eUserID->text(), previous.id, m_ctx.mainDM->settings.saveFolder)) {
     case IdentifierCheck::Unchanged:

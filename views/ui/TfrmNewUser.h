@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ui/ScreenForm.h"
-#include "store/Patient.h"
+#include "context/ScreenHost.h"
 #include "meter/MeterSession.h"
+#include "store/Patient.h"
+#include "ui/ScreenForm.h"
 #include "views/PatientEditor.h"
 
 #include <QCheckBox>
@@ -30,6 +31,8 @@ class TfrmNewUser : public ScreenForm
     Q_OBJECT
 
 public:
+    static constexpr ScreenId kScreenId = ScreenId::NewUser;
+
     explicit TfrmNewUser(AppContext &ctx);
 
     // The current patient record.

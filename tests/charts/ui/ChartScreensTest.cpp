@@ -1,13 +1,13 @@
-#include "support/MemorySecrets.h"
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -44,10 +44,10 @@ protected:
     {
         for (const char *name : {"English.lng", "resKR.rcc"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
-        UserRecord &patient = ctx->frmNewUser->record();
+        UserRecord &patient = ctx->screen<TfrmNewUser>()->record();
         patient.hypoLimit = 60;
         patient.lowerTarget = 80;
         patient.upperTarget = 180;
@@ -69,7 +69,7 @@ protected:
     }
 
     // Fills the logbook from the set, as opening a reading file does.
-    void fillLogbook() { ctx->frmDataList->UpdateDataList(); }
+    void fillLogbook() { ctx->screen<TfrmDataList>()->UpdateDataList(); }
 
     template<typename Screen>
     void window(Screen &screen, DateTime first, DateTime last)
@@ -93,7 +93,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 
@@ -108,7 +108,7 @@ TEST_F(ChartScreens, TrendMarkersTakeTheColourOfTheirMean)
     add(d + 12 / 24.0, 70);
     add(d + 15 / 24.0, 190);
     fillLogbook();
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     window(dev, d, d);
     dev.btn24HourClick();
     ASSERT_EQ(dev.trendSlots().size(), 24u);
@@ -143,7 +143,7 @@ TEST_F(ChartScreens, PeriodBackdropShowsTheTargetBand)
     add(day(2009, 3, 1, 8), 100);
     add(day(2009, 3, 2, 8), 120);
     fillLogbook();
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     window(dev, day(2009, 3, 1), day(2009, 3, 5));
     dev.btnPeriodClick();
     ASSERT_EQ(dev.trendSlots().size(), 2u);
@@ -172,7 +172,7 @@ TEST_F(ChartScreens, DotsTakeTheColourOfTheirValue)
     for (const auto &dot : dots)
         add(d + dot.hour / 24.0, dot.value);
     fillLogbook();
-    TfrmGraphAvg &avg = *ctx->frmGraphAvg;
+    TfrmGraphAvg &avg = *ctx->screen<TfrmGraphAvg>();
     window(avg, d, d);
     avg.btn24HourClick();
     ASSERT_EQ(avg.cht1->series.points.size(), 6);
@@ -194,7 +194,7 @@ TEST_F(ChartScreens, PictureReplayGivesTheSamePixels)
     for (int h = 6; h < 22; h += 3)
         add(d + h / 24.0, 40 + h * 15);
     fillLogbook();
-    for (ChartScreen *screen : {static_cast<ChartScreen *>(ctx->frmGraphDev), static_cast<ChartScreen *>(ctx->frmGraphAvg)}) {
+    for (ChartScreen *screen : {static_cast<ChartScreen *>(ctx->screen<TfrmGraphDev>()), static_cast<ChartScreen *>(ctx->screen<TfrmGraphAvg>())}) {
         window(*screen, d, d);
         screen->btnWeekClick();
         const QRect target(0, 0, 640, 360);
@@ -231,8 +231,8 @@ TEST_F(ChartScreens, IntervalListSetsThePickersAndFollowsOnTheOtherScreen)
     add(day(2008, 11, 2, 8, 10), 100);
     add(day(2009, 1, 20, 21, 30), 120);
     fillLogbook();
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
-    TfrmGraphAvg &avg = *ctx->frmGraphAvg;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    TfrmGraphAvg &avg = *ctx->screen<TfrmGraphAvg>();
     window(avg, day(2000, 1, 1), day(2000, 1, 2));
 
     dev.cbDataInterval->setCurrentIndex(8);
@@ -265,7 +265,7 @@ TEST_F(ChartScreens, PickersInTheDateFormatAndAFirstDateAfterTheLast)
     fillLogbook();
     ctx->mainDM->currentDateFormat = QStringLiteral("dd-MM-yyyy");
     ctx->mainDM->actGraphDevShow();
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     EXPECT_EQ(dev.dtpFirstDate->displayFormat(), QStringLiteral("dd-MM-yyyy"));
     window(dev, d, d);
     dev.btn24HourClick();
@@ -280,7 +280,7 @@ TEST_F(ChartScreens, PickersInTheDateFormatAndAFirstDateAfterTheLast)
     EXPECT_FALSE(dev.trendSlots()[7].stats.hasMarker());
 
     // The dot chart recomputes either way, and so becomes empty.
-    TfrmGraphAvg &avg = *ctx->frmGraphAvg;
+    TfrmGraphAvg &avg = *ctx->screen<TfrmGraphAvg>();
     window(avg, d, d);
     avg.btn24HourClick();
     EXPECT_EQ(avg.cht1->series.points.size(), 2);
@@ -293,7 +293,7 @@ TEST_F(ChartScreens, ScaleSwitchComputesOnlyWithMoreThanOneLogbookRow)
     const DateTime d = day(2009, 3, 10);
     add(d + 0.3, 100);
     fillLogbook();
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     window(dev, d, d);
     dev.btnWeekClick();
     EXPECT_TRUE(dev.trendSlots().empty());
@@ -317,15 +317,15 @@ TEST_F(ChartScreens, DefaultTimeScaleOnEntry)
 {
     ctx->mainDM->settings.defaultTime = 2;
     ctx->mainDM->actGraphDevShow();
-    EXPECT_TRUE(ctx->frmGraphDev->btnPeriod->isChecked());
+    EXPECT_TRUE(ctx->screen<TfrmGraphDev>()->btnPeriod->isChecked());
     ctx->mainDM->settings.defaultTime = 1;
     ctx->mainDM->actGraphAvgShow();
-    EXPECT_TRUE(ctx->frmGraphAvg->btnWeek->isChecked());
+    EXPECT_TRUE(ctx->screen<TfrmGraphAvg>()->btnWeek->isChecked());
 }
 
 TEST_F(ChartScreens, LeftAxisLabelsInEitherUnit)
 {
-    const ChartAxis &axis = ctx->frmGraphDev->cht1->leftAxis;
+    const ChartAxis &axis = ctx->screen<TfrmGraphDev>()->cht1->leftAxis;
     EXPECT_EQ(axis.labelText(650), QStringLiteral("650"));
     ctx->mainDM->settings.displayUnit = 1;
     EXPECT_EQ(axis.labelText(50), QStringLiteral("  3"));
@@ -337,11 +337,11 @@ TEST_F(ChartScreens, LeftAxisLabelsInEitherUnit)
 // the screen's own button stays checked after a click.
 TEST_F(ChartScreens, NavigationRowLeadsToTheSameScreensFromEveryChart)
 {
-    const std::array<QWidget *, 5> targets = {ctx->frmDataView, ctx->frmGraphDev, ctx->frmGraphPie,
-                                              ctx->frmGraphAvg, ctx->frmDataList};
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
-    TfrmGraphPie &pie = *ctx->frmGraphPie;
-    TfrmGraphAvg &avg = *ctx->frmGraphAvg;
+    const std::array<QWidget *, 5> targets = {ctx->screen<TfrmDataView>(), ctx->screen<TfrmGraphDev>(), ctx->screen<TfrmGraphPie>(),
+                                              ctx->screen<TfrmGraphAvg>(), ctx->screen<TfrmDataList>()};
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    TfrmGraphPie &pie = *ctx->screen<TfrmGraphPie>();
+    TfrmGraphAvg &avg = *ctx->screen<TfrmGraphAvg>();
     const struct
     {
         QWidget *screen;
@@ -374,7 +374,7 @@ TEST_F(ChartScreens, NavigationRowLeadsToTheSameScreensFromEveryChart)
     for (ChartScreen *screen : {static_cast<ChartScreen *>(&dev), static_cast<ChartScreen *>(&avg)}) {
         ctx->frmMain->actShowWindowExecute(screen);
         QTest::mouseDClick(screen->cht1, Qt::LeftButton, {}, QPoint(200, 200));
-        EXPECT_TRUE(ctx->frmDataList->isVisible()) << screen->metaObject()->className();
+        EXPECT_TRUE(ctx->screen<TfrmDataList>()->isVisible()) << screen->metaObject()->className();
     }
 }
 
@@ -395,7 +395,7 @@ TEST_F(ChartScreens, ScaleCaptionsMakeRoomForTheirTexts)
     longer.close();
     ctx->texts().loadFile(longer.fileName());
 
-    for (ChartScreen *screen : {static_cast<ChartScreen *>(ctx->frmGraphDev), static_cast<ChartScreen *>(ctx->frmGraphAvg)}) {
+    for (ChartScreen *screen : {static_cast<ChartScreen *>(ctx->screen<TfrmGraphDev>()), static_cast<ChartScreen *>(ctx->screen<TfrmGraphAvg>())}) {
         const std::string name = screen->metaObject()->className();
         ASSERT_EQ(screen->lWeek->text(), QStringLiteral("Settimana")) << name;
         const std::pair<QToolButton *, QLabel *> row[] = {
@@ -432,7 +432,7 @@ TEST(ChartZoomLimits, PerScale)
 
 TEST_F(ChartScreens, OneLevelZoomByRubberBand)
 {
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     ChartFrame &chart = *dev.cht1;
     chart.resize(830, 420);
     dev.btn24HourClick();
@@ -474,8 +474,8 @@ TEST_F(ChartScreens, OneLevelZoomByRubberBand)
 
 TEST_F(ChartScreens, NotesSavedAndLoadedPerScale)
 {
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
-    TfrmGraphAvg &avg = *ctx->frmGraphAvg;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    TfrmGraphAvg &avg = *ctx->screen<TfrmGraphAvg>();
     dev.btn24HourClick();
     EXPECT_FALSE(dev.mm1->isEnabled());
     EXPECT_FALSE(dev.NxGlyphButton5->isEnabled());

@@ -1,9 +1,9 @@
-#include "support/MemorySecrets.h"
 #include "../ChartFixtures.h"
+#include "support/MemorySecrets.h"
 
 #include "charts/ui/TfrmGraphPie.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
@@ -31,7 +31,7 @@ protected:
     {
         for (const char *name : {"English.lng", "resKR.rcc"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/") + name, dir.filePath(name))) << name;
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<NoSecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->frmMain->show();
@@ -43,10 +43,10 @@ protected:
         *ctx->mainDM->readingSet = *readingSet(readings);
     }
 
-    TfrmGraphPie &pie() { return *ctx->frmGraphPie; }
+    TfrmGraphPie &pie() { return *ctx->screen<TfrmGraphPie>(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 

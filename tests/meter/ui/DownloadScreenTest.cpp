@@ -1,14 +1,14 @@
 // A whole download through the screens, against the meter simulator on a
 // pseudo-terminal.
 
-#include "support/MemorySecrets.h"
+#include "context/TMainDM.h"
 #include "meter/MeterFrame.h"
 #include "meter/ui/DownloadHost.h"
 #include "meter/ui/TfrmDownload.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/ReadingFile.h"
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -60,9 +60,9 @@ protected:
         return QString::fromUtf8(meter.readLine()).trimmed();
     }
 
-    AppContext &start(const QString &port)
+    AppShell &start(const QString &port)
     {
-        ctx = std::make_unique<AppContext>(paths(), std::make_unique<MemorySecrets>(), [this](const QString &text) {
+        ctx = std::make_unique<AppShell>(paths(), std::make_unique<MemorySecrets>(), [this](const QString &text) {
             messages << text;
             if (whileMessageShown)
                 whileMessageShown();
@@ -74,7 +74,7 @@ protected:
 
     QTemporaryDir dir;
     QProcess meter;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     // Runs inside the message sink, as the user's time with a modal box.
     std::function<void()> whileMessageShown;
@@ -91,26 +91,26 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
 {
     const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
 
     c.frmMain->actBtnDownloadExecute();
-    EXPECT_TRUE(c.frmDownload->isVisible());
-    EXPECT_TRUE(c.frmDownload->imgLCD_OFF->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->imgLCD_OFF->isVisible());
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
 
     // The end frame shows the logbook in the download screen's place and files the readings.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000)) << messages.join('\n').toStdString();
-    EXPECT_FALSE(c.frmDownload->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000)) << messages.join('\n').toStdString();
+    EXPECT_FALSE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(c.frmMain->btnDownload->isChecked()); // the buttons are left as they were
-    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 30);
-    EXPECT_EQ(c.frmDataList->grdDataList->item(0, 0)->text(), "001");
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->item(0, 0)->text(), "001");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
     EXPECT_EQ(c.frmMain->patientName(), "Noname");
     EXPECT_FALSE(c.frmMain->imgHasID->isHidden());
-    EXPECT_FALSE(c.frmNewUser->imgHasID->isHidden());
+    EXPECT_FALSE(c.screen<TfrmNewUser>()->imgHasID->isHidden());
 
     const QString folder = dir.filePath("data/1234-5678-9012-3456_Noname");
     EXPECT_TRUE(QFile::exists(dir.filePath("data/UserList/1234-5678-9012-3456.Inf")));
@@ -130,7 +130,7 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
 {
     const QString port = startMeter({"--generate", "200", "--pace", "--code", "GLC", "--hangup-after", "50"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
 
     c.frmMain->actBtnDownloadExecute();
@@ -138,7 +138,7 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
     // The meter hangs up mid-transfer: the port closes, the search runs again, nothing is saved.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50 && !dm.CPort1.isOpen(); }, 10000));
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
-    EXPECT_TRUE(c.frmDownload->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*.csv"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(dir.filePath("data/0000-0000-0000-0000_New User")).entryList({"*.csv"}, QDir::Files).isEmpty());
 
@@ -157,8 +157,8 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
     const QString log = dir.filePath("host.log");
     const QString port = startMeter({"--generate", "3", "--log", log});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
-    TfrmNewUser &editor = *c.frmNewUser;
+    AppShell &c = start(port);
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
     c.mainDM->actNewPatientShow();
     editor.eName->setText("Kim");
     const char *groups[] = {"1234", "5678", "9012", "3456"};
@@ -186,8 +186,8 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
 
 TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
 {
-    AppContext &c = start(QString());
-    TfrmNewUser &editor = *c.frmNewUser;
+    AppShell &c = start(QString());
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
     // Another patient owns the identifier the boxes will hold.
     QDir(dir.filePath("data")).mkpath("UserList");
     QFile other(dir.filePath("data/UserList/1111-1111-1111-1111.Inf"));
@@ -210,10 +210,10 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     writeSettings("[Print]\r\nAutoPrint=1\r\n");
     const QString port = startMeter({"--generate", "5", "--code", "XYZ", "--unit", "mmol"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
 
     // A foreign meter in the other unit: both notices in one box, the readings go to the unknown patient.
     ASSERT_EQ(messages.size(), 1);
@@ -229,7 +229,7 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 3000));
     EXPECT_EQ(messages.last(), "No printer is installed.");
     EXPECT_FALSE(dm.tmrAutoPrint.isActive());
-    EXPECT_TRUE(c.frmDataList->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDataList>()->isVisible());
     EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
 }
 
@@ -237,10 +237,10 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
 {
     const QString first = startMeter({"--generate", "5", "--code", "GLC", "--id", "1111222233334444"});
     ASSERT_FALSE(first.isEmpty());
-    AppContext &c = start(first);
+    AppShell &c = start(first);
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 3000));
     meter.kill();
     meter.waitForFinished();
@@ -248,10 +248,10 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     const QString second = startMeter({"--generate", "0", "--code", "GLC", "--id", "5555666677778888"});
     dm.download.setFixedPort(second);
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.frmDataList->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
     EXPECT_EQ(c.frmMain->patientId(), "5555-6666-7777-8888");
     EXPECT_EQ(dm.readingSet->count, 0);
-    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 0);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 0);
     auto saved = std::make_unique<ReadingSet>();
     readReadingFile(*saved, dm.currentFileName);
     EXPECT_EQ(saved->count, 0) << dm.currentFileName.toStdString();
@@ -262,7 +262,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456", "--unit", "mmol",
                                      "--after-end", "restart"});
     ASSERT_FALSE(port.isEmpty());
-    AppContext &c = start(port);
+    AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
     const QString folder = dir.filePath("data/1234-5678-9012-3456_Noname");
 
@@ -285,7 +285,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     readReadingFile(*saved, folder + "/" + files.first());
     EXPECT_EQ(saved->count, 30);
     EXPECT_EQ(dm.readingSet->count, 30);
-    EXPECT_EQ(c.frmDataList->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
     EXPECT_TRUE(readingFiles(dir.filePath("data/0000-0000-0000-0000_New User")).isEmpty());
     EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
     // The next download waits for the next Start download.
@@ -294,9 +294,9 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
 
 TEST_F(DownloadScreen, ProgressStaysAPlainBarWithinItsRange)
 {
-    AppContext &c = start(QString());
-    DownloadHost &host = c.mainDM->downloadHost;
-    const QProgressBar &bar = *c.frmDownload->CGauge1;
+    AppShell &c = start(QString());
+    DownloadHost &host = c.downloadHost;
+    const QProgressBar &bar = *c.screen<TfrmDownload>()->CGauge1;
     const struct {
         int announced;
         std::vector<int> progress;

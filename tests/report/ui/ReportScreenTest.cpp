@@ -3,16 +3,16 @@
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
 #include "cli/CliRunner.h"
+#include "context/TMainDM.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
+#include "support/FtpServer.h"
 #include "support/MemorySecrets.h"
 #include "support/PdfTools.h"
-#include "support/FtpServer.h"
 #include "support/ReportSupport.h"
 #include "ui/JpegCodec.h"
 #include "views/PatientListFixture.h"
@@ -99,7 +99,7 @@ protected:
         addReadingFile(kBert, "Bert", QDate(2009, 3, 1), QDate(2009, 3, 15), at(2009, 3, 20), 217);
         addPatient(kAnna, "Anna", false);
         addReadingFile(kAnna, "Anna", QDate(2009, 5, 1), QDate(2009, 5, 15), at(2009, 5, 20), 301);
-        ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->texts().loadLanguage(ctx->paths(), 0);
@@ -108,13 +108,13 @@ protected:
 
     QString programDir() const { return dir.filePath("program"); }
     QString settingsFile() const { return programDir() + "/Orvex VEV.INI"; }
-    TfrmReport &report() { return *ctx->frmReport; }
+    TfrmReport &report() { return *ctx->screen<TfrmReport>(); }
 
     // The readings of the set, replacing what is in memory, with the logbook filled.
     void useReadings(int count)
     {
         test::fillReadings(*ctx->mainDM->readingSet, count);
-        ctx->frmDataList->UpdateDataList();
+        ctx->screen<TfrmDataList>()->UpdateDataList();
     }
 
     QStringList previewTexts()
@@ -124,7 +124,7 @@ protected:
         return recorder.texts;
     }
 
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 
@@ -133,7 +133,7 @@ protected:
 TEST_F(ReportScreen, AClickOnAnotherPatientPutsThatPatientsReadingsOnTheReport)
 {
     ctx->frmMain->actBtnDataViewExecute();
-    TfrmDataView &list = *ctx->frmDataView;
+    TfrmDataView &list = *ctx->screen<TfrmDataView>();
     ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
     ASSERT_EQ(ctx->mainDM->readingSet->records[0].value, 301);
 
@@ -166,11 +166,11 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
     touch(folder + "/20090401_20090401.csv", at(2009, 4, 1));
 
     ctx->frmMain->actBtnDataViewExecute();
-    TfrmDataView &list = *ctx->frmDataView;
+    TfrmDataView &list = *ctx->screen<TfrmDataView>();
     ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
-    ASSERT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
     ctx->mainDM->actGraphPieShow(); // Anna's pie: her counts and period
-    ASSERT_FALSE(ctx->frmGraphPie->area().lFirstPeriod.isEmpty());
+    ASSERT_FALSE(ctx->screen<TfrmGraphPie>()->area().lFirstPeriod.isEmpty());
 
     int row = 0;
     while (list.patientList().patients()[row].id != cleo)
@@ -180,9 +180,9 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
     ASSERT_EQ(ctx->frmMain->patientId(), cleo);
 
     EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
-    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
     ctx->mainDM->actGraphPieShow();
-    const PieAreaData &pie = ctx->frmGraphPie->area();
+    const PieAreaData &pie = ctx->screen<TfrmGraphPie>()->area();
     EXPECT_EQ(pie.lTotal, pieTotalLabelText(0));
     EXPECT_EQ(pie.lFirstPeriod, QString());
     EXPECT_EQ(pie.lLastPeriod, QString());
@@ -195,7 +195,7 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
 
     // No CSV named after the dates of readings Cleo does not have.
     messages.clear();
-    ctx->frmDataList->btnExportCsvClick();
+    ctx->screen<TfrmDataList>()->btnExportCsvClick();
     EXPECT_EQ(messages, QStringList{ctx->texts().text(TextLine::EmptyReport)});
 }
 
@@ -336,7 +336,7 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     useReadings(35); // 2009-03-01 07:00 to 2009-03-09 13:00
     ctx->mainDM->currentFileName = dir.filePath("20090301_20090309.csv");
     writeFile(dir.filePath("20090301_20090309.DP"), QByteArray("\xFF\xFE", 2) + QByteArray("d\0a\0y\0s\0", 8));
-    TfrmGraphDev &dev = *ctx->frmGraphDev;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
     // The trend screen last showed another window; each picker keeps its time of day.
     dev.setFirstDate(*dt::encode(2009, 1, 10, 9, 30));
     dev.setLastDate(*dt::encode(2009, 2, 10, 18, 45));
@@ -367,7 +367,7 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
 
     // The pie: its day selection, and the area the screen paints.
     ChartPicture pie = programChartPicture(*ctx, ReportChart::Pie, 1);
-    TfrmGraphPie &pieScreen = *ctx->frmGraphPie;
+    TfrmGraphPie &pieScreen = *ctx->screen<TfrmGraphPie>();
     EXPECT_EQ(pieScreen.daySelection(), DaySelection::NonWorking);
     EXPECT_EQ(pie.size, QSize(832, 437));
     ASSERT_GT(pieScreen.area().chtTotalResult.total(), 0);
@@ -407,8 +407,8 @@ protected:
     {
         useReadings(count);
         ctx->frmMain->actBtnReportExecute();
-        ctx->frmNewUser->record().id = kAnna;
-        ctx->frmNewUser->record().name = QStringLiteral("Anna Lee");
+        ctx->screen<TfrmNewUser>()->record().id = kAnna;
+        ctx->screen<TfrmNewUser>()->record().name = QStringLiteral("Anna Lee");
         ctx->frmMain->setPatient(kAnna, QStringLiteral("Anna Lee"));
         ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 15, 14, 30);
     }
@@ -483,6 +483,50 @@ TEST_F(ReportExport, AFailedExportNamesWhatFailedAndKeepsTheCountAndTheEarlierPi
     EXPECT_NE(missing.find(gone.toStdString()), std::string::npos) << missing;
     EXPECT_FALSE(QDir(gone).exists());
     EXPECT_EQ(report().pictureCount(), 3);
+}
+
+TEST_F(ReportExport, PagesDrawnOnWorkersMatchTheOneThreadExportByteForByteAndCancelKeepsTheEarlierOnes)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    useSettings(transfer(), kGroupedTrendAndLogbook);
+    showReport(35);
+    const ReportJob job = programReportJob(*ctx, report().reportChoices(), PageLayout::Grouped);
+    ASSERT_EQ(job.pages.size(), 3);
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    // The reference: each page drawn and saved on this thread, charts recorded as drawn.
+    const QString serial = dir.filePath("serial");
+    QImage page;
+    for (int n = 0; n < 3; ++n) {
+        renderReportPicture(job, n, page);
+        SaveAsJpeg(serial + QStringLiteral("_%1.jpg").arg(n + 1), page);
+    }
+    // More workers than pages and fewer: every page the same bytes.
+    for (const int workers : {1, 2, 4}) {
+        SCOPED_TRACE(workers);
+        const QString parallel = dir.filePath(QStringLiteral("parallel%1").arg(workers));
+        const QStringList written = writeReportPictures(job, parallel, {}, workers);
+        ASSERT_EQ(written.size(), 3);
+        for (int n = 1; n <= 3; ++n) {
+            const QByteArray expected = bytes(serial + QStringLiteral("_%1.jpg").arg(n));
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(bytes(written.at(n - 1)), expected) << n;
+        }
+    }
+
+    // Cancelled before the third page: two pictures, the third never written.
+    const QString cancelled = dir.filePath("cancelled");
+    QStringList progress;
+    const QStringList two = writeReportPictures(job, cancelled, [&](int done, int total) {
+        progress << QStringLiteral("%1/%2").arg(done).arg(total);
+        return done < 2;
+    });
+    EXPECT_EQ(two, QStringList({cancelled + "_1.jpg", cancelled + "_2.jpg"}));
+    EXPECT_EQ(progress, QStringList({"0/3", "1/3", "2/3"}));
+    EXPECT_FALSE(QFile::exists(cancelled + "_3.jpg"));
 }
 
 TEST_F(ReportExport, ThePdfHoldsTheWholeReportOnA4)
@@ -759,8 +803,8 @@ TEST_F(ReportSend, TheUploadSendsTheExportedFilesWhateverIsChosenDuringTheLogin)
     report().actSendEmailExecute();
     ASSERT_TRUE(report().sending());
     // Another patient while the login runs: the upload still sends Anna's pictures.
-    ctx->frmNewUser->record().id = kBert;
-    ctx->frmNewUser->record().name = QStringLiteral("Bert");
+    ctx->screen<TfrmNewUser>()->record().id = kBert;
+    ctx->screen<TfrmNewUser>()->record().name = QStringLiteral("Bert");
     ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 20, 9, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending(); }, 60000));
     EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});

@@ -1,15 +1,15 @@
-#include "support/MemorySecrets.h"
-#include "views/PatientListFixture.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/TextTable.h"
+#include "support/MemorySecrets.h"
+#include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -135,7 +135,7 @@ protected:
         addPatient(QStringLiteral("1111-1111-1111-1111"), QStringLiteral("Anna"));
         addReadingFile(QStringLiteral("1111-1111-1111-1111"), QStringLiteral("Anna"), QDate(2009, 3, 1),
                        QDate(2009, 3, 20), at(2009, 3, 21));
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->frmMain->show();
@@ -169,7 +169,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 
@@ -182,13 +182,13 @@ TEST_P(Accessibility, EveryControlOfEveryScreenIsNamedAndInTheTabChain)
     main.actBtnDownloadExecute();
     checkShownScreen(QStringLiteral("download"));
     main.actBtnDataViewExecute();
-    ASSERT_TRUE(ctx->frmDataView->tntstrngrd1->isEnabled());
+    ASSERT_TRUE(ctx->screen<TfrmDataView>()->tntstrngrd1->isEnabled());
     checkShownScreen(QStringLiteral("patient list"));
     // The patient's readings, in the logbook and the charts.
-    ASSERT_TRUE(ctx->frmDataView->openCurrentRow());
-    ASSERT_GT(ctx->frmDataList->grdDataList->rowCount(), 0);
-    const QList<ScreenForm *> screens = {ctx->frmNewUser, ctx->frmDataList, ctx->frmGraphDev,
-                                         ctx->frmGraphPie, ctx->frmGraphAvg};
+    ASSERT_TRUE(ctx->screen<TfrmDataView>()->openCurrentRow());
+    ASSERT_GT(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    const QList<ScreenForm *> screens = {ctx->screen<TfrmNewUser>(), ctx->screen<TfrmDataList>(), ctx->screen<TfrmGraphDev>(),
+                                         ctx->screen<TfrmGraphPie>(), ctx->screen<TfrmGraphAvg>()};
     for (ScreenForm *screen : screens) {
         main.actShowWindowExecute(screen);
         checkShownScreen(screen->objectName());
@@ -196,7 +196,7 @@ TEST_P(Accessibility, EveryControlOfEveryScreenIsNamedAndInTheTabChain)
     main.actBtnReportExecute();
     checkShownScreen(QStringLiteral("report"));
     main.actBtnSettingExecute();
-    TfrmSetup &setup = *ctx->frmSetup;
+    TfrmSetup &setup = *ctx->screen<TfrmSetup>();
     for (QAbstractButton *page : {setup.btnSystem, setup.btnDisplay, setup.btnPrint, setup.btnTransfer}) {
         page->click();
         checkShownScreen(QStringLiteral("settings: ") + accessibleName(page));

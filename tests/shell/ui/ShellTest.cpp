@@ -1,18 +1,18 @@
-#include "support/MemorySecrets.h"
-#include "support/UnreadableFile.h"
 #include "charts/ui/TfrmGraphAvg.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
+#include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
-#include "shell/ui/AppContext.h"
-#include "ui/LimitEdit.h"
-#include "shell/ui/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
 #include "store/Settings.h"
+#include "support/MemorySecrets.h"
+#include "support/UnreadableFile.h"
+#include "ui/LimitEdit.h"
 #include "ui/PictureLibrary.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
@@ -78,10 +78,10 @@ protected:
 
     AppPaths paths() const { return AppPaths{dir.path(), QStringLiteral("Orvex VEV")}; }
 
-    AppContext &start(std::unique_ptr<MemorySecrets> store = std::make_unique<MemorySecrets>())
+    AppShell &start(std::unique_ptr<MemorySecrets> store = std::make_unique<MemorySecrets>())
     {
         secrets = store.get();
-        ctx = std::make_unique<AppContext>(paths(), std::move(store),
+        ctx = std::make_unique<AppShell>(paths(), std::move(store),
                                            [this](const QString &text) { messages << text; });
         return *ctx;
     }
@@ -91,12 +91,12 @@ protected:
     {
         ctx->frmMain->show();
         ctx->frmMain->actBtnSettingExecute();
-        EXPECT_TRUE(ctx->frmSetup->isVisible());
-        return *ctx->frmSetup;
+        EXPECT_TRUE(ctx->screen<TfrmSetup>()->isVisible());
+        return *ctx->screen<TfrmSetup>();
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     MemorySecrets *secrets = nullptr;
     QStringList messages;
 };
@@ -105,24 +105,24 @@ protected:
 
 TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     EXPECT_FALSE(main.pnl1->isVisible());
 
     main.actBtnSettingExecute();
     EXPECT_TRUE(main.pnl1->isVisible());
-    EXPECT_TRUE(c.frmSetup->isVisible());
+    EXPECT_TRUE(c.screen<TfrmSetup>()->isVisible());
     EXPECT_TRUE(main.btnSetting->isChecked());
     EXPECT_FALSE(main.btnDownload->isChecked());
 
     main.actBtnDownloadExecute();
-    EXPECT_TRUE(c.frmDownload->isVisible());
-    EXPECT_FALSE(c.frmSetup->isVisible());
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_FALSE(c.screen<TfrmSetup>()->isVisible());
     EXPECT_TRUE(main.btnDownload->isChecked());
     EXPECT_FALSE(main.btnSetting->isChecked());
     EXPECT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
-    EXPECT_EQ(c.frmDownload->CGauge1->value(), 0);
+    EXPECT_EQ(c.screen<TfrmDownload>()->CGauge1->value(), 0);
 
     // The data module's logbook action goes through the screen switch.
     c.mainDM->actDataListView();
@@ -132,9 +132,40 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     // Default graph 3 (the logbook) opens the trend chart.
     c.mainDM->settings.defaultGraph = 3;
     c.mainDM->actGraphShow();
-    EXPECT_TRUE(c.frmGraphDev->isVisible());
-    EXPECT_FALSE(c.frmDataList->isVisible());
+    EXPECT_TRUE(c.screen<TfrmGraphDev>()->isVisible());
+    EXPECT_FALSE(c.screen<TfrmDataList>()->isVisible());
     EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(Shell, ScreensAreBuiltWhenFirstShownOrAskedForWithTheUnitInForce)
+{
+    AppShell &c = start();
+    EXPECT_NE(c.builtScreen<TfrmDownload>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmSetup>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmDataView>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmDataList>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmNewUser>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmGraphDev>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmGraphPie>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmGraphAvg>(), nullptr);
+    EXPECT_EQ(c.builtScreen<TfrmReport>(), nullptr);
+
+    // The patient editor built after the unit changed shows that unit.
+    TfrmMain &main = *c.frmMain;
+    c.mainDM->settings.displayUnit = 1;
+    c.showScreen(ScreenId::NewUser);
+    ASSERT_NE(c.builtScreen<TfrmNewUser>(), nullptr);
+    EXPECT_TRUE(c.builtScreen<TfrmNewUser>()->isVisibleTo(main.pnl1));
+    EXPECT_EQ(c.builtScreen<TfrmNewUser>()->lUnit02->text(), "mmol/L");
+    EXPECT_TRUE(main.btnDataView->isChecked());
+    EXPECT_EQ(c.builtScreen<TfrmReport>(), nullptr);
+
+    main.actBtnSettingExecute();
+    EXPECT_TRUE(c.builtScreen<TfrmSetup>()->isVisibleTo(main.pnl1));
+    EXPECT_FALSE(c.builtScreen<TfrmNewUser>()->isVisibleTo(main.pnl1));
+    EXPECT_TRUE(main.btnSetting->isChecked());
+    EXPECT_FALSE(main.btnDataView->isChecked());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
@@ -149,7 +180,7 @@ TEST_F(Shell, MissingPictureLibraryIsReportedOnceAndScreensStayPlain)
 // the first time its window or screen is shown.
 TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     // The whole canvas, unscrolled, whatever the size of the test's screen.
     main.resize(main.maximumSize());
@@ -172,9 +203,11 @@ TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
     main.actBtnSettingExecute(); // opens the screen area
     EXPECT_TRUE(mainShows("MAINBACK"));
     const std::pair<ScreenForm *, const char *> screens[] = {
-        {c.frmSetup, "SETUP"},       {c.frmDownload, "DOWNLOAD"}, {c.frmDataList, "DATALIST"},
-        {c.frmDataView, "DATAVIEW"}, {c.frmNewUser, "NEWUSER"},   {c.frmGraphDev, "GRAPHDEV"},
-        {c.frmGraphPie, "GRAPHPIE"}, {c.frmGraphAvg, "GRAPHAVG"}, {c.frmReport, "REPORT"}};
+        {c.screen<TfrmSetup>(), "SETUP"},       {c.screen<TfrmDownload>(), "DOWNLOAD"},
+        {c.screen<TfrmDataList>(), "DATALIST"}, {c.screen<TfrmDataView>(), "DATAVIEW"},
+        {c.screen<TfrmNewUser>(), "NEWUSER"},   {c.screen<TfrmGraphDev>(), "GRAPHDEV"},
+        {c.screen<TfrmGraphPie>(), "GRAPHPIE"}, {c.screen<TfrmGraphAvg>(), "GRAPHAVG"},
+        {c.screen<TfrmReport>(), "REPORT"}};
     QImage plain(40, 36, QImage::Format_RGB32);
     plain.fill(QColor(0xF4, 0xF7, 0xFA));
     for (const auto &[screen, name] : screens) {
@@ -237,7 +270,7 @@ TEST_F(Shell, KeyringIsAskedWhenThePasswordIsShownNotAtStart)
 
 TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &setup = showSetup();
     EXPECT_EQ(setup.eRangeHypo->text(), "60");
     EXPECT_EQ(setup.lUnit01->text(), "mg/dL");
@@ -249,7 +282,7 @@ TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
     setup.actDisplayLoad();
     EXPECT_EQ(setup.eRangeHypo->text(), "3.3");
     EXPECT_EQ(setup.lUnit01->text(), "mmol/L");
-    EXPECT_EQ(c.frmNewUser->lUnit02->text(), "mmol/L");
+    EXPECT_EQ(c.screen<TfrmNewUser>()->lUnit02->text(), "mmol/L");
     EXPECT_EQ(messages.last(), c.texts().text(107) + ".");
 
     // Saving again untouched keeps 60, not 59.
@@ -276,7 +309,7 @@ TEST_F(Shell, ImplausibleLimitsAreNotStored)
 TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
 {
     writeSettingsFile("[Report]\r\nLogBook=0\r\n");
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.eIDCode[0]->setText("X");
     s.eIDCode[1]->setText("7");
@@ -364,7 +397,7 @@ TEST_F(Shell, OutOfRangeNumbersCheckNoButtonAndSaveTheLast)
 {
     writeSettingsFile("[DateFormat]\r\nGraph=9\r\n[Default]\r\nGraph=-1\r\n[Internet]\r\nSave Type=5\r\n"
                       "[System]\r\nHID=AB\r\n");
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     for (QRadioButton *rb : {s.rbYYYYMMDD, s.rbMMDDYYYY, s.rbYYYYDDMM, s.rbDDMMYYYY, s.rbDefDevGraph,
                              s.rbDefPieGraph, s.rbDefDotGraph, s.rbDefDataList, s.tntrb_Mail, s.tntrb_FTP,
@@ -398,13 +431,13 @@ TEST_F(Shell, IdentifyCodeBoxesTakeOnlyLettersAndDigits)
 TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)
 {
     writeSettingsFile("[System]\r\nLangType=1\r\n");
-    AppContext &c = start();
+    AppShell &c = start();
     c.frmMain->FormActivate();
     TextTable french;
     french.loadFile(dir.filePath("French.lng"));
     EXPECT_EQ(c.texts().text(110), french.text(110));
-    EXPECT_EQ(c.frmSetup->btnDisplay->text(), french.text(39));
-    EXPECT_EQ(c.frmNewUser->tntlTitle->text(), french.text(134));
+    EXPECT_EQ(c.screen<TfrmSetup>()->btnDisplay->text(), french.text(39));
+    EXPECT_EQ(c.screen<TfrmNewUser>()->tntlTitle->text(), french.text(134));
     EXPECT_EQ(c.frmMain->btnReport->text(), french.text(103));
     EXPECT_TRUE(messages.isEmpty());
 }
@@ -412,7 +445,7 @@ TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)
 TEST_F(Shell, MissingLanguageFileIsReportedOncePerChoice)
 {
     writeSettingsFile("[System]\r\nLangType=4\r\n"); // Korean.lng is not in this folder
-    AppContext &c = start();
+    AppShell &c = start();
     for (int i = 0; i < 3; ++i)
         c.frmMain->FormActivate();
     ASSERT_EQ(messages.size(), 1);
@@ -429,7 +462,7 @@ TEST_F(Shell, IdentifyCodeWrittenByTheToolIsReadByTheProgram)
 {
     writeSettingsFile("[System]\r\nDefUnit=0\r\n");
     writeIdentifyCode(paths().settingsFile(), "Q9z");
-    AppContext &c = start();
+    AppShell &c = start();
     EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
     EXPECT_EQ(showSetup().eIDCode[2]->text(), "z");
 }
@@ -445,7 +478,7 @@ TEST_F(Shell, TheToolTheCliAndTheProgramShareASettingsFileInAnyLetterCase)
     }
     ASSERT_EQ(paths().settingsFile(), copied);
     writeIdentifyCode(paths().settingsFile(), "Q9z"); // as the tool's Save does
-    AppContext &c = start();
+    AppShell &c = start();
     EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
     EXPECT_EQ(c.mainDM->settings.language, 1);
     EXPECT_EQ(c.mainDM->settings.displayUnit, 1);
@@ -456,7 +489,7 @@ TEST_F(Shell, TheToolTheCliAndTheProgramShareASettingsFileInAnyLetterCase)
 
 TEST_F(Shell, OnlyATypedPasswordGoesToTheKeyring)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.cbLangType->setCurrentIndex(1);
     s.actSaveSetting();
@@ -474,7 +507,7 @@ TEST_F(Shell, OnlyATypedPasswordGoesToTheKeyring)
 
 TEST_F(Shell, RestoringTheMinimisedWindowKeepsTheSettingsScreensEdits)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.actTranferLoad();
     s.edSubject->setText("not saved yet");
@@ -495,21 +528,21 @@ TEST_F(Shell, AnUnreadableDefaultPatientFileIsToldOnceAndBlocksNothing)
     f.close();
     ASSERT_TRUE(QDir(dir.path()).mkpath("Data Files"));
     UnreadableFile guard(paths().defaultPatientFile());
-    AppContext &c = start();
+    AppShell &c = start();
     for (int i = 0; i < 3; ++i)
         c.frmMain->FormActivate();
     ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].contains("default.Ini"));
     EXPECT_FLOAT_EQ(c.mainDM->settings.hypoLimit, 60);
     // What a meter's header asks of the editor goes on with the built-in defaults.
-    EXPECT_NO_THROW(c.mainDM->downloadHost.editorNewUserLoad());
-    EXPECT_NO_THROW(c.mainDM->downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
-    EXPECT_FLOAT_EQ(c.frmNewUser->record().hypoLimit, 60);
+    EXPECT_NO_THROW(c.downloadHost.editorNewUserLoad());
+    EXPECT_NO_THROW(c.downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
+    EXPECT_FLOAT_EQ(c.screen<TfrmNewUser>()->record().hypoLimit, 60);
 }
 
 TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     QApplication::setActiveWindow(&main);
@@ -526,7 +559,7 @@ TEST_F(Shell, OnlyTheSelectedLeftButtonShowsTheFocusFrame)
 
 TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     s.actDisplayLoad();
     for (const char *typed : {"", "."}) {
@@ -548,14 +581,14 @@ TEST_F(Shell, AnEmptiedOrNonNumericLimitIsRefused)
 
 TEST_F(Shell, ChartsTakeTheUnitsAxisTitleWhenPreparedNotOnlyWhenShown)
 {
-    AppContext &c = start();
-    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
+    AppShell &c = start();
+    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.screen<TfrmGraphDev>(), c.screen<TfrmGraphAvg>()}) {
         chart->btnWeekClick();
         EXPECT_FALSE(chart->isVisible());
         EXPECT_EQ(chart->cht1->leftAxis.title, "mg/dL");
     }
     c.mainDM->settings.displayUnit = 1;
-    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.frmGraphDev, c.frmGraphAvg}) {
+    for (ChartScreen *chart : std::initializer_list<ChartScreen *>{c.screen<TfrmGraphDev>(), c.screen<TfrmGraphAvg>()}) {
         chart->btn24HourClick();
         EXPECT_EQ(chart->cht1->leftAxis.title, "mmol/L");
     }
@@ -563,37 +596,37 @@ TEST_F(Shell, ChartsTakeTheUnitsAxisTitleWhenPreparedNotOnlyWhenShown)
 
 TEST_F(Shell, HeadingsTitlesAndHintsFollowTheLanguage)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     const QRect subtitle(TfrmMain::kButtonColumnWidth, 360, 834, 36);
     const QImage englishMain = main.grab(subtitle).toImage();
-    const QImage englishBand = c.frmSetup->grab(QRect(0, 0, 834, 36)).toImage();
+    const QImage englishBand = c.screen<TfrmSetup>()->grab(QRect(0, 0, 834, 36)).toImage();
 
     writeSettingsFile("[System]\r\nLangType=1\r\n");
     main.FormActivate();
     TextTable french;
     french.loadFile(dir.filePath("French.lng"));
     const std::pair<ScreenForm *, int> headings[] = {
-        {c.frmDownload, 183}, {c.frmDataView, 184}, {c.frmDataList, 185}, {c.frmNewUser, 186},
-        {c.frmGraphDev, 187}, {c.frmGraphAvg, 188}, {c.frmGraphPie, 189}, {c.frmSetup, 190},
-        {c.frmReport, 191}};
+        {c.screen<TfrmDownload>(), 183}, {c.screen<TfrmDataView>(), 184}, {c.screen<TfrmDataList>(), 185},
+        {c.screen<TfrmNewUser>(), 186},  {c.screen<TfrmGraphDev>(), 187}, {c.screen<TfrmGraphAvg>(), 188},
+        {c.screen<TfrmGraphPie>(), 189}, {c.screen<TfrmSetup>(), 190},    {c.screen<TfrmReport>(), 191}};
     for (const auto &[screen, line] : headings)
         EXPECT_EQ(screen->headerText(), french.text(line)) << line;
     // Painted, not only held: the pictures carry no English of their own.
     EXPECT_NE(main.grab(subtitle).toImage(), englishMain);
-    EXPECT_NE(c.frmSetup->grab(QRect(0, 0, 834, 36)).toImage(), englishBand);
+    EXPECT_NE(c.screen<TfrmSetup>()->grab(QRect(0, 0, 834, 36)).toImage(), englishBand);
 
-    EXPECT_EQ(c.frmGraphDev->tntlTitle->text(), french.text(192));
-    EXPECT_EQ(c.frmGraphAvg->tntlTitle->text(), french.text(193));
-    EXPECT_EQ(c.frmSetup->edFrom->placeholderText(), french.text(196));
-    EXPECT_EQ(c.frmSetup->mmMessage->placeholderText(), french.text(198));
-    EXPECT_EQ(c.frmSetup->edID->placeholderText(), french.text(199));
+    EXPECT_EQ(c.screen<TfrmGraphDev>()->tntlTitle->text(), french.text(192));
+    EXPECT_EQ(c.screen<TfrmGraphAvg>()->tntlTitle->text(), french.text(193));
+    EXPECT_EQ(c.screen<TfrmSetup>()->edFrom->placeholderText(), french.text(196));
+    EXPECT_EQ(c.screen<TfrmSetup>()->mmMessage->placeholderText(), french.text(198));
+    EXPECT_EQ(c.screen<TfrmSetup>()->edID->placeholderText(), french.text(199));
 }
 
 TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmSetup &s = showSetup();
     EXPECT_EQ(s.edFrom->text(), "");
     EXPECT_EQ(s.edSubject->text(), "");
@@ -608,7 +641,7 @@ TEST_F(Shell, BuiltInTransferTextsAreHintsAndAnEmptyBoxKeepsThem)
 
 TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     c.frmMain->show();
     // A pending keyring job holds the loop like this when EXIT is the click that
     // activated the window: closing the last window alone then quits nothing.
@@ -626,7 +659,7 @@ TEST_F(Shell, ExitEndsTheProgramEvenWhileSomethingHoldsTheLoop)
 // window keeps to it, and a control the keyboard reaches scrolls into view.
 TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
 {
-    AppContext &c = start();
+    AppShell &c = start();
     TfrmMain &main = *c.frmMain;
     main.show();
     QApplication::setActiveWindow(&main);
@@ -637,7 +670,7 @@ TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
     EXPECT_LE(main.height(), free.height());
 
     main.actBtnSettingExecute();
-    QWidget *save = c.frmSetup->NxGlyphButton1;
+    QWidget *save = c.screen<TfrmSetup>()->NxGlyphButton1;
     QWidget *viewport = main.canvasArea->viewport();
     const auto shown = [&] { return viewport->rect().contains(QRect(save->mapTo(viewport, QPoint(0, 0)), save->size())); };
     ASSERT_FALSE(shown()) << "the save button starts beyond the right edge";

@@ -1,6 +1,6 @@
 #include "report/ui/ReportSources.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "support/FhirSupport.h"
@@ -38,12 +38,12 @@ protected:
         test::writeBytes(dir.filePath("Orvex VEV.INI"),
                          "[System]\r\nSave Folder=" + dir.filePath("data").toUtf8()
                              + "\r\n[Report]\r\nDeviation=0\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n");
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(),
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(),
                                            [this](const QString &m) { messages << m; });
         ctx->frmMain->FormActivate();
         *ctx->mainDM->readingSet = *test::fhirFixture();
         ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann Lee"));
-        ctx->frmNewUser->record().birth = *dt::encode(1961, 7, 4);
+        ctx->screen<TfrmNewUser>()->record().birth = *dt::encode(1961, 7, 4);
     }
 
     // Presses Export; `answer` gets the dialog once it is open and closes it.
@@ -75,12 +75,12 @@ protected:
         });
         poll.start();
         giveUp.start(30000);
-        ctx->frmDataList->btnExportCsvClick();
+        ctx->screen<TfrmDataList>()->btnExportCsvClick();
         EXPECT_TRUE(answered) << "no export dialog";
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 
@@ -138,11 +138,11 @@ TEST_F(LogbookExport, FhirNeedsGlucoseReadingsAndAKnownPatient)
 {
     const QString out = dir.filePath("bundle.json");
     ctx->frmMain->setPatient(QStringLiteral("0000-0000-0000-0000"), QStringLiteral("Noname"));
-    EXPECT_EQ(test::failureOf([&] { ctx->frmDataList->exportFhir(out, false); }),
+    EXPECT_EQ(test::failureOf([&] { ctx->screen<TfrmDataList>()->exportFhir(out, false); }),
               "These readings belong to no patient: choose or store the patient first.");
     ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann Lee"));
     ctx->mainDM->readingSet->count = 0;
-    EXPECT_EQ(test::failureOf([&] { ctx->frmDataList->exportFhir(out, true); }),
+    EXPECT_EQ(test::failureOf([&] { ctx->screen<TfrmDataList>()->exportFhir(out, true); }),
               "There are no glucose readings to export.");
     EXPECT_FALSE(QFile::exists(out));
 }

@@ -1,9 +1,9 @@
-#include "support/MemorySecrets.h"
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/DateTime.h"
 #include "store/Errors.h"
+#include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
@@ -31,7 +31,7 @@ protected:
                   + dir.filePath("data").toUtf8() + "\r\n[TimeFormat]\r\nGraph=1\r\n");
         ini.close();
         QDir(dir.path()).mkdir("data");
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<NoSecrets>(),
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<NoSecrets>(),
                                            [this](const QString &m) { messages << m; });
         ctx->frmMain->FormActivate();
 
@@ -53,12 +53,12 @@ protected:
         // After the report screen, which loads the editor's patient from file when shown.
         // Limits as a patient file gives them: whole mg/dL, divided by 18.01 in mmol/L.
         const float k = GetParam() ? 1.0f / 18.01f : 1.0f;
-        UserRecord &patient = ctx->frmNewUser->record();
+        UserRecord &patient = ctx->screen<TfrmNewUser>()->record();
         patient.hypoLimit = 60 * k;
         patient.lowerTarget = 100 * k;
         patient.upperTarget = 180 * k;
         ctx->mainDM->actDataListView();
-        return ctx->frmDataList->grdDataList->viewport()->grab().toImage();
+        return ctx->screen<TfrmDataList>()->grdDataList->viewport()->grab().toImage();
     }
 
     static bool holdsColour(const QImage &image, const QRect &rect, QRgb colour)
@@ -71,7 +71,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
 };
 
@@ -80,7 +80,7 @@ protected:
 TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirGlucoseValue)
 {
     const QImage picture = gridPicture();
-    QTableWidget *grid = ctx->frmDataList->grdDataList;
+    QTableWidget *grid = ctx->screen<TfrmDataList>()->grdDataList;
     ASSERT_EQ(grid->rowCount(), 6);
     const bool mmol = GetParam() != 0;
     EXPECT_EQ(grid->item(0, 0)->text(), "001");
@@ -112,7 +112,7 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
 {
     gridPicture();
     ctx->frmMain->setPatient("1234-5678-9012-3456", "Ann");
-    ctx->frmDataList->actCurFileSaveExecute();
+    ctx->screen<TfrmDataList>()->actCurFileSaveExecute();
     const QString expected =
         QDir(dir.filePath("data")).filePath("1234-5678-9012-3456_Ann/20090301_20090306.csv");
     EXPECT_TRUE(QFile::exists(expected));
@@ -123,7 +123,7 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
     ctx->frmMain->setPatient("", "");
     const QString before = ctx->mainDM->currentFileName;
     const DateTime stampBefore = ctx->mainDM->dataTimeStamp;
-    EXPECT_THROW(ctx->frmDataList->actCurFileSaveExecute(), GlucalogError);
+    EXPECT_THROW(ctx->screen<TfrmDataList>()->actCurFileSaveExecute(), GlucalogError);
     EXPECT_EQ(ctx->mainDM->currentFileName, before);
     EXPECT_EQ(ctx->mainDM->dataTimeStamp, stampBefore);
 }
@@ -131,9 +131,9 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
 TEST_P(Logbook, ButtonsFollowHowTheScreenWasReached)
 {
     gridPicture();
-    EXPECT_TRUE(ctx->frmDataList->btnUserList->isVisible());
-    EXPECT_FALSE(ctx->frmDataList->btnNewPatient->isVisible());
-    EXPECT_TRUE(ctx->frmDataList->btnDataListView->isChecked());
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->btnUserList->isVisible());
+    EXPECT_FALSE(ctx->screen<TfrmDataList>()->btnNewPatient->isVisible());
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->btnDataListView->isChecked());
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, Logbook, ::testing::Values(0, 1),

@@ -1,8 +1,8 @@
 #include "views/ui/TfrmDataView.h"
 
-#include "shell/ui/AppContext.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
-#include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "support/MemorySecrets.h"
@@ -71,7 +71,7 @@ protected:
     // Started, the English texts loaded, the patient list shown by its main button.
     TfrmDataView &showList()
     {
-        ctx = std::make_unique<AppContext>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->setQuestionSink([this](const QString &text) {
@@ -81,11 +81,11 @@ protected:
         ctx->texts().loadLanguage(ctx->paths(), 0);
         ctx->frmMain->show();
         ctx->frmMain->actBtnDataViewExecute();
-        EXPECT_TRUE(ctx->frmDataView->isVisible());
-        return *ctx->frmDataView;
+        EXPECT_TRUE(ctx->screen<TfrmDataView>()->isVisible());
+        return *ctx->screen<TfrmDataView>();
     }
 
-    QTableWidget &grid() { return *ctx->frmDataView->tntstrngrd1; }
+    QTableWidget &grid() { return *ctx->screen<TfrmDataView>()->tntstrngrd1; }
 
     QString cell(int row, int column)
     {
@@ -107,15 +107,15 @@ protected:
     void clickRow(int row, int x, bool twice = false)
     {
         QWidget *viewport = grid().viewport();
-        const QPoint at(viewport->mapFrom(ctx->frmDataView, QPoint(x, 0)).x(),
+        const QPoint at(viewport->mapFrom(ctx->screen<TfrmDataView>(), QPoint(x, 0)).x(),
                         grid().rowViewportPosition(row) + 15);
         if (twice)
             QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
         else
             QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     }
-    int markerX() const { return ctx->frmDataView->tntstrngrd1->x() + 10; }
-    int nameX() const { return ctx->frmDataView->tntstrngrd1->x() + 250; }
+    int markerX() const { return ctx->screen<TfrmDataView>()->tntstrngrd1->x() + 10; }
+    int nameX() const { return ctx->screen<TfrmDataView>()->tntstrngrd1->x() + 250; }
 
     QColor pixel(const QImage &image, int row, int column)
     {
@@ -128,7 +128,7 @@ protected:
     QString shownId() const { return ctx->frmMain->patientId(); }
     QString shownName() const { return ctx->frmMain->patientName(); }
 
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     QStringList questions;
     QStringList failures;
@@ -165,8 +165,8 @@ TEST_F(PatientListScreen, ShowingListsNewestFirstAndOpensTheTopPatient)
     EXPECT_EQ(shownName(), "Bert");
     EXPECT_EQ(dm.readingSet->count, 2);
     EXPECT_EQ(dm.readingSet->records[0].value, 1201);
-    EXPECT_EQ(ctx->frmNewUser->record().upperTarget, 180);
-    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    EXPECT_EQ(ctx->screen<TfrmNewUser>()->record().upperTarget, 180);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
@@ -183,8 +183,8 @@ TEST_F(PatientListScreen, ADamagedNewestFileIsReportedAndTheListStillShowsEveryo
     EXPECT_TRUE(shownId().isEmpty()); // nothing opened, nobody became current
 
     // The other patients still open.
-    ctx->frmDataView->tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
-    ctx->frmDataView->tntstrngrd1DblClick();
+    ctx->screen<TfrmDataView>()->tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    ctx->screen<TfrmDataView>()->tntstrngrd1DblClick();
     EXPECT_EQ(ctx->mainDM->readingSet->records[0].value, 501);
     EXPECT_EQ(shownName(), "Anna");
 }
@@ -307,11 +307,11 @@ TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
     clickRow(rowOf(kAnna), markerX());
     clickRow(3, nameX(), true); // Anna's March file
     TMainDM &dm = *ctx->mainDM;
-    EXPECT_TRUE(ctx->frmDataList->isVisible()); // default graph 3: the logbook
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->isVisible()); // default graph 3: the logbook
     EXPECT_EQ(dm.readingSet->records[0].value, 301);
     EXPECT_EQ(dm.currentFileName, annaMarch);
     EXPECT_EQ(shownName(), "Anna");
-    EXPECT_EQ(ctx->frmDataList->grdDataList->item(0, 3)->text().trimmed(), "301");
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->item(0, 3)->text().trimmed(), "301");
 
     // Dora's file is found although written ".CSV".
     ctx->frmMain->actBtnDataViewExecute();
@@ -450,7 +450,7 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     TfrmDataView &list = showList();
     TMainDM &dm = *ctx->mainDM;
     ASSERT_EQ(dm.readingSet->count, 2); // Bert's, opened by the showing
-    ASSERT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
 
     clickRow(rowOf(kCarl), nameX());
     EXPECT_EQ(shownId(), kCarl);
@@ -459,13 +459,13 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     EXPECT_TRUE(dm.currentFileName.isEmpty());
     EXPECT_EQ(dm.currentUserFileName, list.patientList().patients()[rowOf(kCarl)].recordFile);
     // The logbook and the charts, which count its rows, have nothing left to show.
-    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
     dm.actDataListView();
-    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
 
     // Filing what is in memory now cannot put Bert's readings into Carl's folder.
     try {
-        ctx->frmDataList->actCurFileSaveExecute();
+        ctx->screen<TfrmDataList>()->actCurFileSaveExecute();
     } catch (const GlucalogError &) {
     }
     QDirIterator carlFiles(patientFolderPath(saveFolder(), kCarl, "Carl"), QDir::Files);
@@ -480,7 +480,7 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     list.tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
     list.tntstrngrd1DblClick();
     EXPECT_EQ(dm.readingSet->records[0].value, 501);
-    EXPECT_EQ(ctx->frmDataList->grdDataList->rowCount(), 2);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
 }
 
 TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges)
@@ -493,7 +493,7 @@ TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges
 
     // Other screens and back: the same damage is not told again, the list still shows.
     for (int i = 0; i < 2; ++i) {
-        ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+        ctx->frmMain->actShowWindowExecute(ctx->screen<TfrmNewUser>());
         ctx->frmMain->actBtnDataViewExecute();
     }
     EXPECT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
@@ -506,9 +506,9 @@ TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges
     // Changed, still damaged: told again, once.
     writeFile(bertFile, "2009-12-01 08:00,   xyz,  AFTER,                   \r\n");
     touch(bertFile, at(2010, 1, 11));
-    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+    ctx->frmMain->actShowWindowExecute(ctx->screen<TfrmNewUser>());
     ctx->frmMain->actBtnDataViewExecute();
-    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+    ctx->frmMain->actShowWindowExecute(ctx->screen<TfrmNewUser>());
     ctx->frmMain->actBtnDataViewExecute();
     EXPECT_EQ(failures.size(), 2) << failures.join('\n').toStdString();
 }
@@ -525,7 +525,7 @@ TEST_F(PatientListScreen, AFileTooLongForTheSetIsToldOnceAcrossShowings)
     showList();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(ctx->mainDM->readingSet->count, 500);
-    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
+    ctx->frmMain->actShowWindowExecute(ctx->screen<TfrmNewUser>());
     ctx->frmMain->actBtnDataViewExecute();
     EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(shownId(), kBert); // opened all the same

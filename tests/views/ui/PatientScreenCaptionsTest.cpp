@@ -1,5 +1,5 @@
-#include "shell/ui/AppContext.h"
-#include "shell/ui/TMainDM.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/resKR.rcc"), dir.filePath("resKR.rcc")));
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(),
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(),
                                            [](const QString &) {});
         ctx->frmMain->show();
         ctx->texts().loadFile(QStringLiteral(GLUCALOG_DIST_DIR "/") + QString::fromStdString(GetParam()) + ".lng");
@@ -44,7 +44,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
 };
 
 std::vector<std::string> languages()
@@ -60,7 +60,7 @@ std::vector<std::string> languages()
 TEST_P(PatientScreenCaptions, FitTheirPlaces)
 {
     ctx->frmMain->actBtnDataViewExecute();
-    const TfrmDataView &list = *ctx->frmDataView;
+    const TfrmDataView &list = *ctx->screen<TfrmDataView>();
     for (const QLabel *header : {list.tntlNo, list.tntlID, list.tntlName, list.tntlGender, list.tntlDDate,
                                  list.tntlDataPeriod})
         expectFits(header, header->text(), 2);
@@ -72,11 +72,11 @@ TEST_P(PatientScreenCaptions, FitTheirPlaces)
         expectFits(button, button->text(), 8);
 
     ctx->mainDM->actDataListView();
-    for (const QLabel *header : ctx->frmDataList->headers)
+    for (const QLabel *header : ctx->screen<TfrmDataList>()->headers)
         expectFits(header, header->text(), 2);
 
-    ctx->frmMain->actShowWindowExecute(ctx->frmNewUser);
-    const TfrmNewUser &editor = *ctx->frmNewUser;
+    ctx->frmMain->actShowWindowExecute(ctx->screen<TfrmNewUser>());
+    const TfrmNewUser &editor = *ctx->screen<TfrmNewUser>();
     for (const QLabel *caption : {editor.tntl_Upper, editor.tntl_Lower, editor.tntl_Hypo})
         expectFits(caption, caption->text(), 0);
     for (const QAbstractButton *button : {static_cast<QAbstractButton *>(editor.btnPatientSave),
@@ -111,15 +111,15 @@ TEST(PatientScreenTexts, AnotherLanguageRecaptionsTheListAndTheLogbookAtOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/resKR.rcc"), dir.filePath("resKR.rcc")));
-    AppContext ctx(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(), [](const QString &) {});
+    AppShell ctx(AppPaths{dir.path(), "Orvex VEV"}, std::make_unique<MemorySecrets>(), [](const QString &) {});
     ctx.frmMain->show();
     ctx.frmMain->actBtnDataViewExecute();
-    ASSERT_EQ(ctx.frmDataView->tntlDDate->text(), "Download Date");
+    ASSERT_EQ(ctx.screen<TfrmDataView>()->tntlDDate->text(), "Download Date");
 
     ctx.texts().loadFile(QStringLiteral(GLUCALOG_DIST_DIR "/German.lng"));
-    EXPECT_EQ(ctx.frmDataView->tntlDDate->text(), ctx.texts().text(43));
-    EXPECT_NE(ctx.frmDataView->tntlDDate->text(), "Download Date");
-    EXPECT_EQ(ctx.frmDataList->headers[3]->text(), ctx.texts().text(58));
-    EXPECT_EQ(ctx.frmDataList->btnDevGraph->accessibleName(), ctx.texts().text(37));
-    EXPECT_TRUE(ctx.frmDataList->btnDevGraph->toolTip().startsWith(ctx.texts().text(37)));
+    EXPECT_EQ(ctx.screen<TfrmDataView>()->tntlDDate->text(), ctx.texts().text(43));
+    EXPECT_NE(ctx.screen<TfrmDataView>()->tntlDDate->text(), "Download Date");
+    EXPECT_EQ(ctx.screen<TfrmDataList>()->headers[3]->text(), ctx.texts().text(58));
+    EXPECT_EQ(ctx.screen<TfrmDataList>()->btnDevGraph->accessibleName(), ctx.texts().text(37));
+    EXPECT_TRUE(ctx.screen<TfrmDataList>()->btnDevGraph->toolTip().startsWith(ctx.texts().text(37)));
 }

@@ -1,14 +1,14 @@
 #include "support/MemorySecrets.h"
 #include "views/ui/TfrmNewUser.h"
 
-#include "shell/ui/AppContext.h"
+#include "context/TMainDM.h"
+#include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
-#include "ui/LimitEdit.h"
-#include "shell/ui/TMainDM.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
 #include "store/IniFile.h"
+#include "ui/LimitEdit.h"
 #include "views/PatientEditorTestSupport.h"
 
 #include <QDir>
@@ -63,18 +63,18 @@ protected:
                           .arg(save())
                           .arg(displayUnit)
                           .toUtf8());
-        ctx = std::make_unique<AppContext>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
+        ctx = std::make_unique<AppShell>(AppPaths{dir.path(), QStringLiteral("Orvex VEV")},
                                            std::make_unique<MemorySecrets>(),
                                            [this](const QString &text) { messages << text; });
         ctx->frmMain->show();
         ctx->frmMain->FormActivate(); // the language file's lines
-        return *ctx->frmNewUser;
+        return *ctx->screen<TfrmNewUser>();
     }
 
     // What the patient list's edit button does for a stored patient.
     TfrmNewUser &edit(const QString &id, const QString &name)
     {
-        TfrmNewUser &editor = *ctx->frmNewUser;
+        TfrmNewUser &editor = *ctx->screen<TfrmNewUser>();
         ctx->frmMain->pnl1->show(); // the screen area, as any main button shows it
         ctx->frmMain->setPatient(id, name);
         editor.eUserID->setText(id);
@@ -101,7 +101,7 @@ protected:
     QString shownName() const { return ctx->frmMain->patientName(); }
 
     QTemporaryDir dir;
-    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<AppShell> ctx;
     QStringList messages;
     QStringList failures;
     std::function<void(const QString &)> previousFailure;
@@ -361,8 +361,8 @@ TEST_F(PatientEditorScreen, SettingsSaveReloadsThePatientInTheNewUnit)
     EXPECT_FLOAT_EQ(editor.record().lowerTarget, 100);
 
     ctx->frmMain->actBtnSettingExecute();
-    ctx->frmSetup->rbMmolPerL->setChecked(true);
-    ctx->frmSetup->actSaveSetting();
+    ctx->screen<TfrmSetup>()->rbMmolPerL->setChecked(true);
+    ctx->screen<TfrmSetup>()->actSaveSetting();
     EXPECT_FLOAT_EQ(editor.record().lowerTarget, static_cast<float>(100 * 0.05552470849528039496));
     EXPECT_EQ(messages, QStringList{text(107) + "."});
 }

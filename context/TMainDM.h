@@ -1,7 +1,6 @@
 #pragma once
 
 #include "meter/DownloadSession.h"
-#include "meter/ui/DownloadHost.h"
 #include "store/ReadingSet.h"
 #include "store/Settings.h"
 
@@ -22,7 +21,8 @@ class TMainDM : public QObject
     Q_OBJECT
 
 public:
-    explicit TMainDM(AppContext &ctx);
+    // The download reports to the screens through the two it is given.
+    TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScreens &patientScreens);
 
     SettingManager settings;
     // The one reading set of the program (about 12 kB: kept off the stack).
@@ -37,7 +37,6 @@ public:
 
     // The download: serial port, timers, download index, the meter write
     // commands armed from the patient editor.
-    DownloadHost downloadHost;
     DownloadSession download;
     QSerialPort &CPort1 = download.CPort1;
     QTimer &tmrSearchCOMM = download.tmrSearchCOMM;
@@ -52,6 +51,8 @@ public:
     // Closes the serial port; called whenever the download screen is left.
     void closeSerialPort();
 
+    // The show actions reach the screens' own methods: they are defined with the
+    // shell (shell/ui/TMainDMActions.cpp), the one place that knows every screen.
     void actDataListView();
     void actNewPatientShow();
     void actDataViewShow();

@@ -1,4 +1,4 @@
-#include "shell/SetupRules.h"
+#include "store/SetupRules.h"
 
 namespace glucalog {
 

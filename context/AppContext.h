@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/ScreenHost.h"
 #include "store/PasswordVault.h"
 #include "store/Paths.h"
 #include "store/TextTable.h"
@@ -13,29 +14,18 @@ namespace glucalog {
 
 class PictureLibrary;
 class TMainDM;
-class TfrmMain;
-class TfrmSetup;
-class TfrmDownload;
-class TfrmDataView;
-class TfrmReport;
-class TfrmNewUser;
-class TfrmGraphDev;
-class TfrmGraphPie;
-class TfrmGraphAvg;
-class TfrmDataList;
 
-// Owns the main window, the nine screens and the data module, and is how they
-// reach each other. Made once by the program (and by tests), never global.
+// What every screen shares: the paths, the texts, the pictures, the vault,
+// messages and questions, the data module, and the way to the other screens and
+// the current patient. The shell builds the screens and makes it, once, never global.
 class AppContext
 {
 public:
     // Message boxes go through here so tests can watch them without blocking.
     using MessageSink = std::function<void(const QString &)>;
 
-    // Creates everything in start-up order: the main window, the screens, then the
-    // data module (which reads the settings). The FTP password goes to the system
-    // keyring unless another secret store is given; messages go to message boxes
-    // unless another sink is given.
+    // The FTP password goes to the system keyring unless another secret store is
+    // given; messages go to message boxes unless another sink is given.
     explicit AppContext(const AppPaths &paths, std::unique_ptr<SecretBackend> secrets = nullptr,
                         MessageSink messages = nullptr);
     ~AppContext();
@@ -55,17 +45,28 @@ public:
     bool askYesNo(const QString &text) const;
     void setQuestionSink(QuestionSink sink) { m_questionSink = std::move(sink); }
 
-    TfrmMain *frmMain = nullptr;
-    TfrmSetup *frmSetup = nullptr;
-    TfrmDownload *frmDownload = nullptr;
-    TfrmDataView *frmDataView = nullptr;
-    TfrmReport *frmReport = nullptr;
-    TfrmNewUser *frmNewUser = nullptr;
-    TfrmGraphDev *frmGraphDev = nullptr;
-    TfrmGraphPie *frmGraphPie = nullptr;
-    TfrmGraphAvg *frmGraphAvg = nullptr;
-    TfrmDataList *frmDataList = nullptr;
     TMainDM *mainDM = nullptr;
+
+    ScreenHost &screens() const { return *m_host; }
+    void setScreenHost(ScreenHost *host) { m_host = host; }
+    // Another screen by its class, built when first asked for; the caller
+    // includes that screen's header.
+    template <class Screen>
+    Screen *screen() const
+    {
+        return static_cast<Screen *>(m_host->screen(Screen::kScreenId));
+    }
+    // The screen if it was built, else null.
+    template <class Screen>
+    Screen *builtScreen() const
+    {
+        return static_cast<Screen *>(m_host->builtScreen(Screen::kScreenId));
+    }
+    void showScreen(ScreenId id) const { m_host->showScreen(id); }
+    QString patientId() const { return m_host->patientId(); }
+    QString patientName() const { return m_host->patientName(); }
+    void setPatient(const QString &id, const QString &name) const { m_host->setPatient(id, name); }
+    bool downloadOn() const { return m_host->downloadOn(); }
 
 private:
     AppPaths m_paths;
@@ -75,8 +76,7 @@ private:
     MessageSink m_messageSink;
     QuestionSink m_questionSink;
     std::unique_ptr<PictureLibrary> m_pictures;
-    std::unique_ptr<TfrmMain> m_main;
-    std::unique_ptr<TMainDM> m_mainDM;
+    ScreenHost *m_host = nullptr;
 };
 
 } // namespace glucalog

@@ -1,0 +1,43 @@
+#include "context/AppContext.h"
+
+#include "ui/PictureLibrary.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace glucalog {
+
+AppContext::AppContext(const AppPaths &paths, std::unique_ptr<SecretBackend> secrets,
+                       MessageSink messages)
+    : m_paths(paths),
+      m_secretBackend(secrets ? std::move(secrets) : std::make_unique<KeychainBackend>()),
+      m_vault(std::make_unique<PasswordVault>(*m_secretBackend)),
+      m_messageSink(std::move(messages)),
+      m_pictures(std::make_unique<PictureLibrary>(paths.programDir,
+                                                  [this](const QString &text) { showMessage(text); }))
+{
+}
+
+AppContext::~AppContext() = default;
+
+void AppContext::showMessage(const QString &text) const
+{
+    if (m_messageSink) {
+        m_messageSink(text);
+        return;
+    }
+    QWidget *parent = m_host ? m_host->mainWindow() : nullptr;
+    QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+}
+
+bool AppContext::askYesNo(const QString &text) const
+{
+    if (m_questionSink)
+        return m_questionSink(text);
+    QWidget *parent = m_host ? m_host->mainWindow() : nullptr;
+    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+} // namespace glucalog

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace glucalog {
+
+class ScreenForm;
+
+// The nine screens by name, so that a screen can reach another one without
+// knowing who builds them.
+enum class ScreenId {
+    Setup,
+    Download,
+    DataView,
+    Report,
+    NewUser,
+    GraphDev,
+    GraphPie,
+    GraphAvg,
+    DataList,
+};
+
+// What the main window does for the screens: hands out and shows a screen by its
+// id, and keeps the patient panel and the button row. The shell implements it.
+class ScreenHost
+{
+public:
+    virtual ~ScreenHost() = default;
+
+    virtual QWidget *mainWindow() = 0;
+    // The screen, built when first asked for.
+    virtual ScreenForm *screen(ScreenId id) = 0;
+    // The screen if it was built, else null.
+    virtual ScreenForm *builtScreen(ScreenId id) const = 0;
+    // Shows the screen in the screen area as its button or menu does.
+    virtual void showScreen(ScreenId id) = 0;
+
+    // The current patient as the panel shows it; these two name the patient's folder.
+    virtual QString patientId() const = 0;
+    virtual QString patientName() const = 0;
+    virtual void setPatient(const QString &id, const QString &name) = 0;
+    // The mark beside the identifier: the patient was identified by the meter.
+    virtual bool idMarkShown() const = 0;
+    virtual void setIdMarkShown(bool shown) = 0;
+
+    // Whether the download button is on.
+    virtual bool downloadOn() const = 0;
+    // Presses the download button.
+    virtual void pressDownload() = 0;
+};
+
+} // namespace glucalog
