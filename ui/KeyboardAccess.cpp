@@ -103,9 +103,17 @@ void KeyboardAccess::followFocus(QWidget *focus)
         m_ring = new FocusRing;
     m_ring->surround(focus);
     // A window that scrolls (a small screen, large scaling) brings the focus into view.
+    // A scroll area's whole content (the report's page) stands for the area: its own
+    // scrolling stays where the user left it, never jumps to the page's middle.
+    QWidget *shown = focus;
     for (QWidget *p = focus->parentWidget(); p; p = p->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(focus)) {
-            area->ensureWidgetVisible(focus, 2 * kRingOutset, 2 * kRingOutset);
+        auto *area = qobject_cast<QScrollArea *>(p);
+        if (!area || !area->widget())
+            continue;
+        if (area->widget() == shown) {
+            shown = area;
+        } else if (area->widget()->isAncestorOf(shown)) {
+            area->ensureWidgetVisible(shown, 2 * kRingOutset, 2 * kRingOutset);
             break;
         }
     }

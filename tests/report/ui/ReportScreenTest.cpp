@@ -250,11 +250,16 @@ TEST_F(ReportScreen, ChoicesPageCountAndTheSelector)
 TEST_F(ReportScreen, ThePageKeysWorkAsSoonAsTheScreenShowsAndAfterAClickOnThePage)
 {
     useReadings(75);
+    // An active window, as on a desktop: focus changes then move the view.
+    ctx->frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ctx->frmMain));
     ctx->frmMain->actBtnReportExecute();
     TfrmReport &r = report();
     ASSERT_EQ(r.pageCount(), 3);
-    // No click first: the keys go where the window's focus is.
+    // No click first: the keys go where the window's focus is. The page shows from
+    // its top: the focus on it scrolls nothing.
     ASSERT_EQ(r.window()->focusWidget(), r.pb1);
+    EXPECT_EQ(r.ScrollBox1->verticalScrollBar()->value(), 0);
     QTest::keyClick(r.window()->focusWidget(), Qt::Key_PageDown);
     QTest::keyClick(r.window()->focusWidget(), Qt::Key_Down);
     EXPECT_EQ(r.sSpinEdit1->value(), 3);
