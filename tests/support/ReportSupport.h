@@ -18,8 +18,10 @@ inline void fillReadings(ReadingSet &set, int count)
         set.records[size_t(i)].value = std::int16_t(100 + i);
     }
     set.count = count;
-    set.firstDateTime = set.records[0].takenAt;
-    set.lastDateTime = set.records[size_t(count - 1)].takenAt;
+    if (count > 0) {
+        set.firstDateTime = set.records[0].takenAt;
+        set.lastDateTime = set.records[size_t(count - 1)].takenAt;
+    }
 }
 
 // The message of the failure the call raises, or "no failure".
