@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace glucalog {
 
@@ -183,6 +185,55 @@ QByteArray encodedReportPage(const ReportJob &job, int page)
     return encodeJpeg(picture, kReportJpegQuality);
 }
 
+// Threads that draw and encode the pages in turn, each taking the next page not
+// yet taken. A thread lives for the whole export, so its painter's font and
+// glyph caches, which Qt keeps per thread, stay warm from page to page. The
+// destructor lets every thread finish its page and joins it, so none outlives
+// the job when a page fails or the export is cancelled.
+class PageEncoders
+{
+public:
+    PageEncoders(const ReportJob &job, int workers)
+        : m_job(job), m_pages(job.pages.size())
+    {
+        m_results.reserve(m_pages.size());
+        for (std::promise<QByteArray> &page : m_pages)
+            m_results.push_back(page.get_future());
+        for (int i = 0; i < workers; ++i)
+            m_threads.emplace_back([this] { work(); });
+    }
+    ~PageEncoders()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    PageEncoders(const PageEncoders &) = delete;
+    PageEncoders &operator=(const PageEncoders &) = delete;
+
+    // The page's JPEG, once a thread has made it; a page that failed throws here.
+    QByteArray take(int page) { return m_results[size_t(page)].get(); }
+
+private:
+    void work()
+    {
+        for (int page = m_next++; page < int(m_pages.size()) && !m_stop; page = m_next++) {
+            try {
+                m_pages[size_t(page)].set_value(encodedReportPage(m_job, page));
+            } catch (...) {
+                m_pages[size_t(page)].set_exception(std::current_exception());
+            }
+        }
+    }
+
+    const ReportJob &m_job;
+    std::vector<std::promise<QByteArray>> m_pages;
+    std::vector<std::future<QByteArray>> m_results;
+    std::atomic<int> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
 
 void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
@@ -209,19 +260,14 @@ QStringList writeReportPictures(const ReportJob &job, const QString &baseName, c
         }
         return picture;
     };
-    // The workers draw and encode the next pages while this thread writes the
-    // files in page order. A dropped future waits for its worker, so none outlives
-    // the job when a page fails or the export is cancelled.
-    std::deque<std::future<QByteArray>> ahead;
-    int started = 0;
+    // The workers draw and encode the pages while this thread writes the files in
+    // page order.
+    PageEncoders encoders(prepared, std::min(workers, total));
     QStringList written;
     for (int page = 0; page < total; ++page) {
         if (progress && !progress(page, total))
             break;
-        for (; started < total && int(ahead.size()) < workers; ++started)
-            ahead.push_back(std::async(std::launch::async, encodedReportPage, std::cref(prepared), started));
-        const QByteArray jpeg = ahead.front().get();
-        ahead.pop_front();
+        const QByteArray jpeg = encoders.take(page);
         const QString file = reportPictureName(baseName, page + 1);
         saveReportJpeg(file, jpeg);
         written << file;
