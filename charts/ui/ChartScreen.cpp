@@ -42,18 +42,6 @@ constexpr int kLineMean = 209;
 // Sunday first.
 constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
 
-const QColor kHypoRed(0xFF, 0x00, 0x00);
-const QColor kBaseGrey(0xF0, 0xF0, 0xF0);
-const QColor kBeforeMealYellow(0xFF, 0xF5, 0xD1);
-const QColor kAfterMealBlue(0xE3, 0xF1, 0xFA);
-const QColor kTargetBandBlue(0xE3, 0xEF, 0xFB);
-const QColor kTargetBracketBlue(0x35, 0x9B, 0xFF);
-
-// Below the plot area: the meal and year pictures, and the scale caption.
-constexpr double kPictureTop = 20;
-constexpr double kCaptionTop = 35;
-
-
 QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *button = new QToolButton(parent);
@@ -92,36 +80,6 @@ QString periodLabelPattern(QString pattern)
     pattern.remove(QStringLiteral("yyyy-"), Qt::CaseInsensitive);
     pattern.remove(QStringLiteral("-yyyy"), Qt::CaseInsensitive);
     return pattern;
-}
-
-QFont referenceFont()
-{
-    QFont font(QStringLiteral("Arial Unicode MS"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    return font;
-}
-
-QFont captionFont(bool bold)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    font.setBold(bold);
-    return font;
-}
-
-// Text whose top-left corner is at `topLeft`.
-void drawTextAt(QPainter &painter, const QPointF &topLeft, const QString &text)
-{
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + QFontMetricsF(painter.font()).ascent()), text);
-}
-
-// A rectangle with the white outline every backdrop area has.
-void fillBand(QPainter &painter, const QRectF &rect, const QColor &colour)
-{
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(colour);
-    painter.drawRect(rect);
 }
 
 } // namespace
@@ -234,12 +192,14 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
         const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? 18.01 : 1.0;
         return QString::asprintf("%3.0f", value / divisor);
     };
-    cht1->beforeDrawAxes = [this](QPainter &p, const ChartGeometry &g) { drawBackdrop(p, g); };
-    cht1->beforeDrawSeries = [this](QPainter &p, const ChartGeometry &g) { drawReferenceLines(p, g); };
+    cht1->beforeDrawAxes = [this](QPainter &p, const ChartGeometry &g) { drawChartBands(p, g, backdrop()); };
+    cht1->beforeDrawSeries = [this](QPainter &p, const ChartGeometry &g) {
+        drawChartReferenceLines(p, g, backdrop());
+    };
     cht1->afterDraw = [this](QPainter &p, const ChartGeometry &g) {
         drawMarks(p, g);
         if (m_timeScale == TimeScale::Week)
-            drawDayCaptions(p, g);
+            drawChartDayCaptions(p, g, backdrop());
     };
     cht1->onZoom = [this] { cht1Zoom(); };
     cht1->onUndoZoom = [this] { cht1UndoZoom(); };
@@ -268,6 +228,33 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
 
     InitStrResource();
     updateNotesControls();
+}
+
+ChartBackdrop ChartScreen::backdrop() const
+{
+    ChartBackdrop b;
+    // The bands follow the pressed scale button.
+    const auto [scale, captionLine] = btn24Hour->isChecked() ? std::pair{TimeScale::Hour24, kLineScale24Hour}
+                                      : btnWeek->isChecked() ? std::pair{TimeScale::Week, kLineWeek}
+                                                             : std::pair{TimeScale::Period, kLinePeriod};
+    b.scale = scale;
+    b.scaleCaption = scaleText(captionLine);
+    const UserRecord &record = patient();
+    b.meals = mealMinutes(record.workingTimes);
+    b.workingDays = record.workingDays;
+    b.thresholds = m_thresholds;
+    b.hypoLine = hypoLineShown();
+    b.targetLines = targetLinesShown();
+    const TextTable &texts = m_ctx.texts();
+    b.hypoText = texts.text(kLineHypo);
+    b.targetText = texts.text(kLineTarget);
+    for (size_t day = 0; day < b.dayNames.size(); ++day)
+        b.dayNames[day] = texts.text(kDayLines[day]);
+    b.breakfast = m_imgBreakfast;
+    b.lunch = m_imgLunch;
+    b.dinner = m_imgDinner;
+    b.year = m_imgYear;
+    return b;
 }
 
 void ChartScreen::InitStrResource()
@@ -628,145 +615,6 @@ void ChartScreen::saveNotes()
     const QString path = notesFileName();
     if (!path.isEmpty())
         writeNotesFile(path, mm1->toPlainText());
-}
-
-void ChartScreen::drawBackdrop(QPainter &painter, const ChartGeometry &g)
-{
-    if (btn24Hour->isChecked())
-        draw24HourBack(painter, g);
-    else if (btnWeek->isChecked())
-        drawWeekBack(painter, g);
-    else
-        drawPeriodBack(painter, g);
-}
-
-void ChartScreen::draw24HourBack(QPainter &painter, const ChartGeometry &g)
-{
-    const QRectF &plot = g.plot;
-    fillBand(painter, plot, kBaseGrey);
-    const MealMinutes meals = mealMinutes(patient().workingTimes);
-    const auto clampedX = [&](int minute) { return std::clamp(g.x(minute / 60.0), plot.left(), plot.right()); };
-    for (int band = 0; band < 5; ++band) {
-        const double left = clampedX(meals[size_t(band)]);
-        const double right = clampedX(meals[size_t(band) + 1]);
-        if (left < right)
-            fillBand(painter, QRectF(QPointF(left, plot.top()), QPointF(right, plot.bottom())),
-                     band % 2 == 0 ? kBeforeMealYellow : kAfterMealBlue);
-    }
-    const double top = plot.bottom() + kPictureTop;
-    const std::pair<const QImage *, int> pictures[] = {
-        {&m_imgBreakfast, 1}, {&m_imgLunch, 3}, {&m_imgDinner, 5}};
-    for (const auto &[image, slot] : pictures)
-        if (!image->isNull())
-            painter.drawImage(QPointF(clampedX(meals[size_t(slot)]) - image->width() / 2.0, top), *image);
-    drawScaleCaption(painter, g, kLineScale24Hour);
-}
-
-void ChartScreen::drawWeekBack(QPainter &painter, const ChartGeometry &g)
-{
-    const QRectF &plot = g.plot;
-    const auto clamped = [&](double x) { return std::clamp(x, plot.left(), plot.right()); };
-    for (int d = 1; d <= 7; ++d) {
-        if (g.x(d + 1) < plot.left() || g.x(d) > plot.right())
-            continue;
-        const double x0 = clamped(g.x(d));
-        const double xm = clamped(g.x(d + 0.5));
-        const double x1 = clamped(g.x(d + 1));
-        fillBand(painter, QRectF(QPointF(x0, plot.top()), QPointF(xm, plot.bottom())), kBeforeMealYellow);
-        fillBand(painter, QRectF(QPointF(xm, plot.top()), QPointF(x1, plot.bottom())), kAfterMealBlue);
-    }
-    drawScaleCaption(painter, g, kLineWeek);
-}
-
-void ChartScreen::drawPeriodBack(QPainter &painter, const ChartGeometry &g)
-{
-    const QRectF &plot = g.plot;
-    painter.save();
-    painter.setClipRect(plot);
-    const double upper = g.y(m_thresholds.upper);
-    const double lower = g.y(m_thresholds.lower);
-    fillBand(painter, QRectF(QPointF(plot.left(), upper), QPointF(plot.right(), lower)), kTargetBandBlue);
-    if (upper > plot.top())
-        fillBand(painter, QRectF(QPointF(plot.left(), plot.top()), QPointF(plot.right(), upper)), kBaseGrey);
-    if (lower > plot.top())
-        fillBand(painter, QRectF(QPointF(plot.left(), lower), QPointF(plot.right(), plot.bottom())), kBaseGrey);
-    painter.restore();
-
-    // The year marker only where the new year lies on the axis: elsewhere it
-    // would sit over the axis labels.
-    const DateTimeParts today = dt::decode(dt::now());
-    const double newYear = g.x(dt::encode(today.year, 1, 1).value_or(0.0));
-    if (!m_imgYear.isNull() && newYear >= plot.left() && newYear <= plot.right()) {
-        painter.drawImage(QPointF(newYear - m_imgYear.width() / 2.0, plot.bottom() + kPictureTop), m_imgYear);
-        painter.setPen(Qt::white);
-        painter.setFont(captionFont(false));
-        drawTextAt(painter, QPointF(newYear - m_imgYear.width() / 2.0 + 5, plot.bottom() + 23),
-                   QString::number(today.year));
-    }
-    drawScaleCaption(painter, g, kLinePeriod);
-}
-
-void ChartScreen::drawScaleCaption(QPainter &painter, const ChartGeometry &g, int line)
-{
-    painter.setPen(Qt::black);
-    painter.setFont(captionFont(true));
-    // Kept inside the chart when the bottom axis shows no labels (week).
-    const double top = std::min(g.plot.bottom() + kCaptionTop,
-                                g.chart.bottom() - QFontMetricsF(painter.font()).height() - 2);
-    drawTextAt(painter, QPointF(g.plot.right(), top), QStringLiteral("[") + scaleText(line) + QStringLiteral("]"));
-}
-
-void ChartScreen::drawReferenceLines(QPainter &painter, const ChartGeometry &g)
-{
-    const QRectF &plot = g.plot;
-    // Reaches into the right margin, but not above or below the plot, where a
-    // zoomed-out threshold would cross the axis labels.
-    painter.setClipRect(QRectF(g.chart.left(), plot.top() - 8, g.chart.width(), plot.height() + 16));
-    const bool hypo = hypoLineShown();
-    const bool target = targetLinesShown();
-    const double yHypo = g.y(m_thresholds.hypo);
-    const double yUpper = g.y(m_thresholds.upper);
-    const double yLower = g.y(m_thresholds.lower);
-    const auto across = [&](double y) {
-        if (y >= plot.top() && y <= plot.bottom())
-            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    };
-    if (hypo) {
-        painter.setPen(QPen(kHypoRed, 2));
-        across(yHypo);
-    }
-    const double right = plot.right();
-    if (target) {
-        painter.setPen(QPen(kTargetBracketBlue, 1));
-        const QPointF bracket[] = {{right + 10, yUpper}, {right + 30, yUpper}, {right + 30, yLower}, {right + 10, yLower}};
-        painter.drawPolyline(bracket, 4);
-        across(yUpper);
-        across(yLower);
-    }
-    painter.setFont(referenceFont());
-    if (hypo) {
-        painter.setPen(kHypoRed);
-        drawTextAt(painter, QPointF(right + 8, yHypo - 8), m_ctx.texts().text(kLineHypo));
-    }
-    if (target) {
-        const QString text = m_ctx.texts().text(kLineTarget);
-        const QPointF at(right + 8, (yUpper + yLower) / 2 - 8);
-        const QFontMetricsF metrics(painter.font());
-        // The bracket's upright would otherwise run through the word.
-        painter.fillRect(QRectF(at, QSizeF(metrics.horizontalAdvance(text), metrics.height())), Qt::white);
-        painter.setPen(kTargetBracketBlue);
-        drawTextAt(painter, at, text);
-    }
-}
-
-void ChartScreen::drawDayCaptions(QPainter &painter, const ChartGeometry &g)
-{
-    const std::array<bool, 7> &working = patient().workingDays;
-    painter.setFont(captionFont(false));
-    for (int j = 0; j < 7; ++j) {
-        painter.setPen(working[size_t(j)] ? Qt::black : Qt::red);
-        drawTextAt(painter, QPointF(g.x(j + 1.5) - 10, g.plot.bottom() + 3), m_ctx.texts().text(kDayLines[j]));
-    }
 }
 
 } // namespace glucalog

@@ -3,6 +3,7 @@
 #include "charts/NotesFile.h"
 #include "charts/Periods.h"
 #include "charts/Thresholds.h"
+#include "charts/ui/ChartBackdrop.h"
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/NavIcons.h"
@@ -20,9 +21,8 @@ namespace glucalog {
 struct UserRecord;
 
 // What the trend and dot chart screens share: the time scale and window
-// controls, the interval list, the pickers, the notes memo, the backdrop, the
-// reference lines, the day captions and the zoom. Each screen adds its
-// calculation and its marks.
+// controls, the interval list, the pickers, the notes memo, the backdrop (drawn
+// by ChartBackdrop) and the zoom. Each screen adds its calculation and its marks.
 class ChartScreen : public ScreenForm
 {
     Q_OBJECT
@@ -120,14 +120,9 @@ private:
     void layoutScaleRow();
     void loadNotes();
     void updateNotesControls();
-    void drawBackdrop(QPainter &painter, const ChartGeometry &g);
-    void draw24HourBack(QPainter &painter, const ChartGeometry &g);
-    void drawWeekBack(QPainter &painter, const ChartGeometry &g);
-    void drawPeriodBack(QPainter &painter, const ChartGeometry &g);
     QString scaleText(int line) const;
-    void drawScaleCaption(QPainter &painter, const ChartGeometry &g, int line);
-    void drawReferenceLines(QPainter &painter, const ChartGeometry &g);
-    void drawDayCaptions(QPainter &painter, const ChartGeometry &g);
+    // What the chart draws around its marks, as this screen stands now.
+    ChartBackdrop backdrop() const;
 
     NavRow m_navRow;
     NotesScreen m_notesScreen;
