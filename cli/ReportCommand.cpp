@@ -11,7 +11,6 @@
 #include "report/ReportPages.h"
 #include "report/ui/ReportSources.h"
 #include "shell/ui/AppShell.h"
-#include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
@@ -171,7 +170,7 @@ void withProgram(Context &ctx, const QString &readingFile, const std::optional<Q
 
     UserRecord &patient = app.screen<TfrmNewUser>()->record();
     patient = chartPatient.record;
-    app.frmMain->setPatient(patient.id, patient.name);
+    app.setPatient(patient.id, patient.name);
 
     // The files read, which no output may replace.
     use(app, patient, QStringList{readingFile, chartPatient.file});

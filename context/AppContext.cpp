@@ -20,6 +20,14 @@ AppContext::AppContext(const AppPaths &paths, std::unique_ptr<SecretBackend> sec
 
 AppContext::~AppContext() = default;
 
+void AppContext::setPatient(const QString &id, const QString &name)
+{
+    m_patientId = id;
+    m_patientName = name;
+    if (m_host)
+        m_host->showPatient(id, name);
+}
+
 void AppContext::showMessage(const QString &text) const
 {
     if (m_messageSink) {

@@ -63,10 +63,14 @@ public:
         return static_cast<Screen *>(m_host->builtScreen(Screen::kScreenId));
     }
     void showScreen(ScreenId id) const { m_host->showScreen(id); }
-    QString patientId() const { return m_host->patientId(); }
-    QString patientName() const { return m_host->patientName(); }
-    void setPatient(const QString &id, const QString &name) const { m_host->setPatient(id, name); }
-    bool downloadOn() const { return m_host->downloadOn(); }
+    // The current patient: the identifier and the name that name the patient's
+    // folder. Setting them shows them in the main window's panel.
+    QString patientId() const { return m_patientId; }
+    QString patientName() const { return m_patientName; }
+    void setPatient(const QString &id, const QString &name);
+    // Whether the download button is on; the main window keeps it up to date.
+    bool downloadOn() const { return m_downloadOn; }
+    void setDownloadOn(bool on) { m_downloadOn = on; }
 
 private:
     AppPaths m_paths;
@@ -77,6 +81,9 @@ private:
     QuestionSink m_questionSink;
     std::unique_ptr<PictureLibrary> m_pictures;
     ScreenHost *m_host = nullptr;
+    QString m_patientId;
+    QString m_patientName;
+    bool m_downloadOn = false;
 };
 
 } // namespace glucalog

@@ -23,7 +23,7 @@ enum class ScreenId {
 };
 
 // What the main window does for the screens: hands out and shows a screen by its
-// id, and keeps the patient panel and the button row. The shell implements it.
+// id, and shows the patient panel. The shell implements it.
 class ScreenHost
 {
 public:
@@ -37,16 +37,12 @@ public:
     // Shows the screen in the screen area as its button or menu does.
     virtual void showScreen(ScreenId id) = 0;
 
-    // The current patient as the panel shows it; these two name the patient's folder.
-    virtual QString patientId() const = 0;
-    virtual QString patientName() const = 0;
-    virtual void setPatient(const QString &id, const QString &name) = 0;
+    // Shows the current patient in the panel.
+    virtual void showPatient(const QString &id, const QString &name) = 0;
     // The mark beside the identifier: the patient was identified by the meter.
     virtual bool idMarkShown() const = 0;
     virtual void setIdMarkShown(bool shown) = 0;
 
-    // Whether the download button is on.
-    virtual bool downloadOn() const = 0;
     // Presses the download button.
     virtual void pressDownload() = 0;
 };

@@ -112,7 +112,7 @@ int main(int argc, char **argv)
     set.lastDateTime = set.records[kReadings - 1].takenAt;
     ctx.screen<TfrmDataList>()->UpdateDataList();
     ctx.screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
-    ctx.frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
+    ctx.setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
     TfrmReport &report = *ctx.screen<TfrmReport>();
     report.FormShow();
     if (report.pageCount() != kPages)

@@ -23,12 +23,9 @@ public:
     ScreenForm *screen(ScreenId id) override;
     ScreenForm *builtScreen(ScreenId id) const override;
     void showScreen(ScreenId id) override;
-    QString patientId() const override;
-    QString patientName() const override;
-    void setPatient(const QString &id, const QString &name) override;
+    void showPatient(const QString &id, const QString &name) override;
     bool idMarkShown() const override;
     void setIdMarkShown(bool shown) override;
-    bool downloadOn() const override;
     void pressDownload() override;
 
 private:
@@ -111,19 +108,9 @@ void AppShell::Screens::showScreen(ScreenId id)
     m_shell.frmMain->actShowWindowExecute(screen(id));
 }
 
-QString AppShell::Screens::patientId() const
+void AppShell::Screens::showPatient(const QString &id, const QString &name)
 {
-    return m_shell.frmMain->patientId();
-}
-
-QString AppShell::Screens::patientName() const
-{
-    return m_shell.frmMain->patientName();
-}
-
-void AppShell::Screens::setPatient(const QString &id, const QString &name)
-{
-    m_shell.frmMain->setPatient(id, name);
+    m_shell.frmMain->showPatient(id, name);
 }
 
 bool AppShell::Screens::idMarkShown() const
@@ -134,11 +121,6 @@ bool AppShell::Screens::idMarkShown() const
 void AppShell::Screens::setIdMarkShown(bool shown)
 {
     m_shell.frmMain->imgHasID->setVisible(shown);
-}
-
-bool AppShell::Screens::downloadOn() const
-{
-    return m_shell.frmMain->btnDownload->isChecked();
 }
 
 void AppShell::Screens::pressDownload()

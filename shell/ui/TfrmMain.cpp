@@ -126,6 +126,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     btnExit = makeButton(QStringLiteral("BTNEXIT"), 620);
     btnExit->setCheckable(false);
     connect(btnDownload, &QToolButton::clicked, this, [this] { actBtnDownloadExecute(); });
+    connect(btnDownload, &QToolButton::toggled, this, [this](bool on) { m_ctx.setDownloadOn(on); });
     connect(btnDataView, &QToolButton::clicked, this, [this] { actBtnDataViewExecute(); });
     connect(btnReport, &QToolButton::clicked, this, [this] { actBtnReportExecute(); });
     connect(btnSetting, &QToolButton::clicked, this, [this] { actBtnSettingExecute(); });
@@ -244,7 +245,7 @@ void TfrmMain::setBackground(const QString &pictureName)
     canvas->update();
 }
 
-void TfrmMain::setPatient(const QString &id, const QString &name)
+void TfrmMain::showPatient(const QString &id, const QString &name)
 {
     lPatientID->setText(id);
     lPatientName->setText(name);
@@ -303,7 +304,7 @@ void TfrmMain::actBtnDownloadExecute()
     showWorkArea();
     dm.download.startSearch();
     imgHasID->hide();
-    setPatient(QString(), QString());
+    m_ctx.setPatient(QString(), QString());
 }
 
 void TfrmMain::actBtnDataViewExecute()

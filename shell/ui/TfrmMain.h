@@ -43,10 +43,8 @@ public:
     void actBtnSettingExecute();
     void actBtnExitExecute();
 
-    // The current patient as the panel shows it; these two name the patient's folder.
-    QString patientId() const { return lPatientID->text(); }
-    QString patientName() const { return lPatientName->text(); }
-    void setPatient(const QString &id, const QString &name);
+    // The panel's identifier and name; the context holds the current patient.
+    void showPatient(const QString &id, const QString &name);
 
     // Picture "MAIN" at start, "MAINBACK" once a button was used.
     void setBackground(const QString &pictureName);

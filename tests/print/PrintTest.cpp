@@ -80,7 +80,7 @@ protected:
     void showReport()
     {
         ctx->frmMain->actBtnReportExecute();
-        ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
+        ctx->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
         ctx->screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
     }
 

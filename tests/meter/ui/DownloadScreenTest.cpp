@@ -107,8 +107,10 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
     EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->item(0, 0)->text(), "001");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
-    EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
-    EXPECT_EQ(c.frmMain->patientName(), "Noname");
+    EXPECT_EQ(c.patientId(), "1234-5678-9012-3456");
+    EXPECT_EQ(c.patientName(), "Noname");
+    EXPECT_EQ(c.frmMain->lPatientID->text(), "1234-5678-9012-3456");
+    EXPECT_EQ(c.frmMain->lPatientName->text(), "Noname");
     EXPECT_FALSE(c.frmMain->imgHasID->isHidden());
     EXPECT_FALSE(c.screen<TfrmNewUser>()->imgHasID->isHidden());
 
@@ -219,8 +221,8 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(c.texts().text(177)));
     EXPECT_TRUE(messages.first().contains(c.texts().text(178)));
-    EXPECT_EQ(c.frmMain->patientId(), "0000-0000-0000-0000");
-    EXPECT_EQ(c.frmMain->patientName(), "New User");
+    EXPECT_EQ(c.frmMain->lPatientID->text(), "0000-0000-0000-0000");
+    EXPECT_EQ(c.frmMain->lPatientName->text(), "New User");
     EXPECT_EQ(QDir(dir.filePath("data/0000-0000-0000-0000_New User")).entryList({"*.csv"}, QDir::Files).size(), 1);
 
     // These tests see no printer: the automatic printing says so and stays on
@@ -249,7 +251,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     dm.download.setFixedPort(second);
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
-    EXPECT_EQ(c.frmMain->patientId(), "5555-6666-7777-8888");
+    EXPECT_EQ(c.frmMain->lPatientID->text(), "5555-6666-7777-8888");
     EXPECT_EQ(dm.readingSet->count, 0);
     EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 0);
     auto saved = std::make_unique<ReadingSet>();
@@ -287,7 +289,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     EXPECT_EQ(dm.readingSet->count, 30);
     EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
     EXPECT_TRUE(readingFiles(dir.filePath("data/0000-0000-0000-0000_New User")).isEmpty());
-    EXPECT_EQ(c.frmMain->patientId(), "1234-5678-9012-3456");
+    EXPECT_EQ(c.frmMain->lPatientID->text(), "1234-5678-9012-3456");
     // The next download waits for the next Start download.
     EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
 }

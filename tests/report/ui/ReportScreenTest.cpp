@@ -134,7 +134,7 @@ TEST_F(ReportScreen, AClickOnAnotherPatientPutsThatPatientsReadingsOnTheReport)
 {
     ctx->frmMain->actBtnDataViewExecute();
     TfrmDataView &list = *ctx->screen<TfrmDataView>();
-    ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
+    ASSERT_EQ(ctx->frmMain->lPatientID->text(), kAnna);
     ASSERT_EQ(ctx->mainDM->readingSet->records[0].value, 301);
 
     // One click on Bert's row, as the user gives it, and on to the report.
@@ -167,7 +167,7 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
 
     ctx->frmMain->actBtnDataViewExecute();
     TfrmDataView &list = *ctx->screen<TfrmDataView>();
-    ASSERT_EQ(ctx->frmMain->patientId(), kAnna);
+    ASSERT_EQ(ctx->frmMain->lPatientID->text(), kAnna);
     ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
     ctx->mainDM->actGraphPieShow(); // Anna's pie: her counts and period
     ASSERT_FALSE(ctx->screen<TfrmGraphPie>()->area().lFirstPeriod.isEmpty());
@@ -177,7 +177,7 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
         ++row;
     QTest::mouseClick(list.tntstrngrd1->viewport(), Qt::LeftButton, {},
                       QPoint(250, list.tntstrngrd1->rowViewportPosition(row) + 15));
-    ASSERT_EQ(ctx->frmMain->patientId(), cleo);
+    ASSERT_EQ(ctx->frmMain->lPatientID->text(), cleo);
 
     EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
     EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
@@ -414,7 +414,7 @@ protected:
         ctx->frmMain->actBtnReportExecute();
         ctx->screen<TfrmNewUser>()->record().id = kAnna;
         ctx->screen<TfrmNewUser>()->record().name = QStringLiteral("Anna Lee");
-        ctx->frmMain->setPatient(kAnna, QStringLiteral("Anna Lee"));
+        ctx->setPatient(kAnna, QStringLiteral("Anna Lee"));
         ctx->mainDM->dataTimeStamp = *dt::encode(2009, 3, 15, 14, 30);
     }
 

@@ -115,11 +115,19 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     EXPECT_TRUE(c.screen<TfrmSetup>()->isVisible());
     EXPECT_TRUE(main.btnSetting->isChecked());
     EXPECT_FALSE(main.btnDownload->isChecked());
+    EXPECT_FALSE(c.downloadOn());
 
+    // Download forgets the current patient, in the context and in the panel.
+    c.setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann"));
+    EXPECT_EQ(main.lPatientID->text(), "1234-5678-9012-3456");
+    EXPECT_EQ(main.lPatientName->text(), "Ann");
     main.actBtnDownloadExecute();
     EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_FALSE(c.screen<TfrmSetup>()->isVisible());
     EXPECT_TRUE(main.btnDownload->isChecked());
+    EXPECT_TRUE(c.downloadOn());
+    EXPECT_EQ(c.patientId(), "");
+    EXPECT_EQ(main.lPatientID->text(), "");
     EXPECT_FALSE(main.btnSetting->isChecked());
     EXPECT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
     EXPECT_EQ(c.screen<TfrmDownload>()->CGauge1->value(), 0);
@@ -128,6 +136,7 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     c.mainDM->actDataListView();
     EXPECT_TRUE(main.btnDataView->isChecked());
     EXPECT_FALSE(main.btnDownload->isChecked());
+    EXPECT_FALSE(c.downloadOn());
 
     // Default graph 3 (the logbook) opens the trend chart.
     c.mainDM->settings.defaultGraph = 3;

@@ -42,7 +42,7 @@ protected:
                                            [this](const QString &m) { messages << m; });
         ctx->frmMain->FormActivate();
         *ctx->mainDM->readingSet = *test::fhirFixture();
-        ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann Lee"));
+        ctx->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann Lee"));
         ctx->screen<TfrmNewUser>()->record().birth = *dt::encode(1961, 7, 4);
     }
 
@@ -137,10 +137,10 @@ TEST_F(LogbookExport, CsvStaysTheDefault)
 TEST_F(LogbookExport, FhirNeedsGlucoseReadingsAndAKnownPatient)
 {
     const QString out = dir.filePath("bundle.json");
-    ctx->frmMain->setPatient(QStringLiteral("0000-0000-0000-0000"), QStringLiteral("Noname"));
+    ctx->setPatient(QStringLiteral("0000-0000-0000-0000"), QStringLiteral("Noname"));
     EXPECT_EQ(test::failureOf([&] { ctx->screen<TfrmDataList>()->exportFhir(out, false); }),
               "These readings belong to no patient: choose or store the patient first.");
-    ctx->frmMain->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann Lee"));
+    ctx->setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Ann Lee"));
     ctx->mainDM->readingSet->count = 0;
     EXPECT_EQ(test::failureOf([&] { ctx->screen<TfrmDataList>()->exportFhir(out, true); }),
               "There are no glucose readings to export.");

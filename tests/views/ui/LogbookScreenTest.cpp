@@ -111,7 +111,7 @@ TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirGlucoseValue)
 TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
 {
     gridPicture();
-    ctx->frmMain->setPatient("1234-5678-9012-3456", "Ann");
+    ctx->setPatient("1234-5678-9012-3456", "Ann");
     ctx->screen<TfrmDataList>()->actCurFileSaveExecute();
     const QString expected =
         QDir(dir.filePath("data")).filePath("1234-5678-9012-3456_Ann/20090301_20090306.csv");
@@ -120,7 +120,7 @@ TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
     // The report names its pictures after the file just saved, not a stamp left from before.
     EXPECT_NEAR(ctx->mainDM->dataTimeStamp, dt::now(), 1.0 / 24);
 
-    ctx->frmMain->setPatient("", "");
+    ctx->setPatient("", "");
     const QString before = ctx->mainDM->currentFileName;
     const DateTime stampBefore = ctx->mainDM->dataTimeStamp;
     EXPECT_THROW(ctx->screen<TfrmDataList>()->actCurFileSaveExecute(), GlucalogError);

@@ -125,8 +125,8 @@ protected:
         return image.pixelColor(x + 4, grid().rowViewportPosition(row) + 3);
     }
 
-    QString shownId() const { return ctx->frmMain->patientId(); }
-    QString shownName() const { return ctx->frmMain->patientName(); }
+    QString shownId() const { return ctx->frmMain->lPatientID->text(); }
+    QString shownName() const { return ctx->frmMain->lPatientName->text(); }
 
     std::unique_ptr<AppShell> ctx;
     QStringList messages;

@@ -76,7 +76,7 @@ protected:
     {
         TfrmNewUser &editor = *ctx->screen<TfrmNewUser>();
         ctx->frmMain->pnl1->show(); // the screen area, as any main button shows it
-        ctx->frmMain->setPatient(id, name);
+        ctx->setPatient(id, name);
         editor.eUserID->setText(id);
         ctx->mainDM->actNewPatientShow();
         EXPECT_TRUE(editor.isVisible());
@@ -97,8 +97,8 @@ protected:
     }
 
     QString text(int line) const { return ctx->texts().text(line); }
-    QString shownId() const { return ctx->frmMain->patientId(); }
-    QString shownName() const { return ctx->frmMain->patientName(); }
+    QString shownId() const { return ctx->frmMain->lPatientID->text(); }
+    QString shownName() const { return ctx->frmMain->lPatientName->text(); }
 
     QTemporaryDir dir;
     std::unique_ptr<AppShell> ctx;
@@ -269,7 +269,7 @@ TEST_F(PatientEditorScreen, SaveThatFailsLeavesTheDiskAsItWas)
     type(editor.eName, "Carl");
     writeTextFile(folder("7777-2222-3333-4444", "Carl"), "in the way");
     const auto blocked = diskSnapshot(dir.path());
-    ctx->frmMain->setPatient("", "Noname");
+    ctx->setPatient("", "Noname");
     EXPECT_THROW(editor.btnPatientSaveClick(), GlucalogError);
     EXPECT_EQ(diskSnapshot(dir.path()), blocked);
     EXPECT_TRUE(messages.isEmpty());
@@ -304,7 +304,7 @@ TEST_F(PatientEditorScreen, MeterIdentifierMetFirstIsStoredAsNonameTheUnknownOne
 {
     TfrmNewUser &editor = start();
     // As the download session leaves the main window for an accepted meter.
-    ctx->frmMain->setPatient("5555-6666-7777-8888", "New User");
+    ctx->setPatient("5555-6666-7777-8888", "New User");
     editor.eUserID->setText("5555-6666-7777-8888");
     editor.actUserInformationLoad();
     EXPECT_EQ(editor.eName->text(), "Noname");
@@ -314,7 +314,7 @@ TEST_F(PatientEditorScreen, MeterIdentifierMetFirstIsStoredAsNonameTheUnknownOne
     EXPECT_TRUE(messages.isEmpty());
 
     const auto before = diskSnapshot(dir.path());
-    ctx->frmMain->setPatient(unknownPatientId(), "New User");
+    ctx->setPatient(unknownPatientId(), "New User");
     editor.eUserID->setText(unknownPatientId());
     editor.actUserInformationLoad();
     EXPECT_EQ(editor.eName->text(), "New User");
