@@ -3,6 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_LIMIT ?= -max_total_time=$(FUZZ_SECONDS)
 DIST_DIR := $(BUILD_DIR)/dist
 
 .PHONY: deps configure build run demo check sanitize fuzz package clean
@@ -50,7 +51,7 @@ sanitize: deps
 	@if [ ! -f $(SANITIZE_DIR)/build.ninja ]; then \
 		CC=clang CXX=clang++ cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 			-DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
-			-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+			-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$(FUZZ_SANITIZERS)" \
 			-DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"; \
 	fi
 	cmake --build $(SANITIZE_DIR)
@@ -58,26 +59,31 @@ sanitize: deps
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV):detect_leaks=0 ctest --output-on-failure -L widgets
 
 # Each fuzz target for FUZZ_SECONDS seconds, one after another, in a clang
-# build of its own with libFuzzer, ASan and UBSan. Inputs that reach new code
+# build of its own with libFuzzer and FUZZ_SANITIZERS (ASan and UBSan unless
+# told otherwise; `FUZZ_SANITIZERS=undefined FUZZ_DIR=build-fuzz-ubsan` runs
+# many times faster, for the long campaigns). FUZZ_TARGETS picks targets, and
+# FUZZ_LIMIT=-runs=N runs each for N inputs instead of FUZZ_SECONDS. Inputs that reach new code
 # are merged into the target's corpus in tests/fuzz/corpus (commit them); an
 # input that crashes or breaks an invariant lands in tests/fuzz/crashes, which
 # `make check` replays from then on. Inputs stay within 1 KiB: longer ones
 # reach no new code and only slow each run.
-FUZZ_FLAGS := -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-FUZZ_TARGETS := meter_session reading_file ini_file text_table patient_file settings
+FUZZ_SANITIZERS ?= address,undefined
+FUZZ_EXTRA_FLAGS ?=
+FUZZ_FLAGS := -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,$(FUZZ_SANITIZERS) -fno-sanitize-recover=undefined $(FUZZ_EXTRA_FLAGS)
+FUZZ_TARGETS ?= meter_session reading_file ini_file text_table patient_file settings
 
 fuzz: deps
 	@command -v clang++ >/dev/null || { echo "make fuzz needs clang (scripts/install-deps.sh)"; exit 1; }
 	@if [ ! -f $(FUZZ_DIR)/build.ninja ]; then \
 		CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 			-DGLUCALOG_LIBFUZZER=ON -DCMAKE_C_FLAGS="$(FUZZ_FLAGS)" -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
-			-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"; \
+			-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$(FUZZ_SANITIZERS)"; \
 	fi
 	cmake --build $(FUZZ_DIR) --target glucalog_core $(addprefix fuzz_,$(FUZZ_TARGETS))
 	@failed=""; for t in $(FUZZ_TARGETS); do \
 		new=$(FUZZ_DIR)/new-inputs/$$t; crashes=tests/fuzz/crashes/$$t; log=$(FUZZ_DIR)/fuzz_$$t.log; \
 		rm -rf $$new; mkdir -p $$new $$crashes; \
-		$(FUZZ_DIR)/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -max_len=1024 -timeout=10 -print_final_stats=1 \
+		$(FUZZ_DIR)/fuzz/fuzz_$$t $(FUZZ_LIMIT) -max_len=1024 -timeout=10 -print_final_stats=1 \
 			-artifact_prefix=$$crashes/ $$new tests/fuzz/corpus/$$t >$$log 2>&1 || failed="$$failed $$t"; \
 		$(FUZZ_DIR)/fuzz/fuzz_$$t -merge=1 tests/fuzz/corpus/$$t $$new >>$$log 2>&1; \
 		runs=$$(sed -n 's/^stat::number_of_executed_units: *//p' $$log | tail -1); \
