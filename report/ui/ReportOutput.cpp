@@ -199,15 +199,15 @@ public:
         m_results.reserve(m_pages.size());
         for (std::promise<QByteArray> &page : m_pages)
             m_results.push_back(page.get_future());
-        for (int i = 0; i < workers; ++i)
-            m_threads.emplace_back([this] { work(); });
+        try {
+            for (int i = 0; i < workers; ++i)
+                m_threads.emplace_back([this] { work(); });
+        } catch (...) { // no thread to be had: those started end first
+            stop();
+            throw;
+        }
     }
-    ~PageEncoders()
-    {
-        m_stop = true;
-        for (std::thread &thread : m_threads)
-            thread.join();
-    }
+    ~PageEncoders() { stop(); }
     PageEncoders(const PageEncoders &) = delete;
     PageEncoders &operator=(const PageEncoders &) = delete;
 
@@ -215,6 +215,13 @@ public:
     QByteArray take(int page) { return m_results[size_t(page)].get(); }
 
 private:
+    void stop()
+    {
+        m_stop = true;
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
     void work()
     {
         for (int page = m_next++; page < int(m_pages.size()) && !m_stop; page = m_next++) {
