@@ -155,7 +155,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         font.setBold(true);
         box->setFont(font);
         box->installEventFilter(this);
-        m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text).arg(i + 1)); },
+        m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text, QString::number(i + 1))); },
                                 kLineIdentifyCode);
     }
     caption(pnlSystem, 29, 24, 106, 200, true);
