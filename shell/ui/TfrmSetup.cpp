@@ -320,7 +320,7 @@ void TfrmSetup::InitStrResource()
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    // eIDCode1KeyPress
+    // eIDCode1KeyPress: the code boxes take their keys as one code.
     if (event->type() == QEvent::KeyPress && m_codeBoxes->keyPress(watched, static_cast<QKeyEvent *>(event)))
         return true;
     return ScreenForm::eventFilter(watched, event);
