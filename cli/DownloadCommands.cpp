@@ -238,9 +238,8 @@ private:
                                               : QStringLiteral("No meter answered on ") + m_session.portName())
             : QStringLiteral("No meter answered on ") + m_args.port;
         return QStringLiteral("%1 within %2 %3.")
-            .arg(where)
-            .arg(m_args.waitSeconds)
-            .arg(m_args.waitSeconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+            .arg(where, QString::number(m_args.waitSeconds),
+                 m_args.waitSeconds == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
     }
 
     MeterArgs m_args;

@@ -22,7 +22,7 @@ int runFhir(Context &ctx, const QStringList &rawArgs)
     if (args.json)
         return usageError("fhir", QStringLiteral("fhir writes JSON; --json does not apply"));
 
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    loadSettingsAndTexts(ctx);
     const auto set = loadReadingSet(args.file);
     const std::optional<QString> patientId = optionValue(args, "--patient");
     const ChartPatient patient = commandPatient(ctx, args.file, patientId, PatientNeed::Required);
@@ -36,7 +36,10 @@ int runFhir(Context &ctx, const QStringList &rawArgs)
     FhirBundleInput input;
     input.set = set.get();
     input.patient = patient.record;
-    input.identifierSystem = ctx.settings.fhirIdentifierSystem;
+    QString warning;
+    input.identifierSystem = fhirIdentifierSystem(ctx.settings.fhirIdentifierSystem, ctx.texts, &warning);
+    if (!warning.isEmpty())
+        err() << "warning: " << warning << Qt::endl;
     input.timestamp = QDateTime::currentDateTime();
     if (args.flags.contains(QStringLiteral("--with-report"))) {
         FhirReportForm form;

@@ -34,18 +34,21 @@ void AppContext::showMessage(const QString &text) const
         m_messageSink(text);
         return;
     }
-    QWidget *parent = m_host ? m_host->mainWindow() : nullptr;
-    QMessageBox::information(parent, QApplication::applicationDisplayName(), text);
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    m_host ? m_host->mainWindow() : nullptr);
+    box.setTextFormat(Qt::PlainText); // names and paths in it are never markup
+    box.exec();
 }
 
 bool AppContext::askYesNo(const QString &text) const
 {
     if (m_questionSink)
         return m_questionSink(text);
-    QWidget *parent = m_host ? m_host->mainWindow() : nullptr;
-    return QMessageBox::question(parent, QApplication::applicationDisplayName(), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Yes | QMessageBox::No, m_host ? m_host->mainWindow() : nullptr);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace glucalog

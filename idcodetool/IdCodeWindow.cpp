@@ -3,6 +3,7 @@
 #include "store/Errors.h"
 #include "store/IdentifyCode.h"
 #include "store/Paths.h"
+#include "ui/IdentifyCodeBoxes.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -55,6 +55,7 @@ IdCodeWindow::IdCodeWindow(const QString &settingsFile, QWidget *parent)
     ed1->setObjectName(QStringLiteral("ed1"));
     ed2->setObjectName(QStringLiteral("ed2"));
     ed3->setObjectName(QStringLiteral("ed3"));
+    m_codeBoxes = new IdentifyCodeBoxes({ed1, ed2, ed3}, this);
 
     btn1 = new QPushButton(QStringLiteral("Save"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
@@ -104,15 +105,12 @@ QLineEdit *IdCodeWindow::makeCodeEdit(QChar initial, QFrame **box)
     (*box)->setAutoFillBackground(true);
 
     auto *edit = new QLineEdit(QString(initial), *box);
-    edit->setMaxLength(1);
     edit->setFrame(false);
     edit->setAlignment(Qt::AlignCenter);
     QFont font = edit->font();
     font.setPointSize(20);
     font.setBold(true);
     edit->setFont(font);
-    // Pasted or composed text does not pass through the key filter.
-    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]?")), edit));
     edit->installEventFilter(this);
 
     auto *inner = new QVBoxLayout(*box);
@@ -133,26 +131,18 @@ void IdCodeWindow::centreOnScreen()
 
 QString IdCodeWindow::code() const
 {
-    return ed1->text() + ed2->text() + ed3->text();
+    return m_codeBoxes->code();
 }
 
-bool IdCodeWindow::ed1KeyPress(const QKeyEvent *event) const
+bool IdCodeWindow::ed1KeyPress(QObject *edit, const QKeyEvent *event)
 {
-    // Keys without printable text (backspace, delete, tab, arrows, Enter,
-    // Escape, shortcuts such as Ctrl+V) keep working; of the character keys
-    // only digits and ASCII letters get through.
-    const QString text = event->text();
-    for (const QChar c : text) {
-        if (c.isPrint() && !isIdentifyCodeCharacter(c))
-            return true;
-    }
-    return false;
+    return m_codeBoxes->keyPress(edit, event);
 }
 
 bool IdCodeWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == ed1 || watched == ed2 || watched == ed3))
-        return ed1KeyPress(static_cast<QKeyEvent *>(event));
+    if (event->type() == QEvent::KeyPress && ed1KeyPress(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

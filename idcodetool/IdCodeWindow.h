@@ -12,6 +12,8 @@ class QPushButton;
 
 namespace glucalog {
 
+class IdentifyCodeBoxes;
+
 // The main program's settings file for the tool's folder, found as the program
 // and glucalog-cli find it.
 QString idCodeSettingsFile(const QString &programDir);
@@ -46,12 +48,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // True when the key is to be dropped before it reaches the edit.
-    bool ed1KeyPress(const QKeyEvent *event) const;
+    // True when the key is handled before it reaches the edit.
+    bool ed1KeyPress(QObject *edit, const QKeyEvent *event);
     QLineEdit *makeCodeEdit(QChar initial, QFrame **box);
     void centreOnScreen();
 
     QString m_settingsFile;
+    IdentifyCodeBoxes *m_codeBoxes = nullptr;
 };
 
 } // namespace glucalog

@@ -96,4 +96,7 @@ add_test(NAME metainfo COMMAND ${APPSTREAMCLI} validate --no-net ${GLUCALOG_META
 add_test(NAME unpacked_package
     COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/unpacked-package.sh ${CMAKE_BINARY_DIR}/CPackConfig.cmake)
 set_tests_properties(unpacked_package PROPERTIES TIMEOUT 900)
-set_tests_properties(desktop_entries metainfo unpacked_package PROPERTIES LABELS packaging)
+add_test(NAME documentation
+    COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/documentation.sh $<TARGET_FILE:glucalog-cli>
+            ${CMAKE_SOURCE_DIR}/packaging/glucalog-cli.1 ${GLUCALOG_METAINFO})
+set_tests_properties(desktop_entries metainfo documentation unpacked_package PROPERTIES LABELS packaging)

@@ -5,11 +5,14 @@
 #include "report/ReadingsCsv.h"
 #include "store/Errors.h"
 #include "store/SafeSave.h"
+#include "store/Settings.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QUuid>
 
 namespace glucalog {
@@ -58,10 +61,8 @@ QString offsetText(int seconds)
         .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The meter's clock time with the offset its zone had then. Twice in the night
-// the clocks go back: the first. Skipped when they go forward: the offset of
-// the day before, as a clock not yet set forward shows it.
-QString effectiveDateTime(DateTime takenAt, const QTimeZone &zone)
+// The meter's clock time with the offset its zone had then.
+QDateTime meterTime(DateTime takenAt, const QTimeZone &zone, const std::optional<QDateTime> &previous)
 {
     const DateTimeParts p = dt::decode(takenAt);
     const QDate date(p.year, p.month, p.day);
@@ -69,17 +70,23 @@ QString effectiveDateTime(DateTime takenAt, const QTimeZone &zone)
     const QDateTime wall(date, time, QTimeZone::utc()); // the clock's reading, as if in UTC
     const int before = zone.offsetFromUtc(wall.addDays(-1));
     const int after = zone.offsetFromUtc(wall.addDays(1));
-    int offset = before;
-    for (const int candidate : {after, before}) {
-        const QDateTime there = wall.addSecs(-candidate).toTimeZone(zone);
-        if (there.date() == date && there.time() == time)
-            offset = candidate;
-    }
-    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('T') + time.toString(QStringLiteral("HH:mm:ss"))
-           + offsetText(offset);
+    const auto shows = [&](int offset) {
+        const QDateTime there = wall.addSecs(-offset).toTimeZone(zone);
+        return there.date() == date && there.time() == time;
+    };
+    const auto at = [&](int offset) { return QDateTime(date, time, QTimeZone(offset)); };
+    // Skipped when the clocks go forward: the offset of the day before, as a
+    // clock not yet set forward shows it.
+    if (!shows(before))
+        return at(shows(after) ? after : before);
+    // Twice in the night when they go back: the first, unless the reading before
+    // it in the file was in that hour and later, so this one is the hour's repeat.
+    if (after != before && shows(after) && previous && *previous > at(before) && *previous <= at(after))
+        return at(after);
+    return at(before);
 }
 
-QString instantText(const QDateTime &at)
+QString dateTimeText(const QDateTime &at)
 {
     return at.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) + offsetText(at.offsetFromUtc());
 }
@@ -107,9 +114,11 @@ QJsonObject patientResource(const FhirBundleInput &in)
         {QStringLiteral("identifier"),
          QJsonArray{QJsonObject{{QStringLiteral("system"), in.identifierSystem},
                                 {QStringLiteral("value"), in.patient.id}}}},
-        {QStringLiteral("name"), QJsonArray{QJsonObject{{QStringLiteral("text"), in.patient.name}}}},
         {QStringLiteral("gender"), in.patient.gender ? QStringLiteral("male") : QStringLiteral("female")},
     };
+    // FHIR has no empty texts: a patient without a name has none here.
+    if (const QString name = in.patient.name.trimmed(); !name.isEmpty())
+        patient.insert(QStringLiteral("name"), QJsonArray{QJsonObject{{QStringLiteral("text"), name}}});
     if (in.patient.birth != 0.0)
         patient.insert(QStringLiteral("birthDate"), dt::format(in.patient.birth, QStringLiteral("yyyy-mm-dd")));
     return patient;
@@ -141,7 +150,7 @@ QJsonObject glucoseQuantity(int held)
 }
 
 QJsonObject observationResource(const ReadingRecord &r, const QString &patientUrl, const QString &deviceUrl,
-                                const QTimeZone &zone)
+                                const QDateTime &effective)
 {
     QJsonObject observation{
         {QStringLiteral("resourceType"), QStringLiteral("Observation")},
@@ -151,7 +160,7 @@ QJsonObject observationResource(const ReadingRecord &r, const QString &patientUr
         {QStringLiteral("code"), codeable(coding(kLoinc, QStringLiteral("41653-7"),
                                                 QStringLiteral("Glucose [Mass/volume] in Capillary blood by Glucometer")))},
         {QStringLiteral("subject"), reference(patientUrl)},
-        {QStringLiteral("effectiveDateTime"), effectiveDateTime(r.takenAt, zone)},
+        {QStringLiteral("effectiveDateTime"), dateTimeText(effective)},
         {QStringLiteral("valueQuantity"), glucoseQuantity(r.value)},
         {QStringLiteral("device"), reference(deviceUrl)},
     };
@@ -229,6 +238,17 @@ QString conclusionText(const ReadingSet &set, DateTime first, DateTime last)
 
 } // namespace
 
+QString fhirIdentifierSystem(const QString &configured, const TextTable &texts, QString *warning)
+{
+    static const QRegularExpression absolute(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:\\S+$"));
+    if (absolute.match(configured).hasMatch() && QUrl(configured, QUrl::StrictMode).isValid())
+        return configured;
+    const QString fallback = SettingManager::defaultFhirIdentifierSystem();
+    if (warning)
+        *warning = texts.text(TextLine::FhirSystemNotUri).arg(configured, fallback);
+    return fallback;
+}
+
 int fhirObservationCount(const ReadingSet &set)
 {
     int n = 0;
@@ -252,31 +272,37 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
     QHash<QString, int> seen; // two alike readings still get ids of their own
     std::optional<DateTime> first;
     std::optional<DateTime> last;
+    std::optional<QDateTime> previous;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
     for (int i = 0; i < set.count; ++i) {
         const ReadingRecord &r = set.records[size_t(i)];
         if (!isQualifyingReading(r))
             continue;
         const QString key = QStringLiteral("Observation|%1|%2|%3|%4%5")
-                                .arg(patientKey, dt::format(r.takenAt, QStringLiteral("yyyy-mm-dd HH:MM:SS")))
-                                .arg(r.value)
-                                .arg(r.beforeMeal)
-                                .arg(r.afterMeal);
+                                .arg(patientKey, dt::format(r.takenAt, QStringLiteral("yyyy-mm-dd HH:MM:SS")),
+                                     QString::number(r.value), QString::number(r.beforeMeal),
+                                     QString::number(r.afterMeal));
         const QString url = urnOf(key + QLatin1Char('#') + QString::number(seen[key]++));
-        entries.append(entry(url, observationResource(r, patientUrl, deviceUrl, in.zone)));
+        const QDateTime effective = meterTime(r.takenAt, in.zone, previous);
+        previous = effective;
+        entries.append(entry(url, observationResource(r, patientUrl, deviceUrl, effective)));
         results.append(reference(url));
         first = std::min(first.value_or(r.takenAt), r.takenAt);
         last = std::max(last.value_or(r.takenAt), r.takenAt);
+        start = std::min(start.value_or(effective), effective);
+        end = std::max(end.value_or(effective), effective);
     }
 
     QJsonObject bundle{
         {QStringLiteral("resourceType"), QStringLiteral("Bundle")},
         {QStringLiteral("type"), QStringLiteral("collection")},
-        {QStringLiteral("timestamp"), instantText(in.timestamp)},
+        {QStringLiteral("timestamp"), dateTimeText(in.timestamp)},
     };
     const QJsonArray leftOut = leftOutExtensions(leftOutOf(set));
     if (in.report) {
-        const QString start = effectiveDateTime(*first, in.zone);
-        const QString end = effectiveDateTime(*last, in.zone);
+        const QString from = dateTimeText(*start);
+        const QString to = dateTimeText(*end);
         const QJsonObject report{
             {QStringLiteral("resourceType"), QStringLiteral("DiagnosticReport")},
             {QStringLiteral("extension"), leftOut},
@@ -287,7 +313,7 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
                                             QStringLiteral("Blood glucose meter summary"))}},
                          {QStringLiteral("text"), QStringLiteral("Blood glucose meter summary")}}},
             {QStringLiteral("subject"), reference(patientUrl)},
-            {QStringLiteral("effectivePeriod"), QJsonObject{{QStringLiteral("start"), start}, {QStringLiteral("end"), end}}},
+            {QStringLiteral("effectivePeriod"), QJsonObject{{QStringLiteral("start"), from}, {QStringLiteral("end"), to}}},
             {QStringLiteral("result"), results},
             {QStringLiteral("conclusion"), conclusionText(set, *first, *last)},
             {QStringLiteral("presentedForm"),
@@ -295,7 +321,7 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
                                     {QStringLiteral("data"), QString::fromLatin1(in.report->pdf.toBase64())},
                                     {QStringLiteral("title"), in.report->title}}}},
         };
-        entries.append(entry(urnOf(QStringLiteral("DiagnosticReport|%1|%2|%3").arg(patientKey, start, end)), report));
+        entries.append(entry(urnOf(QStringLiteral("DiagnosticReport|%1|%2|%3").arg(patientKey, from, to)), report));
     } else {
         bundle.insert(QStringLiteral("meta"), QJsonObject{{QStringLiteral("extension"), leftOut}});
     }

@@ -2,6 +2,7 @@
 
 #include "store/Patient.h"
 #include "store/ReadingSet.h"
+#include "store/TextTable.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,6 +39,10 @@ struct FhirBundleInput
     QDateTime timestamp;
     std::optional<FhirReportForm> report;
 };
+
+// The settings' identifier system when it is an absolute URI, as FHIR asks;
+// else the default, and *warning (the texts' line) says so.
+QString fhirIdentifierSystem(const QString &configured, const TextTable &texts, QString *warning);
 
 // The bundle as UTF-8 JSON. Everything but the bundle's timestamp follows from
 // the input alone, so the same file gives the same ids. Throws GlucalogError

@@ -31,7 +31,7 @@ QString reportBaseName(const QString &folder, const QString &patientId, const QS
 
 QString reportPictureName(const QString &baseName, int page)
 {
-    return QStringLiteral("%1_%2.jpg").arg(baseName).arg(page);
+    return QStringLiteral("%1_%2.jpg").arg(baseName, QString::number(page));
 }
 
 QString reportPdfName(const QString &baseName)

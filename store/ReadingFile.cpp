@@ -111,7 +111,7 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
         const QString &line = lines.at(i);
         const auto fail = [&](const QString &what) {
             return GlucalogError(QStringLiteral("The reading file \"%1\" cannot be read: line %2 has %3.")
-                                     .arg(fileName).arg(i + 1).arg(what));
+                                     .arg(fileName, QString::number(i + 1), what));
         };
         // A date and an "HH:MM" time: seconds would not survive the next save.
         const auto takenAt = dt::parseDateTime(line.left(16));

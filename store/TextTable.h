@@ -70,11 +70,12 @@ constexpr int FhirJson = 261;
 constexpr int FhirWithReport = 262;
 constexpr int FhirNoReadings = 263;
 constexpr int FhirNoPatient = 264;
+constexpr int FhirSystemNotUri = 265; // "%1": the settings' text, "%2": the default used
 
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 264;
+constexpr int LastUsed = 265;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -203,8 +203,7 @@ public:
             ++m_repeated;
         }
         fail(QStringLiteral("%1's window was mapped before the bench could watch it, %2 times")
-                 .arg(program)
-                 .arg(kAttempts));
+                 .arg(program, QString::number(kAttempts)));
     }
 
     // The title of the last started program's first window.
@@ -245,7 +244,7 @@ private:
                 }
                 const int left = kExposeLimitMs - int(msSince(start));
                 if (left <= 0)
-                    fail(QStringLiteral("%1 showed no window within %2 s").arg(program).arg(kExposeLimitMs / 1000));
+                    fail(QStringLiteral("%1 showed no window within %2 s").arg(program, QString::number(kExposeLimitMs / 1000)));
                 pollfd pfd{xcb_get_file_descriptor(m_conn), POLLIN, 0};
                 ::poll(&pfd, 1, std::min(left, 50));
                 continue;

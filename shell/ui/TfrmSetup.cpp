@@ -4,6 +4,7 @@
 #include "context/TMainDM.h"
 #include "store/IdentifyCode.h"
 #include "store/SetupRules.h"
+#include "ui/IdentifyCodeBoxes.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
 #include "views/ui/TfrmDataList.h"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QPrinterInfo>
 #include <QProxyStyle>
-#include <QRegularExpressionValidator>
 
 namespace glucalog {
 
@@ -146,18 +146,17 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         QLineEdit *box = eIDCode[i] = new QLineEdit(pnlSystem);
         box->setObjectName(QStringLiteral("eIDCode%1").arg(i + 1));
         box->setGeometry(24 + i * 46, 48, 38, 38);
-        box->setMaxLength(1);
         box->setText(defaultIdentifyCode().mid(i, 1)); // the design's letter
         box->setAlignment(Qt::AlignCenter);
-        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]?")), box));
         QFont font = box->font();
         font.setPointSize(16);
         font.setBold(true);
         box->setFont(font);
         box->installEventFilter(this);
-        m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text).arg(i + 1)); },
+        m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text, QString::number(i + 1))); },
                                 kLineIdentifyCode);
     }
+    m_codeBoxes = new IdentifyCodeBoxes(eIDCode, this);
     caption(pnlSystem, 29, 24, 106, 200, true);
     rbYYYYMMDD = radio(pnlSystem, m_dateFormat, 0, 140, 24, 134);
     rbMMDDYYYY = radio(pnlSystem, m_dateFormat, 1, 79, 24, 160);
@@ -321,13 +320,9 @@ void TfrmSetup::InitStrResource()
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
 {
-    // eIDCode1KeyPress: only digits, ASCII letters and editing keys reach the boxes.
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (!text.isEmpty() && text.at(0).isPrint() && !isIdentifyCodeCharacter(text.at(0)))
-            return true;
-    }
+    // eIDCode1KeyPress: the code boxes take their keys as one code.
+    if (event->type() == QEvent::KeyPress && m_codeBoxes->keyPress(watched, static_cast<QKeyEvent *>(event)))
+        return true;
     return ScreenForm::eventFilter(watched, event);
 }
 
@@ -484,7 +479,7 @@ void TfrmSetup::WriteSetting()
     s.language = cbLangType->currentIndex();
     s.displayUnit = checkedNumber(m_unit, 1);
     s.autoSave = true;
-    s.identifyCode = eIDCode[0]->text() + eIDCode[1]->text() + eIDCode[2]->text();
+    s.identifyCode = m_codeBoxes->code();
     s.saveFolder = deSaveFolder->text();
     s.hypoLimit = static_cast<float>(eRangeHypo->value());
     s.upperTarget = static_cast<float>(eRangeTargetUpper->value());

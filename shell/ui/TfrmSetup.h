@@ -19,6 +19,7 @@
 
 namespace glucalog {
 
+class IdentifyCodeBoxes;
 class LimitEdit;
 
 // The settings screen: four pages (System, Display, Print, Transfer) showing the
@@ -107,6 +108,7 @@ private:
     // Buttons named with their group's heading: (heading, button).
     std::vector<std::pair<QLabel *, QAbstractButton *>> m_grouped;
     QWidget *m_pages[4] = {};
+    IdentifyCodeBoxes *m_codeBoxes = nullptr;
     bool m_passwordTyped = false;
 };
 

@@ -130,4 +130,30 @@ TEST_F(FhirCommand, NoReadingsNoPatientOrAWrongLineWritesNothing)
     }
 }
 
+// A patient stored without a name, and a settings file whose identifier system is
+// no URI: the bundle still passes the schema, and the command says what it changed.
+TEST_F(FhirCommand, ANamelessPatientAndAnIdentifierSystemThatIsNoUriStillGiveAValidBundle)
+{
+    writeFile(home.filePath("Orvex VEV.INI"),
+              "[System]\r\nSave Folder=" + home.filePath("data").toUtf8() + "\r\n[FHIR]\r\nIdentifier System=Clinic MRN\r\n");
+    glucalog::UserRecord nameless;
+    nameless.id = QStringLiteral("9999-0000-0000-0001");
+    nameless.name = QStringLiteral("  ");
+    ASSERT_TRUE(glucalog::writePatient(nameless, glucalog::patientFilePath(home.filePath("data"), nameless.id), false));
+
+    const CliResult r = runCli(home.path(), {"fhir", file("r.csv"), "--patient", nameless.id, "--out", file("n.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.err.count("warning: "), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("The FHIR identifier system \"Clinic MRN\" in the settings file is not a URI: "
+                               "\"urn:glucalog:patient-id\" is used instead."))
+        << r.err.toStdString();
+    const QJsonObject patient =
+        glucalog::test::resourcesOf(glucalog::test::jsonObject(glucalog::test::fileBytes(file("n.json"))), "Patient").at(0);
+    EXPECT_FALSE(patient.contains("name"));
+    EXPECT_EQ(patient["identifier"][0].toObject(),
+              QJsonObject({{"system", "urn:glucalog:patient-id"}, {"value", nameless.id}}));
+    const glucalog::test::Validation valid = glucalog::test::validateFhir({file("n.json")});
+    EXPECT_EQ(valid.exitCode, 0) << valid.output.toStdString();
+}
+
 } // namespace

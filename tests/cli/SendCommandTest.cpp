@@ -106,6 +106,33 @@ TEST_F(SendCommand, FtpExitsZeroOnlyWhenEveryPictureArrived)
     EXPECT_EQ(server.logins(), 1);
 }
 
+// The pictures of a patient named "A%1B%2" are written, listed and uploaded under that name.
+TEST_F(SendCommand, PercentSignsInTheNameReachTheFilesAndTheServerUnchanged)
+{
+    FtpServer server;
+    QString error;
+    ASSERT_TRUE(server.start(error)) << error.toStdString();
+    ftpSettings(server, FtpServer::kUser, FtpServer::kPassword);
+    readings = glucalog::test::addPatientFolder(home.filePath("data"), "5555-6666-7777-8888", "A%1B%2") + "/r.csv";
+    writeFile(readings, readingLines(100));
+
+    const CliResult r = send();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList written = pictures();
+    ASSERT_EQ(written.size(), 3);
+    const QString stamp = QFileInfo(readings).lastModified().toString("yyyyMMddHHmmss");
+    for (int page = 1; page <= 3; ++page) {
+        const QString name = QStringLiteral("5555-6666-7777-8888_A%1B%2_") + stamp + '_' + QString::number(page) + ".jpg";
+        EXPECT_TRUE(written.contains(name)) << name.toStdString() << " not in " << written.join(' ').toStdString();
+        EXPECT_EQ(server.remoteFile(name), local(name)) << name.toStdString();
+    }
+
+    QTemporaryDir jpeg;
+    const CliResult report = runCli(home.path(), {"report", readings, "--jpeg", jpeg.path()});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    EXPECT_EQ(QDir(jpeg.path()).entryList({"*.jpg"}, QDir::Files, QDir::Name), written);
+}
+
 TEST_F(SendCommand, ARefusedPictureFailsTheSend)
 {
     // The name of the second picture, as the first send writes it.

@@ -65,10 +65,9 @@ TEST_F(IdCodeWindowTest, StartsWithTheDefaultCodeOneCharacterPerEdit)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Information"));
     EXPECT_EQ(window->code(), defaultIdentifyCode());
-    for (QLineEdit *edit : {window->ed1, window->ed2, window->ed3}) {
+    for (QLineEdit *edit : {window->ed1, window->ed2, window->ed3})
         EXPECT_EQ(edit->text().size(), 1);
-        EXPECT_EQ(edit->maxLength(), 1);
-    }
+    EXPECT_EQ(window->focusWidget(), window->ed1);
 }
 
 TEST_F(IdCodeWindowTest, CharacterKeysOtherThanDigitsAndLettersAreDropped)
@@ -114,13 +113,115 @@ TEST_F(IdCodeWindowTest, DigitsAndLettersGoIntoAnEmptiedEdit)
 
 TEST_F(IdCodeWindowTest, AnEditHoldingACharacterTakesNoSecondOne)
 {
+    // The typed character takes the place of the one held, wherever the cursor is.
     window->ed1->setText(QStringLiteral("G"));
-    QTest::keyClick(window->ed1, '7');
-    EXPECT_EQ(window->ed1->text(), QStringLiteral("G"));
     QTest::keyClick(window->ed1, Qt::Key_Home);
     QTest::keyClick(window->ed1, 'k');
-    EXPECT_EQ(window->ed1->text(), QStringLiteral("G"));
+    EXPECT_EQ(window->ed1->text(), QStringLiteral("k"));
+    window->ed1->end(false);
+    QTest::keyClick(window->ed1, '7');
+    EXPECT_EQ(window->ed1->text(), QStringLiteral("7"));
 }
+
+// What a person does at the keyboard, each key going to the box that has the
+// focus then, as the window system sends it.
+struct Step
+{
+    enum Kind { Type, Key, Paste, MenuPaste } kind;
+    QString text;
+    Qt::Key key = Qt::Key_unknown;
+};
+Step type(const char *text) { return {Step::Type, QLatin1String(text)}; }
+Step key(Qt::Key k) { return {Step::Key, QString(), k}; }
+Step paste(const char *text) { return {Step::Paste, QString::fromUtf8(text)}; }
+Step menuPaste(const char *text) { return {Step::MenuPaste, QString::fromUtf8(text)}; }
+
+struct TypingCase
+{
+    const char *name;
+    std::vector<Step> steps;
+    const char *saved;  // what Enter saved, or nullptr: the window is still open
+    const char *boxes;  // the three boxes at the end
+    int focusedBox;     // 0..2
+};
+
+void PrintTo(const TypingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class IdCodeTyping : public IdCodeWindowTest, public ::testing::WithParamInterface<TypingCase>
+{
+protected:
+    void play(const Step &step)
+    {
+        QWidget *focused = window->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        switch (step.kind) {
+        case Step::Type:
+            // One key at a time: the focus moves between them.
+            for (const QChar c : step.text)
+                QTest::keyClicks(window->focusWidget(), QString(c));
+            break;
+        case Step::Key:
+            QTest::keyClick(focused, step.key);
+            break;
+        case Step::Paste:
+            QGuiApplication::clipboard()->setText(step.text);
+            QTest::keyClick(focused, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Step::MenuPaste:
+            QGuiApplication::clipboard()->setText(step.text);
+            static_cast<QLineEdit *>(focused)->paste();
+            break;
+        }
+    }
+};
+
+TEST_P(IdCodeTyping, TheBoxesReadAsOneCode)
+{
+    const TypingCase &c = GetParam();
+    for (const Step &step : c.steps) {
+        if (!window->isVisible())
+            break;
+        play(step);
+    }
+    EXPECT_EQ(savedCode(), c.saved ? QLatin1String(c.saved) : QStringLiteral("<none>"));
+    EXPECT_EQ(window->isVisible(), c.saved == nullptr);
+    EXPECT_EQ(window->ed1->text() + '|' + window->ed2->text() + '|' + window->ed3->text(), QLatin1String(c.boxes));
+    QLineEdit *const boxes[] = {window->ed1, window->ed2, window->ed3};
+    if (!c.saved)
+        EXPECT_EQ(window->focusWidget(), boxes[c.focusedBox]);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// The boxes start with the default code "GLC", the first one focused.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, IdCodeTyping,
+    ::testing::Values(
+        TypingCase{"TypedCodeThenEnter", {type("XYZ"), key(Qt::Key_Return)}, "XYZ", "X|Y|Z", 2},
+        TypingCase{"KeypadEnter", {type("a1b"), key(Qt::Key_Enter)}, "a1b", "a|1|b", 2},
+        TypingCase{"PunctuationMovesNothing", {type("X#Y. Z"), key(Qt::Key_Return)}, "XYZ", "X|Y|Z", 2},
+        TypingCase{"TwoTypedKeepTheThird", {type("XY"), key(Qt::Key_Return)}, "XYC", "X|Y|C", 2},
+        TypingCase{"BackspaceGoesBack", {type("XY"), key(Qt::Key_Backspace), type("QZ"), key(Qt::Key_Return)}, "XQZ",
+                   "X|Q|Z", 2},
+        TypingCase{"BackspaceInTheLastBoxClearsItFirst",
+                   {type("XYZ"), key(Qt::Key_Backspace), key(Qt::Key_Backspace), type("78")}, nullptr, "X|7|8", 2},
+        TypingCase{"EnterWithAnEmptyBoxSavesNothing",
+                   {type("XY"), key(Qt::Key_Backspace), key(Qt::Key_Backspace), key(Qt::Key_Backspace),
+                    key(Qt::Key_Return), type("9"), key(Qt::Key_Return)},
+                   nullptr, "9||C", 1},
+        TypingCase{"EnterOnceWholeAgain",
+                   {type("XY"), key(Qt::Key_Backspace), key(Qt::Key_Return), type("8"), key(Qt::Key_Return)}, "X8C",
+                   "X|8|C", 2},
+        TypingCase{"PastedCodeFillsAllThree", {key(Qt::Key_Tab), paste(" XYZ\n"), key(Qt::Key_Return)}, "XYZ", "X|Y|Z", 2},
+        TypingCase{"MenuPastedCodeFillsAllThree", {key(Qt::Key_Tab), key(Qt::Key_End), menuPaste("Q7x")}, nullptr, "Q|7|x", 2},
+        TypingCase{"PastedPartFillsFromTheBox", {key(Qt::Key_Tab), paste("Q7")}, nullptr, "G|Q|7", 2},
+        TypingCase{"PastedPartThatDoesNotFitChangesNothing", {key(Qt::Key_Tab), key(Qt::Key_Tab), paste("Q7")}, nullptr,
+                   "G|L|C", 2},
+        TypingCase{"PastedTextOutsideTheRuleChangesNothing", {paste("X#Z"), paste("\u00e9"), paste("ABCD")}, nullptr,
+                   "G|L|C", 0}),
+    [](const ::testing::TestParamInfo<TypingCase> &info) { return std::string(info.param.name); });
 
 TEST_F(IdCodeWindowTest, EditingKeysStillWork)
 {

@@ -1,12 +1,17 @@
 #include "report/FhirBundle.h"
 
+#include "store/Settings.h"
+
 #include "support/FhirSupport.h"
 #include "support/ReportSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace glucalog {
 namespace {
@@ -226,6 +231,113 @@ TEST_F(FhirBundle, ValidAgainstTheOfficialR4SchemaAndBrokenBundlesAreNot)
         const test::Validation bad = test::validateFhir({file});
         EXPECT_EQ(bad.exitCode, 1) << file.toStdString() << '\n' << bad.output.toStdString();
         EXPECT_TRUE(bad.output.startsWith("INVALID")) << bad.output.toStdString();
+    }
+}
+
+// A strict record system refuses a bundle whose patient has an empty name.
+TEST_F(FhirBundle, APatientWithoutANameHasNoNameAndTheBundleStaysValid)
+{
+    struct Case
+    {
+        const char *name;
+        const char *shown; // nullptr: no name element
+    };
+    const Case cases[] = {{"", nullptr}, {"   ", nullptr}, {" Ann Lee ", "Ann Lee"}, {"A%1B%2", "A%1B%2"}};
+    QStringList files;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FhirBundleInput in = input(true);
+        in.patient.name = QLatin1String(c.name);
+        const QByteArray json = fhirBundleJson(in);
+        const QJsonObject patient = resourcesOf(jsonObject(json), "Patient").at(0);
+        if (c.shown)
+            EXPECT_EQ(patient["name"].toArray(), (QJsonArray{QJsonObject{{"text", QLatin1String(c.shown)}}}));
+        else
+            EXPECT_FALSE(patient.contains("name"));
+        EXPECT_EQ(patient["identifier"][0]["value"].toString(), "1234-5678-9012-3456");
+        files << write(QStringLiteral("name-%1.json").arg(files.size()), json);
+    }
+    const test::Validation valid = test::validateFhir(files);
+    EXPECT_EQ(valid.exitCode, 0) << valid.output.toStdString();
+}
+
+TEST_F(FhirBundle, AnIdentifierSystemThatIsNoUriIsReplacedByTheDefaultWithAWarning)
+{
+    TextTable texts;
+    texts.loadFile(QStringLiteral(GLUCALOG_DIST_DIR "/English.lng"));
+    struct Case
+    {
+        const char *configured;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"https://clinic.example/mrn", true}, {"urn:oid:1.2.36.146.595.217.0.1", true},
+        {"urn:glucalog:patient-id", true},    {"Clinic MRN", false},
+        {"mrn", false},                        {"1234:5678", false},
+        {"https://clinic.example/a b", false}, {"C:\\records", false},
+        {"", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.configured);
+        QString warning;
+        const QString used = fhirIdentifierSystem(QLatin1String(c.configured), texts, &warning);
+        if (c.kept) {
+            EXPECT_EQ(used, QLatin1String(c.configured));
+            EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+        } else {
+            EXPECT_EQ(used, SettingManager::defaultFhirIdentifierSystem());
+            EXPECT_EQ(warning, QStringLiteral("The FHIR identifier system \"%1\" in the settings file is not a URI: "
+                                              "\"urn:glucalog:patient-id\" is used instead.")
+                                   .arg(QLatin1String(c.configured)));
+        }
+    }
+}
+
+// The clocks go back at 03:00 summer time: 02:00 to 03:00 comes twice. The meter
+// writes its readings in the order taken, so a time earlier than the one before
+// it is the repeat of that hour.
+TEST_F(FhirBundle, ReadingsOfTheRepeatedHourKeepTheirOrder)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> readings; // clock time, written time
+    };
+    const Case cases[] = {
+        {"BackAndOn",
+         {{"2026-10-25 01:50", "2026-10-25T01:50:00+02:00"},
+          {"2026-10-25 02:20", "2026-10-25T02:20:00+02:00"},
+          {"2026-10-25 02:50", "2026-10-25T02:50:00+02:00"},
+          {"2026-10-25 02:10", "2026-10-25T02:10:00+01:00"},
+          {"2026-10-25 02:40", "2026-10-25T02:40:00+01:00"},
+          {"2026-10-25 03:10", "2026-10-25T03:10:00+01:00"}}},
+        {"OnlyTheRepeat", {{"2026-10-25 02:50", "2026-10-25T02:50:00+02:00"}, {"2026-10-25 02:10", "2026-10-25T02:10:00+01:00"}}},
+        {"InOrderOnce", {{"2026-10-25 02:10", "2026-10-25T02:10:00+02:00"}, {"2026-10-25 02:50", "2026-10-25T02:50:00+02:00"}}},
+        // An hour apart in file order: no repeat can explain it, the first meaning stays.
+        {"OtherDays", {{"2026-10-26 02:50", "2026-10-26T02:50:00+01:00"}, {"2026-10-25 02:10", "2026-10-25T02:10:00+02:00"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        set = std::make_unique<ReadingSet>();
+        for (const auto &[clock, written] : c.readings) {
+            ReadingRecord &r = set->records[size_t(set->count++)];
+            r.takenAt = testing::at(clock);
+            r.value = 120;
+        }
+        const QJsonObject bundle = jsonObject(fhirBundleJson(input(true)));
+        const auto observations = resourcesOf(bundle, "Observation");
+        ASSERT_EQ(observations.size(), c.readings.size());
+        std::vector<QDateTime> instants;
+        for (size_t i = 0; i < observations.size(); ++i) {
+            const QString written = observations[i]["effectiveDateTime"].toString();
+            EXPECT_EQ(written, QLatin1String(c.readings[i].second)) << i;
+            instants.push_back(QDateTime::fromString(written, Qt::ISODate));
+        }
+        // The report's period runs from the earliest instant to the latest.
+        const QJsonObject period = resourcesOf(bundle, "DiagnosticReport").at(0)["effectivePeriod"].toObject();
+        const auto [earliest, latest] = std::minmax_element(instants.begin(), instants.end());
+        EXPECT_EQ(QDateTime::fromString(period["start"].toString(), Qt::ISODate), *earliest);
+        EXPECT_EQ(QDateTime::fromString(period["end"].toString(), Qt::ISODate), *latest);
     }
 }
 

@@ -36,6 +36,18 @@ TEST(ReportFiles, PictureNamesJoinFolderPatientAndStamp)
               folder + "/1__20090315143000_1.jpg");
 }
 
+// A name is part of the file name as it stands, whatever placeholders it seems to hold.
+TEST(ReportFiles, PercentSignsInANameStayAsTheyAre)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"A%1B%2", "%2%1", "100%", "%L1 %n", "A%1B"}) {
+        SCOPED_TRACE(name);
+        const QString base = reportBaseName(dir.path(), "1%1", QLatin1String(name), kStamp, TextTable());
+        EXPECT_EQ(reportPictureName(base, 3), dir.path() + "/1%1_" + QLatin1String(name) + "_20090315143000_3.jpg");
+        EXPECT_EQ(reportPdfName(base), dir.path() + "/1%1_" + QLatin1String(name) + "_20090315143000.pdf");
+    }
+}
+
 TEST(ReportFiles, AMissingFolderOrAnUnusableNameIsRefusedWithItsName)
 {
     QTemporaryDir dir;

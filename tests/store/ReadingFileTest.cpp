@@ -135,7 +135,8 @@ TEST(ReadingFile, ReadAcceptsAnyLineEndAndCaseOfExtension)
 TEST(ReadingFile, MalformedFileReplacesNothingAndNamesTheLine)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("bad.csv");
+    // A name that looks like placeholders is named as it stands.
+    const QString path = dir.filePath("bad%1.csv");
     for (const char *bad : {"2009-13-02 09:15,    90,       ,                   ",
                             "2009-03-02 09:15,   abc,       ,                   ",
                             // The field holds minutes: seconds would be lost at the next save.
@@ -151,7 +152,7 @@ TEST(ReadingFile, MalformedFileReplacesNothingAndNamesTheLine)
             readReadingFile(set, path);
             ADD_FAILURE() << "accepted: " << bad;
         } catch (const GlucalogError &e) {
-            EXPECT_TRUE(e.message().contains("bad.csv")) << e.what();
+            EXPECT_TRUE(e.message().contains("bad%1.csv")) << e.what();
             EXPECT_TRUE(e.message().contains("line 2")) << e.what();
         }
         EXPECT_EQ(set.count, 1);

@@ -94,8 +94,8 @@ int main(int argc, char **argv)
                 return fail(QStringLiteral("no drawing for %1").arg(name));
             if (image.size() != size * scale)
                 return fail(QStringLiteral("%1 drawn at %2 x %3, wanted %4 x %5")
-                                .arg(name).arg(image.width()).arg(image.height())
-                                .arg(size.width() * scale).arg(size.height() * scale));
+                                .arg(name, QString::number(image.width()), QString::number(image.height()),
+                                     QString::number(size.width() * scale), QString::number(size.height() * scale)));
             // Backgrounds are soft gradients; markers, badges and the header bar carry
             // fine edges and text, which JPEG smears at the lower quality.
             const int quality = picture.height >= 600 ? 90 : 95;

@@ -17,7 +17,7 @@ int toInt(const QString &option, const QString &text, int min, int max)
     const int value = text.toInt(&ok);
     if (!ok || value < min || value > max)
         fail(QStringLiteral("%1 wants a whole number from %2 to %3, not \"%4\".")
-                 .arg(option).arg(min).arg(max).arg(text));
+                 .arg(option, QString::number(min), QString::number(max), text));
     return value;
 }
 

@@ -309,7 +309,8 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
     input.patient.name = m_ctx.patientName();
     if (input.patient.id.isEmpty() || input.patient.id == unknownPatientId())
         throw GlucalogError(t.text(TextLine::FhirNoPatient));
-    input.identifierSystem = m_ctx.mainDM->settings.fhirIdentifierSystem;
+    QString warning;
+    input.identifierSystem = fhirIdentifierSystem(m_ctx.mainDM->settings.fhirIdentifierSystem, t, &warning);
     input.timestamp = QDateTime::currentDateTime();
     if (withReport) {
         FhirReportForm form;
@@ -318,6 +319,8 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
         input.report = form;
     }
     saveFhirBundle(input, path);
+    if (!warning.isEmpty())
+        m_ctx.showMessage(warning);
 }
 
 } // namespace glucalog

@@ -13,6 +13,7 @@
 #include "views/ui/TfrmNewUser.h"
 
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -234,8 +235,12 @@ void TfrmDataView::fillGrid(const QList<PatientListRow> &rows)
     tntstrngrd1->clearContents();
     tntstrngrd1->setRowCount(count);
     for (int r = 0; r < count; ++r) {
-        for (int c = 0; c < PatientColumn::Count; ++c)
-            tntstrngrd1->setItem(r, c, new QTableWidgetItem(rows[r].cells[c]));
+        for (int c = 0; c < PatientColumn::Count; ++c) {
+            auto *item = new QTableWidgetItem(rows[r].cells[c]);
+            // A cell too narrow for its text shows it cut short: whole here.
+            item->setToolTip(item->text());
+            tntstrngrd1->setItem(r, c, item);
+        }
     }
     tntstrngrd1->setEnabled(any);
     btnNewPatientShow1->setEnabled(any);
@@ -416,9 +421,16 @@ bool TfrmDataView::DeleteAllFileAndDirectory(const QString &folder)
 
 void TfrmDataView::btnDeleteUserClick()
 {
-    if (!m_ctx.askYesNo(m_ctx.texts().text(kLineDeleteQuestion)))
+    const TextTable &t = m_ctx.texts();
+    const std::optional<PatientEntry> entry = currentEntry();
+    QString question = t.text(kLineDeleteQuestion);
+    if (entry) {
+        question += QLatin1Char('\n') + t.text(kLineId) + QStringLiteral(": ") + entry->id + QStringLiteral("   ")
+                    + t.text(kLineName) + QStringLiteral(": ") + entry->name;
+    }
+    if (!m_ctx.askYesNo(question))
         return;
-    if (!currentEntry())
+    if (!entry)
         return;
     // The selected row's own patient or file, not the one the main window shows.
     if (m_list.deleteRow(rowRef(m_currentRow)) == DeleteOutcome::Failed)
@@ -456,9 +468,12 @@ void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int
     font.setBold(true);
     const QTableWidgetItem *item = tntstrngrd1->item(row, column);
     const QString text = item ? item->text() : QString();
-    painter.setFont(fittingFont(font, text, rect.width() - 4));
+    const int room = rect.width() - 4;
+    const QFont fitted = fittingFont(font, text, room);
+    painter.setFont(fitted);
     painter.setPen(colour(colours.text));
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, text);
+    // Too long even in the smallest type: its start stays readable, the tooltip holds it whole.
+    painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, QFontMetrics(fitted).elidedText(text, Qt::ElideRight, room));
     if (column == PatientColumn::Number && entry->fileCount > 1) {
         const QImage &marker = il1[entry->unfolded ? 1 : 0];
         painter.drawImage(rect.left() + 2, rect.top() + (rect.height() - marker.height()) / 2, marker);

@@ -374,7 +374,7 @@ void TfrmNewUser::InitTexts()
     setFittingText(NxGlyphButton1, bold, t.text(kLineSend));
 
     for (int i = 0; i < 4; ++i)
-        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(kLineId)).arg(i + 1));
+        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(kLineId), QString::number(i + 1)));
     eName->setAccessibleName(t.text(kLineName));
     eBirthYear->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
     cbBirthMonth->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));

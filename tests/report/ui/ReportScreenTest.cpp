@@ -464,6 +464,20 @@ TEST_F(ReportExport, OnePicturePerPageNamedAfterThePatientWithTheBlankKept)
     }
 }
 
+TEST_F(ReportExport, PercentSignsInTheNameStayInThePictureNames)
+{
+    ASSERT_TRUE(QDir().mkpath(transfer()));
+    useSettings(transfer(), kGroupedTrendAndLogbook);
+    showReport(35);
+    ctx->screen<TfrmNewUser>()->record().name = QStringLiteral("A%1B%2");
+    ctx->setPatient(kAnna, QStringLiteral("A%1B%2"));
+    report().btn1Click();
+    const QString stem = QStringLiteral("1111-1111-1111-1111_A%1B%2_20090315143000_");
+    EXPECT_EQ(QDir(transfer()).entryList(QDir::Files, QDir::Name),
+              QStringList({stem + "1.jpg", stem + "2.jpg", stem + "3.jpg"}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(ReportExport, AFailedExportNamesWhatFailedAndKeepsTheCountAndTheEarlierPictures)
 {
     ASSERT_TRUE(QDir().mkpath(transfer()));

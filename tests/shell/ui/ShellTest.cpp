@@ -19,6 +19,7 @@
 #include "views/ui/TfrmNewUser.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QScreen>
 #include <QHash>
@@ -435,6 +436,32 @@ TEST_F(Shell, IdentifyCodeBoxesTakeOnlyLettersAndDigits)
     EXPECT_EQ(box->text(), "k");
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(box->text(), "");
+}
+
+// The same boxes as the identify-code tool's: typed keys move on, Backspace goes
+// back, a pasted code fills all three.
+TEST_F(Shell, IdentifyCodeTypedCorrectedAndPastedByKeys)
+{
+    AppShell &c = start();
+    TfrmSetup &s = showSetup();
+    s.eIDCode[0]->setFocus();
+    const auto typeKeys = [&](const QString &keys) {
+        for (const QChar key : keys)
+            QTest::keyClicks(s.window()->focusWidget(), QString(key));
+    };
+    typeKeys("X#Y.Z");
+    EXPECT_EQ(s.window()->focusWidget(), s.eIDCode[2]);
+    QTest::keyClick(s.eIDCode[2], Qt::Key_Backspace); // the Z
+    QTest::keyClick(s.eIDCode[2], Qt::Key_Backspace); // back: the Y
+    EXPECT_EQ(s.window()->focusWidget(), s.eIDCode[1]);
+    typeKeys("7q");
+    s.actSaveSetting();
+    EXPECT_EQ(c.mainDM->settings.identifyCode, "X7q");
+
+    QGuiApplication::clipboard()->setText("AB1");
+    QTest::keyClick(s.eIDCode[1], Qt::Key_V, Qt::ControlModifier);
+    s.actSaveSetting();
+    EXPECT_EQ(c.mainDM->settings.identifyCode, "AB1");
 }
 
 TEST_F(Shell, ActivationReloadsTheLanguageAndRecaptions)

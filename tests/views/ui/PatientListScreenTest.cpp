@@ -343,7 +343,8 @@ TEST_F(PatientListScreen, DeleteNeedsAYesAndRemovesTheSelectedRowsPatientNotTheS
     const auto before = snapshot();
     answer = false;
     list.btnDeleteUser->click();
-    EXPECT_EQ(questions, QStringList{"Delete current user data?"});
+    // The question names the patient whose data would go.
+    EXPECT_EQ(questions, QStringList{"Delete current user data?\nID: " + kDora + "   Name: Dora"});
     EXPECT_EQ(snapshot(), before);
 
     answer = true;
@@ -355,6 +356,48 @@ TEST_F(PatientListScreen, DeleteNeedsAYesAndRemovesTheSelectedRowsPatientNotTheS
     EXPECT_EQ(snapshot(), expected);
     EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PatientListScreen, ANameTooLongForItsColumnIsCutAtItsEndAndWholeInTheTooltip)
+{
+    QString name;
+    while (name.size() < 200)
+        name += QStringLiteral("Maximilian%1 ");
+    name = name.left(200).trimmed();
+    addPatient(kAnna, name, false);
+    addReadingFile(kAnna, name, QDate(2009, 3, 1), QDate(2009, 3, 15), at(2009, 3, 20), 301);
+    addPatient(kBert, "Bert");
+    TfrmDataView &list = showList();
+    const int row = rowOf(kAnna);
+    ASSERT_GE(row, 0);
+    const QTableWidgetItem *item = grid().item(row, PatientColumn::Name);
+    EXPECT_EQ(item->text(), name); // what a screen reader reads
+    EXPECT_EQ(item->toolTip(), name);
+    EXPECT_EQ(grid().item(rowOf(kBert), PatientColumn::Name)->toolTip(), "Bert");
+
+    // The cell shows the name's start and "…", inside the cell: its edges stay background.
+    list.tntstrngrd1->setCurrentCell(rowOf(kBert), PatientColumn::Name);
+    const QImage image = grid().viewport()->grab().toImage();
+    int left = 0;
+    for (int c = 0; c < PatientColumn::Name; ++c)
+        left += grid().columnWidth(c);
+    const int right = left + grid().columnWidth(PatientColumn::Name) - 1;
+    const int top = grid().rowViewportPosition(row);
+    int inked = 0;
+    for (int y = top; y < top + grid().rowHeight(row); ++y) {
+        for (const int x : {left, left + 1, right - 1, right})
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::white)) << x << "," << y;
+        for (int x = left; x <= right; ++x)
+            inked += image.pixelColor(x, y) != QColor(Qt::white);
+    }
+    EXPECT_GT(inked, 0);
+    // Dropping the end: the first letters are where a left-cut text would not have them.
+    bool inkNearLeft = false;
+    for (int y = top; y < top + grid().rowHeight(row); ++y) {
+        for (int x = left + 2; x < left + 12; ++x)
+            inkNearLeft = inkNearLeft || image.pixelColor(x, y) != QColor(Qt::white);
+    }
+    EXPECT_TRUE(inkNearLeft);
 }
 
 TEST_F(PatientListScreen, DeletingOnARowWithSeveralFilesTakesTheNewestAndAFileRowItsFile)
