@@ -95,9 +95,18 @@ QTextStream &err()
     return stream;
 }
 
-void loadSettingsAndTexts(Context &ctx)
+void readCommandSettings(Context &ctx)
 {
     readSettings(ctx.settings, ctx.paths, ctx.vault);
+    if (const QString warning = settingsFileWarning(ctx.settings, ctx.texts); !warning.isEmpty() && !ctx.settingsWarned) {
+        err() << "warning: " << warning << Qt::endl;
+        ctx.settingsWarned = true;
+    }
+}
+
+void loadSettingsAndTexts(Context &ctx)
+{
+    readCommandSettings(ctx);
     if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty()) {
         err() << "warning: " << warning << Qt::endl;
         ctx.defaultPatientWarned = true;

@@ -270,7 +270,10 @@ int runDownload(Context &ctx, const QStringList &args)
     QString error;
     if (!parseMeterArgs(args, {}, parsed, error))
         return usageError("download", error);
+    // Refused before the port is opened, naming the file: no warning before it.
+    ctx.settingsWarned = true;
     loadSettingsAndTexts(ctx);
+    checkSettingsForFiling(ctx.settings, ctx.texts);
     MeterRun run(ctx, parsed);
     QObject::connect(&run.session(), &DownloadSession::readingFileSaved,
                      [&run](const QString &path) { run.finish(0, path); });

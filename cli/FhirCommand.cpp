@@ -22,7 +22,7 @@ int runFhir(Context &ctx, const QStringList &rawArgs)
     if (args.json)
         return usageError("fhir", QStringLiteral("fhir writes JSON; --json does not apply"));
 
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    readCommandSettings(ctx);
     const auto set = loadReadingSet(args.file);
     const std::optional<QString> patientId = optionValue(args, "--patient");
     const ChartPatient patient = commandPatient(ctx, args.file, patientId, PatientNeed::Required);

@@ -5,6 +5,7 @@
 #include "store/SafeSave.h"
 #include "store/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -23,16 +24,36 @@ bool hasSurroundingQuotes(const QString &value)
             || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
 }
 
+// No text editor and no program writes them into an INI file: such bytes are
+// some other kind of file, or a damaged one.
+bool holdsControlCharacters(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        for (const QChar c : line) {
+            if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path)
 {
     if (path.isEmpty())
         return;
-    if (!QFileInfo::exists(path))
+    // A link to nowhere or a link loop is there too, only it cannot be read.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return;
     try {
         parse(readInputFile(path, kIniFileCap, QString()));
+        if (holdsControlCharacters(m_lines)) {
+            m_lines.clear();
+            m_existed = false;
+            m_readError = QStringLiteral("Could not read \"%1\": it is not a text file")
+                              .arg(QDir::toNativeSeparators(path));
+        }
     } catch (const GlucalogError &e) {
         m_readError = e.message();
     }

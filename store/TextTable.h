@@ -71,10 +71,15 @@ constexpr int FhirWithReport = 262;
 constexpr int FhirNoReadings = 263;
 constexpr int FhirNoPatient = 264;
 
+// Settings that could not be read, and a patient file that names no patient.
+constexpr int SettingsFileUnreadable = 265;
+constexpr int ReadingsNotSavedSettingsUnreadable = 266;
+constexpr int NotAPatientFile = 267;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 264;
+constexpr int LastUsed = 267;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;
