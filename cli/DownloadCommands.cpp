@@ -300,7 +300,7 @@ int runSendId(Context &ctx, const QStringList &args)
         ? std::optional<QString>(parsed.options.value(QStringLiteral("--name")))
         : std::nullopt;
     if (userIdExists(places.saveFolder, id)) {
-        readPatientAs(record, patientFilePath(places.saveFolder, id), id, places.displayMmol);
+        readPatientAs(record, patientFilePath(places.saveFolder, id), id, places.displayMmol, places.errors.notAPatientFile);
         if (name && *name != record.name) {
             err() << ctx.texts.text(TextLine::IdentifierTaken) << Qt::endl;
             return 1;
