@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace glucalog {
@@ -24,15 +25,18 @@ bool hasSurroundingQuotes(const QString &value)
             || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
 }
 
-// No text editor and no program writes them into an INI file: such bytes are
-// some other kind of file, or a damaged one.
+// No text editor writes them into an INI file, and neither do we: a file that
+// holds them is some other kind of file, or a damaged one. Blanks are text.
+bool isControlCharacter(QChar c)
+{
+    return (c.unicode() < 0x20 && !(c.unicode() >= 0x09 && c.unicode() <= 0x0D)) || c.unicode() == 0x7F;
+}
+
 bool holdsControlCharacters(const QStringList &lines)
 {
     for (const QString &line : lines) {
-        for (const QChar c : line) {
-            if ((c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F)
-                return true;
-        }
+        if (std::any_of(line.cbegin(), line.cend(), isControlCharacter))
+            return true;
     }
     return false;
 }
@@ -173,8 +177,11 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
     return ok && std::isfinite(value) ? value : def;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::writeString(const QString &section, const QString &key, const QString &rawValue)
 {
+    // Invisible, and they would make the file unreadable.
+    QString value = rawValue;
+    value.removeIf(isControlCharacter);
     // Reading would drop surrounding blanks or quotes: a pair of quotes it drops instead.
     const QString line = key + QLatin1Char('=')
                          + (readsBackUnchanged(value) ? value : QLatin1Char('"') + value + QLatin1Char('"'));
