@@ -95,9 +95,18 @@ QTextStream &err()
     return stream;
 }
 
-void loadSettingsAndTexts(Context &ctx)
+void readCommandSettings(Context &ctx)
 {
     readSettings(ctx.settings, ctx.paths, ctx.vault);
+    if (const QString warning = settingsFileWarning(ctx.settings, ctx.texts); !warning.isEmpty() && !ctx.settingsWarned) {
+        err() << "warning: " << warning << Qt::endl;
+        ctx.settingsWarned = true;
+    }
+}
+
+void loadSettingsAndTexts(Context &ctx)
+{
+    readCommandSettings(ctx);
     if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty()) {
         err() << "warning: " << warning << Qt::endl;
         ctx.defaultPatientWarned = true;
@@ -186,7 +195,7 @@ namespace {
 // FILE: the list's file of the identifier its pat.Inf holds, or that copy
 // itself when the list lost it. Nothing when FILE lies elsewhere.
 std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString &readingFile, bool mmol,
-                                        QString *limitsWarning)
+                                        const QString &notAPatientFile, QString *limitsWarning)
 {
     if (saveFolder.isEmpty())
         return std::nullopt;
@@ -201,10 +210,10 @@ std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString
     UserRecord copy;
     QString copyWarning;
     if (cut <= 0 || !isSafePathComponent(id)
-        || !readPatientAs(copy, patientCopyPath(folder.path()), id, mmol, &copyWarning))
+        || !readPatientAs(copy, patientCopyPath(folder.path()), id, mmol, notAPatientFile, &copyWarning))
         return std::nullopt;
     UserRecord listed;
-    if (readPatientAs(listed, patientFilePath(saveFolder, id), id, mmol, limitsWarning))
+    if (readPatientAs(listed, patientFilePath(saveFolder, id), id, mmol, notAPatientFile, limitsWarning))
         return listed;
     *limitsWarning = copyWarning;
     return copy;
@@ -222,7 +231,9 @@ ChartPatient commandPatient(const Context &ctx, const QString &readingFile, cons
         if (!warning.isEmpty() && !(ctx.defaultPatientWarned && !id))
             err() << "warning: " << warning << Qt::endl;
     };
-    if (const std::optional<UserRecord> owner = folderPatient(ctx.settings.saveFolder, readingFile, mmol, &warning)) {
+    const QString notAPatientFile = ctx.texts.text(TextLine::NotAPatientFile);
+    if (const std::optional<UserRecord> owner =
+            folderPatient(ctx.settings.saveFolder, readingFile, mmol, notAPatientFile, &warning)) {
         if (id && *id != owner->id)
             throw GlucalogError(QStringLiteral("The reading file \"%1\" belongs to the patient \"%2\", not \"%3\".")
                                     .arg(QDir::toNativeSeparators(readingFile), owner->id, *id));
@@ -250,7 +261,7 @@ ChartPatient commandPatient(const Context &ctx, const QString &readingFile, cons
     if (!isSafePathComponent(*id))
         throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
     const QString path = patientFilePath(ctx.settings.saveFolder, *id);
-    if (!readPatientAs(patient.record, path, *id, mmol, &warning))
+    if (!readPatientAs(patient.record, path, *id, mmol, notAPatientFile, &warning))
         throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
                                 .arg(*id, QDir::toNativeSeparators(path)));
     warn();

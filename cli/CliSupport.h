@@ -32,7 +32,12 @@ struct Context
     SettingManager settings;
     TextTable texts;
     bool defaultPatientWarned = false; // its warning is on stderr already
+    bool settingsWarned = false;       // the settings file's too, or a refusal will name it
 };
+
+// Reads the settings; a settings file that cannot be read gives the defaults
+// and, once per command, a warning on stderr.
+void readCommandSettings(Context &ctx);
 
 // Reads the settings and the chosen language file; a language file that fails
 // to load leaves the built-in texts and a warning on stderr.

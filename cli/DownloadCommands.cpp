@@ -269,7 +269,10 @@ int runDownload(Context &ctx, const QStringList &args)
     QString error;
     if (!parseMeterArgs(args, {}, parsed, error))
         return usageError("download", error);
+    // Refused before the port is opened, naming the file: no warning before it.
+    ctx.settingsWarned = true;
     loadSettingsAndTexts(ctx);
+    checkSettingsForFiling(ctx.settings, ctx.texts);
     MeterRun run(ctx, parsed);
     QObject::connect(&run.session(), &DownloadSession::readingFileSaved,
                      [&run](const QString &path) { run.finish(0, path); });
@@ -296,7 +299,7 @@ int runSendId(Context &ctx, const QStringList &args)
         ? std::optional<QString>(parsed.options.value(QStringLiteral("--name")))
         : std::nullopt;
     if (userIdExists(places.saveFolder, id)) {
-        readPatientAs(record, patientFilePath(places.saveFolder, id), id, places.displayMmol);
+        readPatientAs(record, patientFilePath(places.saveFolder, id), id, places.displayMmol, places.errors.notAPatientFile);
         if (name && *name != record.name) {
             err() << ctx.texts.text(TextLine::IdentifierTaken) << Qt::endl;
             return 1;

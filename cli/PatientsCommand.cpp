@@ -50,6 +50,8 @@ int runPatients(Context &ctx, const QStringList &args)
 
     PatientList list;
     list.rebuild(saveFolder);
+    for (const QString &file : list.refusedFiles())
+        err() << "warning: " << patientFileRefusal(file, ctx.texts.text(TextLine::NotAPatientFile)) << Qt::endl;
     const PatientListFormats formats{ctx.settings.datePattern(), ctx.settings.timePattern()};
     const QList<PatientListRow> rows = list.rows(search, formats, ctx.texts);
 

@@ -150,7 +150,7 @@ void withProgram(Context &ctx, const QString &readingFile, const std::optional<Q
     if (!QFileInfo(readingFile).isFile())
         throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
 
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    readCommandSettings(ctx);
     const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
 
     // The program itself, never shown: its chart screens draw the chart blocks.

@@ -179,7 +179,7 @@ int runStats(Context &ctx, const QStringList &rawArgs)
     if (!windowDates(args, first, last, error))
         return usageError("stats", error);
 
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    readCommandSettings(ctx);
     const auto set = loadReadingSet(args.file);
     const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
     const ChartWindow window{first.value_or(set->firstDateTime), last.value_or(set->lastDateTime)};

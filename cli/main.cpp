@@ -17,6 +17,7 @@
 #include "views/LogbookRows.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QTextStream>
 #include <QVariant>
 
@@ -93,7 +94,7 @@ int runSettings(Context &ctx, const QStringList &args)
         err() << "settings: unknown option\n\n" << kUsage;
         return 2;
     }
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    readCommandSettings(ctx);
     const SettingManager &s = ctx.settings;
     // Every field once; the JSON form and the text form are both made from this list.
     const QList<QPair<const char *, QVariant>> fields = {
@@ -229,7 +230,7 @@ int runTrend(Context &ctx, const QStringList &rawArgs)
     if (!windowDates(args, first, last, error))
         return usageError("trend", error);
 
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    readCommandSettings(ctx);
     const auto set = loadReadingSet(args.file);
     const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
     const ChartThresholds thresholds = chartThresholds(patient.record, patient.limitsInMmol);
@@ -304,7 +305,7 @@ int runPie(Context &ctx, const QStringList &rawArgs)
         return usageError("pie", QStringLiteral("--days must be working, nonworking or all"));
     const auto days = static_cast<DaySelection>(dayNames.indexOf(daysName));
 
-    readSettings(ctx.settings, ctx.paths, ctx.vault);
+    readCommandSettings(ctx);
     const auto set = loadReadingSet(args.file);
     const ChartPatient patient = commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
 
@@ -430,7 +431,8 @@ int main(int argc, char **argv)
             err() << "--home needs a folder\n";
             return 2;
         }
-        programDir = args.at(home + 1);
+        // Resolved once: a relative folder would be taken again against itself.
+        programDir = QFileInfo(args.at(home + 1)).absoluteFilePath();
         args.remove(home, 2);
     }
 

@@ -49,6 +49,13 @@ QString TMainDM::writeSettings()
     return warning;
 }
 
+void TMainDM::requireReadableSettings()
+{
+    if (!settings.fileError.isEmpty())
+        readSettings(KeyringRead::Skip);
+    checkSettingsForFiling(settings, m_ctx.texts());
+}
+
 void TMainDM::closeSerialPort()
 {
     download.closePort();
@@ -56,6 +63,7 @@ void TMainDM::closeSerialPort()
 
 void TMainDM::actFileSave()
 {
+    requireReadableSettings();
     currentFileName = saveReadingSetForPatient(*readingSet, m_ctx.patientId(),
                                                m_ctx.patientName(), settings.saveFolder,
                                                m_ctx.texts(), dt::now(), true);

@@ -47,6 +47,9 @@ public:
     void readSettings();
     // Writes the record, then reads it again; returns the keyring warning, if any.
     QString writeSettings();
+    // Nothing is filed under settings that could not be read: reads them again
+    // when the last read failed, and throws while they still cannot be read.
+    void requireReadableSettings();
 
     // Closes the serial port; called whenever the download screen is left.
     void closeSerialPort();

@@ -5,10 +5,12 @@
 #include "store/SafeSave.h"
 #include "store/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace glucalog {
@@ -23,16 +25,39 @@ bool hasSurroundingQuotes(const QString &value)
             || (value.startsWith(QLatin1Char('\'')) && value.endsWith(QLatin1Char('\''))));
 }
 
+// No text editor writes them into an INI file, and neither do we: a file that
+// holds them is some other kind of file, or a damaged one. Blanks are text.
+bool isControlCharacter(QChar c)
+{
+    return (c.unicode() < 0x20 && !(c.unicode() >= 0x09 && c.unicode() <= 0x0D)) || c.unicode() == 0x7F;
+}
+
+bool holdsControlCharacters(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (std::any_of(line.cbegin(), line.cend(), isControlCharacter))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path)
 {
     if (path.isEmpty())
         return;
-    if (!QFileInfo::exists(path))
+    // A link to nowhere or a link loop is there too, only it cannot be read.
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return;
     try {
         parse(readInputFile(path, kIniFileCap, QString()));
+        if (holdsControlCharacters(m_lines)) {
+            m_lines.clear();
+            m_existed = false;
+            m_readError = QStringLiteral("Could not read \"%1\": it is not a text file")
+                              .arg(QDir::toNativeSeparators(path));
+        }
     } catch (const GlucalogError &e) {
         m_readError = e.message();
     }
@@ -152,8 +177,11 @@ double IniFile::readFloat(const QString &section, const QString &key, double def
     return ok && std::isfinite(value) ? value : def;
 }
 
-void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+void IniFile::writeString(const QString &section, const QString &key, const QString &rawValue)
 {
+    // Invisible, and they would make the file unreadable.
+    QString value = rawValue;
+    value.removeIf(isControlCharacter);
     // Reading would drop surrounding blanks or quotes: a pair of quotes it drops instead.
     const QString line = key + QLatin1Char('=')
                          + (readsBackUnchanged(value) ? value : QLatin1Char('"') + value + QLatin1Char('"'));

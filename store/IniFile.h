@@ -21,8 +21,8 @@ public:
 
     const QString &path() const { return m_path; }
     bool exists() const { return m_existed; }
-    // The file is there but could not be read: it reads as empty, and save()
-    // refuses to replace it.
+    // The file is there but could not be read (or holds control characters, as
+    // no text does): it reads as empty, and save() refuses to replace it.
     bool unreadable() const { return !m_readError.isEmpty(); }
     // Why it could not be read, naming the file; empty when it could.
     const QString &readError() const { return m_readError; }
@@ -39,6 +39,7 @@ public:
     // "nan", "inf" and numbers beyond a double are no numbers: they give the default.
     double readFloat(const QString &section, const QString &key, double def) const;
 
+    // Control characters other than blanks are left out of the value.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,18 @@ void writeTimes(IniFile &ini, const QString &section, const TimeRecord &times)
                         t ? dt::format(*t, QStringLiteral("hh:nn:ss"))
                           : oneLine(times.text(slot), "meal time"));
     }
+}
+
+// "nan", "inf" and numbers that no double holds (1e400, 1e-400) read as missing;
+// written into a limit, they are hostile.
+bool isOutOfRangeNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok)
+        return !std::isfinite(value);
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return decimal.match(text).hasMatch();
 }
 
 void ensureFolder(const QString &path, const QString &message)
@@ -161,10 +174,7 @@ LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning)
     bool numbers = true;
     const auto read = [&](const char *key, double def) {
         const QString name = QLatin1String(key);
-        // "nan" and "inf" read as missing; written into a limit, they are hostile.
-        bool isNumber = false;
-        const double written = ini.readString(kInfo, name, QString()).toDouble(&isNumber);
-        numbers = numbers && !(isNumber && !std::isfinite(written));
+        numbers = numbers && !isOutOfRangeNumber(ini.readString(kInfo, name, QString()));
         return std::floor(ini.readFloat(kInfo, name, def) + 0.5);
     };
     const LimitsMgdl read4{read("HypoLimit", defaults.hypo), read("LowerTarget", defaults.lower),
@@ -213,18 +223,29 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol, QString *
     return true;
 }
 
-bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol, QString *limitsWarning)
+bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol,
+                   const QString &notAPatientFile, QString *limitsWarning)
 {
     UserRecord read;
     if (!readPatient(read, path, toMmol, limitsWarning))
         return false;
     if (read.id.isEmpty())
-        read.id = id;
+        throw GlucalogError(notAPatientFile.arg(QDir::toNativeSeparators(findFileIgnoringCase(path))));
     if (read.id != id)
         throw GlucalogError(QStringLiteral("The patient file \"%1\" holds the identifier \"%2\", not \"%3\".")
                                 .arg(QDir::toNativeSeparators(findFileIgnoringCase(path)), read.id, id));
     record = read;
     return true;
+}
+
+QString patientFileRefusal(const QString &path, const QString &notAPatientFile)
+{
+    const IniFile ini(path);
+    if (ini.unreadable())
+        return ini.readError();
+    if (ini.readString(kInfo, QStringLiteral("ID"), QString()).isEmpty())
+        return notAPatientFile.arg(QDir::toNativeSeparators(path));
+    return QString();
 }
 
 UserRecord defaultPatientRecord(bool toMmol)
@@ -343,7 +364,7 @@ bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
             QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(id));
     ensureFolder(joinPath(saveFolder, QStringLiteral("UserList")), errors.folderNotCreated);
 
-    if (readPatientAs(record, patientFilePath(saveFolder, id), id, toMmol))
+    if (readPatientAs(record, patientFilePath(saveFolder, id), id, toMmol, errors.notAPatientFile))
         return true;
     readDefaultPatient(record, defaultPatientFile, toMmol);
     record.id = shownId.isEmpty() ? unknownPatientId() : shownId;

@@ -112,9 +112,15 @@ LimitsMgdl readPatientLimits(const IniFile &ini, QString *warning);
 // readPatient for a file looked up by the patient's identifier (UserList/<id>.Inf,
 // a patient folder's pat.Inf): a file naming another identifier is refused with a
 // GlucalogError naming the file, so one patient's name never lands on another's
-// papers. A file without an identifier takes the one it was looked up by.
+// papers. So is a file that names no patient (no "ID" in "[Patient Info]": a
+// damaged file, random bytes), with notAPatientFile ("%1" the file; text line
+// NotAPatientFile).
 bool readPatientAs(UserRecord &record, const QString &path, const QString &id, bool toMmol,
-                   QString *limitsWarning = nullptr);
+                   const QString &notAPatientFile, QString *limitsWarning = nullptr);
+
+// Why a patient's own file at path names no patient, naming it: the reason it
+// cannot be read, or notAPatientFile ("%1" the file). Empty when it names one.
+QString patientFileRefusal(const QString &path, const QString &notAPatientFile);
 
 // What the built-in defaults give when the default patient file is missing.
 UserRecord defaultPatientRecord(bool toMmol);
@@ -151,6 +157,7 @@ struct PatientFolderErrors
 {
     QString saveFolderEmpty;   // text table line 175
     QString folderNotCreated;  // text table line 166
+    QString notAPatientFile;   // text table line NotAPatientFile
 };
 
 // Loads the patient whose identifier the editor holds (editorId) into record.

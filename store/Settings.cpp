@@ -5,6 +5,7 @@
 #include "store/IniFile.h"
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
+#include "store/TextTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,6 +106,7 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     r.saveFolder = paths.defaultSaveFolder();
     r.transferFolder = paths.defaultTransferFolder();
 
+    r.fileError = ini.readError();
     r.displayUnit = ini.readInteger(kSystem, QStringLiteral("DefUnit"), r.displayUnit);
     r.loadedUnit = r.displayUnit;
     const LimitsMgdl limits = readPatientLimits(patient, nullptr); // defaultPatientFileWarning tells
@@ -199,6 +201,19 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     r.ftpPasswordStored = !r.ftpPassword.isEmpty() && r.ftpPassword != SettingManager::ftpPasswordPlaceholder();
 
     settings = r;
+}
+
+QString settingsFileWarning(const SettingManager &settings, const TextTable &texts)
+{
+    if (settings.fileError.isEmpty())
+        return QString();
+    return texts.text(TextLine::SettingsFileUnreadable).arg(settings.fileError);
+}
+
+void checkSettingsForFiling(const SettingManager &settings, const TextTable &texts)
+{
+    if (!settings.fileError.isEmpty())
+        throw GlucalogError(texts.text(TextLine::ReadingsNotSavedSettingsUnreadable).arg(settings.fileError));
 }
 
 QString defaultPatientFileWarning(const AppPaths &paths)

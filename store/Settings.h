@@ -7,6 +7,7 @@
 namespace glucalog {
 
 class PasswordVault;
+class TextTable;
 
 // The program-wide settings. The four limits are held in the display unit the
 // record was read with (loadedUnit); the files always hold mg/dL.
@@ -70,6 +71,9 @@ public:
     // Not stored: the user typed into the password box since the record was read.
     // Only then does a write send the password to the keyring.
     bool ftpPasswordChanged = false;
+    // Not stored: why the settings file could not be read, naming it; empty when
+    // it could (or is not there). The record then holds the defaults.
+    QString fileError;
 
     QString datePattern() const;
     QString timePattern() const;
@@ -93,9 +97,16 @@ enum class KeyringRead { Ask, Skip };
 
 // Fills the record from the settings file and the default patient file. Never
 // fails: missing files, keys or an unreachable keyring give the defaults (the
-// password is then empty unless this session holds it).
+// password is then empty unless this session holds it); a settings file that is
+// there but cannot be read gives them too, and its fileError.
 void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault,
                   KeyringRead keyring = KeyringRead::Ask);
+
+// The warning for the user when the settings file could not be read; empty otherwise.
+QString settingsFileWarning(const SettingManager &settings, const TextTable &texts);
+// Readings filed under defaults would go to the wrong patient and folder: throws
+// GlucalogError saying so when the settings file could not be read.
+void checkSettingsForFiling(const SettingManager &settings, const TextTable &texts);
 
 // The warning for the user when the default patient file is there but cannot be
 // read, or holds implausible limits (its limits then come from the built-in

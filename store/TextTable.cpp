@@ -66,6 +66,16 @@ const char *const kOwnEnglish[] = {
 };
 static_assert(TextLine::PatientOnPage + int(std::size(kOwnEnglish)) == TextLine::PlotOuterBand + 1);
 
+// English for the warnings about unreadable settings and patient files: they
+// must be read even when the language file is what cannot be found.
+const char *const kWarningEnglish[] = {
+    "%1. The program uses its default settings and saves no downloaded readings until the file can be read.",
+    "%1. No readings are saved while the settings cannot be read: the patient and the save folder they "
+    "belong to are not known.",
+    "The file \"%1\" is not a patient file: it has no [Patient Info] section with an identifier.",
+};
+static_assert(TextLine::SettingsFileUnreadable + int(std::size(kWarningEnglish)) == TextLine::NotAPatientFile + 1);
+
 } // namespace
 
 QString languageName(int languageNumber)
@@ -103,6 +113,8 @@ QString TextTable::text(const QStringList &lines, int n)
     const QString line = n >= 0 && n < lines.size() ? lines.at(n) : QString();
     if (line.isEmpty() && n >= TextLine::PatientOnPage && n <= TextLine::PlotOuterBand)
         return QString::fromUtf8(kOwnEnglish[n - TextLine::PatientOnPage]);
+    if (line.isEmpty() && n >= TextLine::SettingsFileUnreadable && n <= TextLine::NotAPatientFile)
+        return QString::fromUtf8(kWarningEnglish[n - TextLine::SettingsFileUnreadable]);
     return line;
 }
 

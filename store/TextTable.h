@@ -72,10 +72,15 @@ constexpr int FhirNoReadings = 263;
 constexpr int FhirNoPatient = 264;
 constexpr int FhirSystemNotUri = 265; // "%1": the settings' text, "%2": the default used
 
+// Settings that could not be read, and a patient file that names no patient.
+constexpr int SettingsFileUnreadable = 266;
+constexpr int ReadingsNotSavedSettingsUnreadable = 267;
+constexpr int NotAPatientFile = 268;
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 265;
+constexpr int LastUsed = 268;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -151,6 +151,7 @@ PatientPlaces patientPlaces(const SettingManager &settings, const AppPaths &path
     places.loadedMmol = settings.loadedUnit != 0;
     places.errors.saveFolderEmpty = texts.text(TextLine::SaveFolderEmpty);
     places.errors.folderNotCreated = texts.text(TextLine::FolderNotFoundOrCreated);
+    places.errors.notAPatientFile = texts.text(TextLine::NotAPatientFile);
     return places;
 }
 

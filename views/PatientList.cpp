@@ -226,6 +226,7 @@ void PatientList::rebuild(const QString &saveFolder)
     m_saveFolder = saveFolder;
     m_patients.clear();
     m_files.clear();
+    m_refusedFiles.clear();
     if (saveFolder.isEmpty())
         return;
     tzset();
@@ -235,6 +236,10 @@ void PatientList::rebuild(const QString &saveFolder)
         PatientEntry patient;
         patient.recordFile = joinPath(userList, record.name);
         readListedFields(patient, patient.recordFile);
+        if (patient.id.isEmpty()) { // also for a file that cannot be read
+            m_refusedFiles.append(patient.recordFile);
+            continue;
+        }
         patient.date = record.modified;
         restoreMovedPatientFolder(saveFolder, patient.id, patient.name);
 

@@ -145,7 +145,10 @@ public:
     // Reads every "UserList/*.inf" (any case) of the save folder and lists each
     // patient's folder (moved back first when a rename was cut short). Patients sort by date, newest first (equal dates in no
     // defined order). Every patient starts folded; the reading-file list is empty.
+    // A file that names no patient (see patientFileRefusal) is not listed.
     void rebuild(const QString &saveFolder);
+    // The files the last rebuild left out.
+    const QStringList &refusedFiles() const { return m_refusedFiles; }
 
     // The grid rows: patients whose identifier or name contains search (with
     // case; all when empty), numbered 1, 2, 3 as shown, each unfolded patient
@@ -187,6 +190,7 @@ private:
     QString m_saveFolder;
     QList<PatientEntry> m_patients;
     QList<PatientEntry> m_files;
+    QStringList m_refusedFiles;
 };
 
 } // namespace glucalog

@@ -357,6 +357,13 @@ void TfrmMain::FormActivate()
             m_ctx.showMessage(e.message());
         }
     }
+    // Told once, and again only when the reason changes.
+    const QString settingsWarning = settingsFileWarning(m_ctx.mainDM->settings, m_ctx.texts());
+    if (settingsWarning != m_settingsWarning) {
+        m_settingsWarning = settingsWarning;
+        if (!settingsWarning.isEmpty())
+            m_ctx.showMessage(settingsWarning);
+    }
 }
 
 void TfrmMain::TntMemo1Change()

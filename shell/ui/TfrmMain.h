@@ -92,6 +92,7 @@ private:
     KeyboardAccess *m_keys;
     // The language whose file failed last: reported once, again only after a change.
     int m_failedLanguage = -1;
+    QString m_settingsWarning; // the settings file's, as last shown
 };
 
 } // namespace glucalog

@@ -1,5 +1,6 @@
 #include "cli/CliRunner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -121,4 +122,33 @@ TEST_F(Cli, SettingsJsonHasEveryFieldAndNeverThePassword)
     QFile f(home.filePath("Orvex VEV.INI"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
+}
+
+// A relative --home is taken from the working folder once, for the program's
+// default folders and for relative folders in its settings alike.
+TEST_F(Cli, ARelativeHomeIsTheFolderItNamesFromWhereTheCommandRuns)
+{
+    ASSERT_TRUE(QDir(home.path()).mkpath("h"));
+    const QString h = home.filePath("h");
+    const struct
+    {
+        const char *settings;
+        QString saveFolder;
+        QString transferFolder;
+    } cases[] = {
+        {"", h + "/Data Files", h + "/User Files"},
+        {"[System]\r\nSave Folder=data\r\n[Internet]\r\nFile Path=out\r\n", h + "/data", h + "/out"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.settings);
+        writeFile(h + "/Orvex VEV.INI", c.settings);
+        QProcess process;
+        process.setWorkingDirectory(home.path());
+        process.start(QStringLiteral(GLUCALOG_DIST_DIR "/glucalog-cli"), {"--home", "h", "settings", "--json"});
+        ASSERT_TRUE(process.waitForFinished(20000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QJsonObject doc = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+        EXPECT_EQ(doc["save_folder"].toString(), c.saveFolder);
+        EXPECT_EQ(doc["transfer_folder"].toString(), c.transferFolder);
+    }
 }

@@ -6,9 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -194,4 +197,128 @@ TEST_F(HostileCli, TransferAndSaveFoldersAreTakenAsTheProgramTakesThem)
     EXPECT_EQ(file.exitCode, 1);
     EXPECT_NE(file.err.indexOf("The transfer folder \"" + home.filePath("a file") + "\" is not a folder."), -1)
         << file.err.toStdString();
+}
+
+namespace {
+
+// What may stand where the settings file should be, none of which can be read.
+struct UnreadableSettingsKind
+{
+    const char *name;
+    std::function<bool(const QString &path)> make;
+    const char *reason;
+};
+
+const UnreadableSettingsKind kUnreadableSettings[] = {
+    {"Fifo", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
+     "not a regular file"},
+    {"Folder", [](const QString &p) { return QDir().mkdir(p); }, "Is a directory"},
+    {"LinkLoop", [](const QString &p) { return QFile::link(QFileInfo(p).fileName(), p); }, "symbolic links"},
+    {"LinkToDevZero", [](const QString &p) { return QFile::link("/dev/zero", p); }, "not a regular file"},
+    {"RandomBytes", [](const QString &p) {
+         QFile f(p);
+         return f.open(QIODevice::WriteOnly) && f.write(QByteArray("[System]\r\nHID=GLC\r\n\x01\x9f\x00\xfe", 23)) == 23;
+     }, "not a text file"},
+    {"ThreeGigabytes", [](const QString &p) { QFile f(p); return f.open(QIODevice::WriteOnly) && f.resize(3LL << 30); },
+     "larger than 1 MiB"},
+};
+
+void PrintTo(const UnreadableSettingsKind &kind, std::ostream *os) { *os << kind.name; }
+
+class UnreadableSettingsCli : public HostileCli, public ::testing::WithParamInterface<UnreadableSettingsKind>
+{
+protected:
+    void SetUp() override
+    {
+        HostileCli::SetUp();
+        settings = home.filePath("Orvex VEV.INI");
+        ASSERT_TRUE(QFile::remove(settings));
+        ASSERT_TRUE(GetParam().make(settings)) << "cannot make one here";
+    }
+
+    void expectWarnedOnce(const CliResult &r)
+    {
+        const QString named = "Could not read \"" + settings + "\": ";
+        EXPECT_EQ(r.err.count(named), 1) << r.err.toStdString();
+        EXPECT_NE(r.err.indexOf(QLatin1String(GetParam().reason)), -1) << r.err.toStdString();
+    }
+
+    // Nothing was filed in the default folders the defaults name.
+    void expectNothingFiled()
+    {
+        EXPECT_FALSE(QFileInfo::exists(home.filePath("Data Files")));
+        EXPECT_TRUE(QDir(home.filePath("data")).entryList({"*_*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    QString settings;
+};
+
+} // namespace
+
+// Every command names the file once, with why it cannot be read; a download
+// is refused before any port is opened, as nothing it brought could be filed
+// under the patient and in the folder the settings name.
+TEST_P(UnreadableSettingsCli, AreNamedOnceAndADownloadIsRefused)
+{
+    for (const QStringList &command : {QStringList{"settings"}, QStringList{"patients"}, QStringList{"readings", readings()},
+                                       QStringList{"report", readings(), "--patient", "P1", "--pdf", path("r.pdf")}}) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        expectWarnedOnce(runCli(home.path(), command));
+    }
+
+    const CliResult download = runCli(home.path(), {"download", "--port", path("no-such-tty"), "--wait", "5"});
+    EXPECT_EQ(download.exitCode, 1);
+    expectWarnedOnce(download);
+    EXPECT_NE(download.err.indexOf("No readings are saved while the settings cannot be read"), -1)
+        << download.err.toStdString();
+    EXPECT_EQ(download.err.indexOf("There is no serial port"), -1) << "the port came first";
+    EXPECT_TRUE(download.out.isEmpty()) << download.out.toStdString();
+    expectNothingFiled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSettingsCli, ::testing::ValuesIn(kUnreadableSettings),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// As an ordinary user meets a settings file he may not read.
+TEST_F(HostileCli, ASettingsFileWithoutReadPermissionIsNamedAndRefusesADownload)
+{
+    const QString settings = home.filePath("Orvex VEV.INI");
+    ASSERT_TRUE(QFile::setPermissions(settings, {}));
+    const CliResult listing = runCli(home.path(), {"settings"}, 20000, true);
+    if (listing.err.isEmpty())
+        GTEST_SKIP() << "this system lets the command read past file modes";
+    const QString named = "Could not read \"" + settings + "\": Permission denied";
+    EXPECT_EQ(listing.err.count(named), 1) << listing.err.toStdString();
+    const CliResult download = runCli(home.path(), {"download", "--port", path("no-such-tty")}, 20000, true);
+    EXPECT_EQ(download.exitCode, 1);
+    EXPECT_NE(download.err.indexOf("No readings are saved"), -1) << download.err.toStdString();
+}
+
+// A patient file that names no patient is never taken for one: the listing
+// leaves it out and names it, a command for its identifier stops naming it.
+TEST_F(HostileCli, APatientFileThatNamesNoPatientIsRefusedNamingIt)
+{
+    const struct
+    {
+        const char *id;
+        QByteArray content;
+        const char *reason;
+    } cases[] = {
+        {"P2", QByteArray("\x8f\x01\x00[Patient Info]\xff\x13ID=P2", 21), "it is not a text file"},
+        {"P3", "[Patient Info]\r\nName=Bea\r\n", "is not a patient file"},
+    };
+    for (const auto &c : cases)
+        writeFile(home.filePath(QStringLiteral("data/UserList/%1.Inf").arg(QLatin1String(c.id))), c.content);
+
+    const CliResult listing = runCli(home.path(), {"patients", "--json"});
+    EXPECT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+    EXPECT_NE(listing.out.indexOf("\"P1\""), -1) << listing.out.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString file = home.filePath(QStringLiteral("data/UserList/%1.Inf").arg(QLatin1String(c.id)));
+        EXPECT_EQ(listing.out.indexOf(QStringLiteral("\"%1\"").arg(QLatin1String(c.id))), -1) << listing.out.toStdString();
+        EXPECT_NE(listing.err.indexOf(file), -1) << listing.err.toStdString();
+        const CliResult trend = runCli(home.path(), {"trend", readings(), "--scale", "24h", "--patient", c.id});
+        expectRefused(trend, file, c.reason);
+    }
 }

@@ -42,6 +42,13 @@ QString valueOf(QString text)
     return text;
 }
 
+// What a value reads back as: control characters other than blanks are left out.
+QString storedForm(QString value)
+{
+    value.removeIf([](QChar c) { return (c < QChar(0x20) && !(c >= QChar(0x09) && c <= QChar(0x0D))) || c == QChar(0x7F); });
+    return value;
+}
+
 bool samePlace(const Edit &a, const Edit &b)
 {
     return a.section.compare(b.section, Qt::CaseInsensitive) == 0
@@ -90,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(ini.readFloat(e.section, e.key, -1) == number);
         } else {
             ini.writeString(e.section, e.key, e.value);
-            FUZZ_CHECK(ini.readString(e.section, e.key, QString()) == e.value);
+            FUZZ_CHECK(ini.readString(e.section, e.key, QString()) == storedForm(e.value));
         }
         // An edit touches its own key only.
         const QStringList now = readAll(ini, places);

@@ -2,6 +2,7 @@
 #include "FuzzSupport.h"
 #include "store/DateTime.h"
 #include "store/Errors.h"
+#include "store/IniFile.h"
 #include "store/Patient.h"
 
 #include <QFile>
@@ -46,7 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QFile::remove(savedPath);
 
     UserRecord read;
-    FUZZ_CHECK(readPatient(read, path, false));
+    try {
+        FUZZ_CHECK(readPatient(read, path, false));
+    } catch (const GlucalogError &) {
+        FUZZ_CHECK(IniFile(path).unreadable()); // no text: refused, and nothing else is
+        return 0;
+    }
     // Whatever the file says, the limits are ones a meter can show, in their order.
     FUZZ_CHECK(plausibleLimits({read.hypoLimit, read.lowerTarget, read.upperTarget, read.hyperLimit}));
     // What was read can be saved, and reads back the same.

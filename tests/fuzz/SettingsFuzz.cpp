@@ -4,6 +4,8 @@
 // Input: byte n, then the settings file: the first n/256 of the rest; the
 // default patient file is what follows.
 #include "FuzzSupport.h"
+#include "store/Errors.h"
+#include "store/IniFile.h"
 #include "store/PasswordVault.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
@@ -45,6 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     PasswordVault vault(secrets);
     SettingManager read;
     readSettings(read, paths, vault);
+    // A file that is no text cannot be read: the save refuses to replace it.
+    if (!read.fileError.isEmpty() || IniFile(paths.defaultPatientFile()).unreadable()) {
+        bool refused = false;
+        try {
+            writeSettings(read, paths, vault);
+        } catch (const GlucalogError &) {
+            refused = true;
+        }
+        FUZZ_CHECK(refused);
+        return 0;
+    }
     // What was read can be saved, and reads back the same.
     writeSettings(read, paths, vault);
     SettingManager back;

@@ -15,6 +15,7 @@
 #include "support/MemorySecrets.h"
 #include "support/ReportSupport.h"
 #include "views/PatientEditor.h"
+#include "views/PatientList.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -312,6 +313,16 @@ const LimitsCase kLimitsCases[] = {
     {"HyperBelowUpper", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=170\r\n", true},
     {"BelowAMeter", "HypoLimit=5\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=250\r\n", true},
     {"AboveAMeter", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=601\r\n", true},
+    // Each of these reads as plausible when the key takes its default instead.
+    {"BeyondADouble", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=1e400\r\nHyperLimit=500\r\n", true},
+    {"BeyondADoubleNegative", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=-1e400\r\n", true},
+    {"BelowADouble", "HypoLimit=1e-400\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=250\r\n", true},
+    {"TooManyDigits", "HypoLimit=70\r\nLowerTarget=80\r\nUpperTarget=180\r\nHyperLimit=1"
+                      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+                      "000000000000000000000000000000000000000\r\n", true},
+    {"WordsAreNoNumbers", "HypoLimit=low\r\nLowerTarget=80\r\nUpperTarget=1e2x\r\nHyperLimit=500\r\n", false},
 };
 
 void PrintTo(const LimitsCase &limits, std::ostream *os) { *os << limits.name; }
@@ -382,3 +393,85 @@ TEST(HostileLimits, AreNotStoredAndConvertSafely)
     EXPECT_EQ(thresholdMgdl(std::numeric_limits<float>::infinity(), true), std::numeric_limits<int>::max());
     EXPECT_EQ(thresholdMgdl(-3e38f, false), std::numeric_limits<int>::min());
 }
+
+namespace {
+
+QByteArray noise(bool printable)
+{
+    QByteArray bytes;
+    quint32 x = 88172645u; // xorshift: the same bytes every run
+    while (bytes.size() < 4096) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const char c = char(x);
+        if (!printable || (c >= ' ' && c < 0x7F) || c == '\n')
+            bytes += c;
+    }
+    return bytes;
+}
+
+struct NoPatientCase
+{
+    const char *name;
+    QByteArray content;
+};
+
+const NoPatientCase kNoPatientCases[] = {
+    {"RandomBytes", noise(false)},
+    {"PrintableNoise", noise(true)},
+    {"Empty", ""},
+    {"OtherSectionsOnly", "[Working Time]\r\nID=1234-5678-9012-3456\r\nName=Ann Lee\r\n"},
+    {"NoIdentifier", "[Patient Info]\r\nName=Ann Lee\r\nUpperTarget=180\r\n"},
+    {"EmptyIdentifier", "[Patient Info]\r\nID=\r\nName=Ann Lee\r\n"},
+};
+
+void PrintTo(const NoPatientCase &c, std::ostream *os) { *os << c.name; }
+
+class FileNamingNoPatient : public ::testing::TestWithParam<NoPatientCase>
+{
+};
+
+} // namespace
+
+// A patient's own file that names no patient is no patient: the list leaves it
+// out, and a load by identifier refuses it, naming it, rather than taking a
+// made-up patient from it.
+TEST_P(FileNamingNoPatient, IsRefusedByEveryLoaderNamingIt)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("UserList")));
+    const QString listed = patientFilePath(root, kId);
+    writeBytes(listed, GetParam().content);
+    const QString notAPatient = TextTable().text(TextLine::NotAPatientFile);
+
+    PatientList list;
+    list.rebuild(root);
+    EXPECT_TRUE(list.patients().isEmpty());
+    ASSERT_EQ(list.refusedFiles(), QStringList{listed});
+    const QString refusal = patientFileRefusal(listed, notAPatient);
+    EXPECT_NE(refusal.indexOf(listed), -1) << refusal.toStdString();
+
+    UserRecord record = annLee();
+    const UserRecord before = record;
+    EXPECT_EQ(test::failureOf([&] { readPatientAs(record, listed, kId, false, notAPatient); }),
+              refusal.toStdString());
+    PatientPlaces places = placesIn(root);
+    places.errors.notAPatientFile = notAPatient;
+    EXPECT_EQ(test::failureOf([&] {
+                  loadPatientByIdentifier(record, kId, kId, root, places.defaultPatientFile, false, places.errors);
+              }),
+              refusal.toStdString());
+    EXPECT_EQ(record, before);
+
+    ASSERT_TRUE(QFile::remove(listed));
+    writePatient(annLee(), listed, false);
+    EXPECT_TRUE(patientFileRefusal(listed, notAPatient).isEmpty());
+    list.rebuild(root);
+    EXPECT_EQ(list.patients().size(), 1);
+    EXPECT_TRUE(list.refusedFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileNamingNoPatient, ::testing::ValuesIn(kNoPatientCases),
+                         [](const auto &info) { return std::string(info.param.name); });

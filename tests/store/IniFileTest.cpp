@@ -1,5 +1,8 @@
 #include "store/IniFile.h"
 
+#include "store/Errors.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -56,4 +59,49 @@ TEST(IniFile, ExtraByteOrderMarksBeforeTheFirstLineAreDropped)
         EXPECT_TRUE(saved.startsWith("[system]")) << saved.toStdString();
         EXPECT_EQ(IniFile::fromBytes(saved).toBytes(), saved);
     }
+}
+
+// Control characters are no text: a file holding one cannot be read, and a
+// write leaves them out, so that what we save always reads again. Blanks,
+// tabs and text in any script are text.
+TEST(IniFile, ControlCharactersMakeNoTextAndAreNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x.ini"));
+    const auto put = [&](const QByteArray &bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"Tabs, form feed, any script", "[S]\r\nK=a\tb\f\r\nN=Zo\xC3\xAB \xE0\xB8\x81\r\n", true},
+        {"Nul", QByteArray("[S]\r\nK=a\0b\r\n", 12), false},
+        {"Escape", "[S]\r\nK=\x1b[31m\r\n", false},
+        {"Delete", "[S]\r\nK=a\x7f\r\n", false},
+        {"Windows-1252 with a control byte", "[S]\r\nK=\xe9\x01\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        put(c.bytes);
+        const IniFile ini(path);
+        EXPECT_EQ(ini.unreadable(), !c.text);
+        if (!c.text) {
+            EXPECT_EQ(ini.readError(), "Could not read \"" + path + "\": it is not a text file");
+            EXPECT_FALSE(ini.hasKey("S", "K"));
+            EXPECT_THROW(ini.save(), GlucalogError);
+        }
+    }
+
+    QFile::remove(path);
+    IniFile ini(path);
+    ini.writeString("S", "K", QStringLiteral("a\x01" "b\x1b\x7f\tc"));
+    ini.save();
+    const IniFile reloaded(path);
+    EXPECT_FALSE(reloaded.unreadable()) << reloaded.readError().toStdString();
+    EXPECT_EQ(reloaded.readString("S", "K", "?"), "ab\tc");
 }

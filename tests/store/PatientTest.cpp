@@ -352,7 +352,8 @@ protected:
 
     QString saveFolder;
     QString defaultFile;
-    const PatientFolderErrors errors{QStringLiteral("line 175"), QStringLiteral("line 166")};
+    const PatientFolderErrors errors{QStringLiteral("line 175"), QStringLiteral("line 166"),
+                                     QStringLiteral("no patient in %1")};
 };
 
 QString errorOf(const std::function<void()> &call)
@@ -465,18 +466,19 @@ TEST_F(LoadByIdentifier, AFileNamingAnotherPatientIsRefusedByName)
     for (const QString &file : {listed, copy}) {
         ASSERT_TRUE(writePatient(sample(), file, false));
         UserRecord r;
-        const QString message = errorOf([&] { readPatientAs(r, file, other, false); });
+        const QString message = errorOf([&] { readPatientAs(r, file, other, false, errors.notAPatientFile); });
         EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file))) << message.toStdString();
         EXPECT_EQ(r, UserRecord());
     }
     UserRecord r;
     EXPECT_FALSE(errorOf([&] { load(r, other, QString(), saveFolder); }).isEmpty());
 
-    // A file without an identifier takes the one it was looked up by; the right one reads.
+    // A file without an identifier names no patient: refused by name too; the right one reads.
     write("Data/UserList/6666-0000-0000-0000.Inf", "[Patient Info]\r\nName=Bea\r\n");
-    EXPECT_TRUE(readPatientAs(r, listed, other, false));
-    EXPECT_EQ(r.id, other);
-    EXPECT_EQ(r.name, "Bea");
-    EXPECT_TRUE(readPatientAs(r, copy, sample().id, false));
+    EXPECT_EQ(errorOf([&] { readPatientAs(r, listed, other, false, errors.notAPatientFile); }),
+              "no patient in " + QDir::toNativeSeparators(listed));
+    EXPECT_EQ(errorOf([&] { load(r, other, QString(), saveFolder); }), "no patient in " + QDir::toNativeSeparators(listed));
+    EXPECT_EQ(r, UserRecord());
+    EXPECT_TRUE(readPatientAs(r, copy, sample().id, false, errors.notAPatientFile));
     EXPECT_EQ(r, sample());
 }

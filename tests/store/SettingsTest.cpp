@@ -3,6 +3,7 @@
 #include "store/Errors.h"
 #include "store/IniFile.h"
 #include "store/PasswordVault.h"
+#include "store/TextTable.h"
 #include "support/UnreadableFile.h"
 
 #include <QDir>
@@ -11,6 +12,10 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace glucalog;
 
@@ -580,4 +585,107 @@ TEST_F(Settings, FhirIdentifierSystemFromTheFileOrTheDefaultAndKeptByWrites)
     s.hypoLimit = 70;
     EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
     EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("[FHIR]\r\nIdentifier System=https://clinic.example/mrn\r\n")));
+}
+
+namespace {
+
+// What may stand where the settings file should be, none of which can be read.
+struct UnreadableKind
+{
+    const char *name;
+    // Makes it at path; false when this system does not let the test.
+    std::function<bool(const QString &path)> make;
+    const char *reason;
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray noise()
+{
+    QByteArray bytes;
+    quint32 x = 2463534242u; // xorshift: the same bytes every run
+    for (int i = 0; i < 4096; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        bytes += char(x);
+    }
+    return bytes;
+}
+
+const UnreadableKind kUnreadableKinds[] = {
+    {"Fifo", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0644) == 0; },
+     "not a regular file"},
+    {"Folder", [](const QString &p) { return QDir().mkdir(p); }, "Is a directory"},
+    {"LinkLoop", [](const QString &p) { return QFile::link(QFileInfo(p).fileName(), p); }, "symbolic links"},
+    {"LinkToNowhere", [](const QString &p) { return QFile::link(p + ".gone", p); }, "No such file"},
+    {"LinkToDevZero", [](const QString &p) { return QFile::link("/dev/zero", p); }, "not a regular file"},
+    {"RandomBytes", [](const QString &p) { return writeFile(p, noise()); }, "not a text file"},
+    {"ThreeGigabytes", [](const QString &p) { QFile f(p); return f.open(QIODevice::WriteOnly) && f.resize(3LL << 30); },
+     "larger than 1 MiB"},
+};
+
+void PrintTo(const UnreadableKind &kind, std::ostream *os) { *os << kind.name; }
+
+class UnreadableSettings : public Settings, public ::testing::WithParamInterface<UnreadableKind>
+{
+};
+
+} // namespace
+
+// The defaults are used, the file is named with why it cannot be read, nothing
+// is filed under them and no save replaces the file; once the file can be read
+// again, all is as before.
+TEST_P(UnreadableSettings, AreNamedAndFileNothing)
+{
+    const QString file = dir.filePath("Orvex VEV.INI");
+    ASSERT_TRUE(GetParam().make(file)) << "cannot make one here";
+    const TextTable texts;
+
+    SettingManager s = read();
+    EXPECT_NE(s.fileError.indexOf(file), -1) << s.fileError.toStdString();
+    EXPECT_NE(s.fileError.indexOf(QLatin1String(GetParam().reason)), -1) << s.fileError.toStdString();
+    SettingManager withoutError = s;
+    withoutError.fileError.clear();
+    EXPECT_EQ(withoutError, defaults());
+    EXPECT_EQ(settingsFileWarning(s, texts), texts.text(TextLine::SettingsFileUnreadable).arg(s.fileError));
+    try {
+        checkSettingsForFiling(s, texts);
+        ADD_FAILURE() << "readings would be filed under the defaults";
+    } catch (const GlucalogError &e) {
+        EXPECT_EQ(e.message(), texts.text(TextLine::ReadingsNotSavedSettingsUnreadable).arg(s.fileError));
+    }
+    const QFileInfo before(file);
+    EXPECT_THROW(writeSettings(s, paths, vault), GlucalogError);
+    EXPECT_EQ(QFileInfo(file).isSymLink(), before.isSymLink());
+    EXPECT_EQ(QFileInfo(file).isDir(), before.isDir());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("default.Ini"))) << "the save went halfway";
+
+    QFile::remove(file) || QDir().rmdir(file);
+    put(file, "[System]\r\nHID=K9Z\r\n");
+    s = read();
+    EXPECT_TRUE(s.fileError.isEmpty());
+    EXPECT_TRUE(settingsFileWarning(s, texts).isEmpty());
+    EXPECT_NO_THROW(checkSettingsForFiling(s, texts));
+    EXPECT_EQ(s.identifyCode, "K9Z");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableSettings, ::testing::ValuesIn(kUnreadableKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A file its user may not read, as an ordinary user meets it.
+TEST_F(Settings, ASettingsFileWithoutReadPermissionIsNamed)
+{
+    put(settingsPath(), "[System]\r\nHID=K9Z\r\n");
+    UnreadableFile guard(settingsPath());
+    if (QFile(settingsPath()).open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "this process reads past file modes";
+    const SettingManager s = read();
+    EXPECT_NE(s.fileError.indexOf(settingsPath()), -1);
+    EXPECT_NE(s.fileError.indexOf("Permission denied"), -1) << s.fileError.toStdString();
+    EXPECT_TRUE(s.identifyCode.isEmpty());
 }

@@ -201,4 +201,8 @@ TEST(TextTable, ShippedEnglishFileIsCompleteAndMatchesTheBuiltIns)
     EXPECT_EQ(lines.mid(0, TextLine::BuiltInCount), builtIn);
     for (int n = 0; n <= TextLine::LastUsed; ++n)
         EXPECT_FALSE(lines.at(n).isEmpty()) << "line " << n;
+    // The warnings that must be read without a language file say what the file says.
+    const TextTable none;
+    for (int n = TextLine::SettingsFileUnreadable; n <= TextLine::NotAPatientFile; ++n)
+        EXPECT_EQ(none.text(n), lines.at(n)) << "line " << n;
 }

@@ -115,7 +115,8 @@ protected:
                       "[Patient Info]\r\nUpperTarget=180\r\nLowerTarget=70\r\nHyperLimit=300\r\nHypoLimit=54\r\n");
         places.saveFolder = save();
         places.defaultPatientFile = dir.filePath("default.Ini");
-        places.errors = {QStringLiteral("save folder not set"), QStringLiteral("folder not created")};
+        places.errors = {QStringLiteral("save folder not set"), QStringLiteral("folder not created"),
+                         QStringLiteral("no patient in %1")};
     }
 
     QString save() const { return dir.filePath("Data"); }

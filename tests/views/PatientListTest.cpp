@@ -501,7 +501,8 @@ class ListedPatientFields : public ::testing::TestWithParam<RecordCase>
 };
 
 // The list reads only identifier, name and gender; they must come out as the
-// patient loader reads them, defaults included.
+// patient loader reads them, defaults included. A file without an identifier
+// names no patient: it is left out, and told.
 TEST_P(ListedPatientFields, AreThoseThePatientLoaderReads)
 {
     PatientListFixture fixture;
@@ -512,6 +513,12 @@ TEST_P(ListedPatientFields, AreThoseThePatientLoaderReads)
 
     PatientList list;
     list.rebuild(fixture.saveFolder());
+    if (loaded.id.isEmpty()) {
+        EXPECT_TRUE(list.patients().isEmpty());
+        EXPECT_EQ(list.refusedFiles(), QStringList{path});
+        return;
+    }
+    EXPECT_TRUE(list.refusedFiles().isEmpty());
     ASSERT_EQ(list.patients().size(), 1);
     const PatientEntry &entry = list.patients().first();
     EXPECT_EQ(entry.id, loaded.id);

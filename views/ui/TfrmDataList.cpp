@@ -232,6 +232,7 @@ void TfrmDataList::showEvent(QShowEvent *event)
 void TfrmDataList::actCurFileSaveExecute()
 {
     TMainDM &dm = *m_ctx.mainDM;
+    dm.requireReadableSettings();
     const DateTime savedAt = dt::now();
     dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.patientId(),
                                                   m_ctx.patientName(), dm.settings.saveFolder,

@@ -264,6 +264,13 @@ void TfrmDataView::actUpdatePatListExecute()
     TMainDM &dm = *m_ctx.mainDM;
     ebSearchInput->clear();
     m_list.rebuild(dm.settings.saveFolder);
+    QStringList refusals;
+    for (const QString &file : m_list.refusedFiles()) {
+        if (m_reportedFiles.firstReport(file))
+            refusals << patientFileRefusal(file, m_ctx.texts().text(TextLine::NotAPatientFile));
+    }
+    if (!refusals.isEmpty())
+        m_ctx.showMessage(refusals.join(QLatin1Char('\n')));
     if (m_list.isEmpty()) {
         fillGrid({});
         tntstrngrd1->setRowCount(1);
@@ -355,8 +362,10 @@ void TfrmDataView::forgetReadings()
 void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
 {
     QString limitsWarning;
-    readPatient(m_ctx.screen<TfrmNewUser>()->record(), entry.recordFile, m_ctx.mainDM->settings.displayUnit != 0,
-                &limitsWarning);
+    // The file may have changed since the list read it.
+    readPatientAs(m_ctx.screen<TfrmNewUser>()->record(), entry.recordFile, entry.id,
+                  m_ctx.mainDM->settings.displayUnit != 0, m_ctx.texts().text(TextLine::NotAPatientFile),
+                  &limitsWarning);
     if (!limitsWarning.isEmpty())
         m_ctx.showMessage(limitsWarning);
 }
@@ -378,6 +387,10 @@ bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)
         const bool first = m_reportedFiles.firstReport(entry.readingFile);
         return first || report == ProblemReport::Always;
     };
+    // A patient file damaged since the list was read leaves everything as it was.
+    if (const QString refusal = patientFileRefusal(entry.recordFile, m_ctx.texts().text(TextLine::NotAPatientFile));
+        !refusal.isEmpty())
+        throw GlucalogError(refusal);
     // The readings first: a damaged file then leaves the current patient as it was.
     ReadingFileLoad load;
     try {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -320,4 +321,38 @@ TEST_F(DownloadScreen, ProgressStaysAPlainBarWithinItsRange)
         EXPECT_EQ(bar.text().toStdString(), std::to_string(k.percent) + "%");
         host.setProgress(0);
     }
+}
+
+// Settings that cannot be read would file the readings under the defaults: the
+// save is refused, the readings stay in the logbook, and the logbook's save
+// files them in the save folder once the settings file can be read again.
+TEST_F(DownloadScreen, UnreadableSettingsFileNoReadingsUntilTheyCanBeRead)
+{
+    const QString settings = paths().settingsFile();
+    ASSERT_TRUE(QFile::remove(settings) && QDir().mkdir(settings));
+    const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456"});
+    ASSERT_FALSE(port.isEmpty());
+    AppShell &c = start(port);
+    TMainDM &dm = *c.mainDM;
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000))
+        << messages.join('\n').toStdString();
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
+    EXPECT_EQ(dm.readingSet->count, 30);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_NE(messages.last().indexOf("Could not read \"" + settings + "\": Is a directory"), -1)
+        << messages.join('\n').toStdString();
+    EXPECT_NE(messages.last().indexOf("No readings are saved"), -1) << messages.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Data Files")));
+    EXPECT_TRUE(QDir(dir.filePath("data")).isEmpty());
+    EXPECT_TRUE(dm.currentFileName.isEmpty());
+
+    ASSERT_TRUE(QDir().rmdir(settings));
+    writeSettings("");
+    c.screen<TfrmDataList>()->actCurFileSaveExecute();
+    EXPECT_TRUE(dm.currentFileName.startsWith(dir.filePath("data") + "/")) << dm.currentFileName.toStdString();
+    auto saved = std::make_unique<ReadingSet>();
+    readReadingFile(*saved, dm.currentFileName);
+    EXPECT_EQ(saved->count, 30);
+    EXPECT_EQ(dm.settings.identifyCode, "GLC");
 }

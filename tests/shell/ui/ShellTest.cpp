@@ -7,6 +7,7 @@
 #include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
+#include "store/Errors.h"
 #include "store/IdentifyCode.h"
 #include "store/IniFile.h"
 #include "store/Settings.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QHash>
 #include <QDir>
@@ -712,4 +714,36 @@ TEST_F(Shell, TheWindowFitsItsScreenAndTheFocusScrollsIntoView)
     ASSERT_FALSE(shown()) << "the save button starts beyond the right edge";
     save->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(shown());
+}
+
+// The program starts on the defaults and says so once, naming the file and why;
+// the settings screen does not replace the file; told again when it breaks anew.
+TEST_F(Shell, AnUnreadableSettingsFileIsNamedOnceAndNotReplaced)
+{
+    const QString file = paths().settingsFile();
+    ASSERT_TRUE(QDir().mkdir(file));
+    AppShell &c = start();
+    for (int i = 0; i < 3; ++i)
+        c.frmMain->FormActivate();
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_NE(messages[0].indexOf("Could not read \"" + file + "\": Is a directory"), -1) << messages[0].toStdString();
+    EXPECT_NE(messages[0].indexOf("default settings"), -1) << messages[0].toStdString();
+
+    TfrmSetup &setup = showSetup();
+    EXPECT_THROW(setup.actSaveSetting(), GlucalogError);
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    EXPECT_FALSE(QFileInfo::exists(paths().defaultPatientFile()));
+
+    ASSERT_TRUE(QDir().rmdir(file));
+    writeSettingsFile("[System]\r\nHID=Q9z\r\n");
+    const qsizetype told = messages.size();
+    c.frmMain->FormActivate();
+    EXPECT_EQ(messages.size(), told);
+    EXPECT_EQ(c.mainDM->settings.identifyCode, "Q9z");
+
+    writeSettingsFile(QByteArray("[System]\r\nHID=Q9z\r\n\x00\x01", 21));
+    c.frmMain->FormActivate();
+    c.frmMain->FormActivate();
+    ASSERT_EQ(messages.size(), told + 1);
+    EXPECT_NE(messages.last().indexOf("\"" + file + "\": it is not a text file"), -1) << messages.last().toStdString();
 }

@@ -573,3 +573,40 @@ TEST_F(PatientListScreen, AFileTooLongForTheSetIsToldOnceAcrossShowings)
     EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
     EXPECT_EQ(shownId(), kBert); // opened all the same
 }
+
+// Files in UserList that name no patient are left out and named, once; a patient
+// file damaged after the list was read stops the opening, naming it.
+TEST_F(PatientListScreen, PatientFilesThatNameNoPatientAreLeftOutAndNamed)
+{
+    addFourPatients();
+    const QString noise = saveFolder() + "/UserList/5555-5555-5555-5555.Inf";
+    const QString noId = saveFolder() + "/UserList/6666-6666-6666-6666.Inf";
+    writeFile(noise, QByteArray("\x7f\x45\x4c\x46\x02\x01\x01\x00[Patient Info]", 22));
+    writeFile(noId, "[Patient Info]\r\nName=Eve\r\n");
+    showList();
+    EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl, kDora}));
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_NE(messages[0].indexOf("Could not read \"" + noise + "\": it is not a text file"), -1)
+        << messages[0].toStdString();
+    EXPECT_NE(messages[0].indexOf(ctx->texts().text(TextLine::NotAPatientFile).arg(noId)), -1)
+        << messages[0].toStdString();
+    ctx->frmMain->actShowWindowExecute(ctx->screen<TfrmNewUser>());
+    ctx->frmMain->actBtnDataViewExecute();
+    EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+
+    TfrmDataView &list = *ctx->screen<TfrmDataView>();
+    clickRow(rowOf(kAnna), nameX());
+    ASSERT_EQ(ctx->mainDM->readingSet->records[0].value, 501);
+    const QString bert = saveFolder() + "/UserList/" + kBert + ".Inf";
+    writeFile(bert, "[Patient Info]\r\nName=Bert\r\n");
+    clickRow(rowOf(kBert), nameX());
+    EXPECT_EQ(failures, QStringList{ctx->texts().text(TextLine::NotAPatientFile).arg(bert)});
+    try {
+        list.tntstrngrd1DblClick();
+        ADD_FAILURE() << "a file naming no patient was opened";
+    } catch (const GlucalogError &e) {
+        EXPECT_EQ(e.message(), ctx->texts().text(TextLine::NotAPatientFile).arg(bert));
+    }
+    EXPECT_EQ(ctx->mainDM->readingSet->records[0].value, 501); // Anna's, not Bert's
+    EXPECT_EQ(ctx->screen<TfrmNewUser>()->record().name, "Anna");
+}
