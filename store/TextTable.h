@@ -71,10 +71,15 @@ constexpr int FhirWithReport = 262;
 constexpr int FhirNoReadings = 263;
 constexpr int FhirNoPatient = 264;
 
+// A reading whose meter sent an impossible date, in the logbooks.
+constexpr int NoValidDate = 265;
+// The statistics page's plot: how many readings lie above its scale.
+constexpr int PlotAboveScale = 266;      // "%1": the scale's top, "%2": the count
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 264;
+constexpr int LastUsed = 266;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;
