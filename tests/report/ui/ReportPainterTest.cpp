@@ -822,3 +822,27 @@ TEST_F(ReportPainterTest, StatisticsPlotMarksAndCountsTheReadingsAboveItsTop)
     for (int hour : {3, 15})
         EXPECT_LE(markWidth(hour), 3) << hour << ":00";
 }
+
+TEST_F(ReportPainterTest, AnUndatedReadingSaysSoAcrossTheDateAndTimeCells)
+{
+    fill(2);
+    readings->records[0].takenAt = kNoValidDate;
+    while (input.texts.size() <= TextLine::NoValidDate)
+        input.texts << QString();
+    input.texts[TextLine::NoValidDate] = QStringLiteral("no valid date");
+    QVector<DrawnText> texts;
+    TextRecorder device;
+    QPainter p(&device);
+    ReportPainter painter(p, QSize(W, H), input);
+    painter.setTextProbe([&texts](const DrawnText &t) { texts << t; });
+    painter.DrawLogbookTable(0, 736);
+    p.end();
+    const auto drawn = std::find_if(texts.begin(), texts.end(),
+                                    [](const DrawnText &t) { return t.text == QLatin1String("no valid date"); });
+    ASSERT_NE(drawn, texts.end());
+    // The date and the time cell: 0.1107 W and 0.10949 W from 0.189955 W.
+    EXPECT_NEAR(drawn->bounds.left(), int(0.189955 * W) + 2, 2);
+    EXPECT_NEAR(drawn->bounds.right(), int((0.189955 + 0.1107 + 0.10949) * W) - 2, 2);
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
+                             [](const DrawnText &t) { return t.text.startsWith(QLatin1String("1899")); }));
+}
