@@ -187,12 +187,12 @@ void TfrmDataList::UpdateDataList()
     TMainDM &dm = *m_ctx.mainDM;
     ReadingSet &set = *dm.readingSet;
     // The charts count the rows: an empty set leaves none of the set before.
+    grdDataList->clearSpans();
     if (set.count < 1) {
         grdDataList->setRowCount(0);
         return;
     }
     const int rows = std::min(set.count, ReadingSet::kCapacity);
-    grdDataList->clearSpans();
     grdDataList->setRowCount(rows);
     dm.currentDateFormat = dm.settings.datePattern();
     dm.currentTimeFormat = dm.settings.timePattern();
