@@ -293,9 +293,10 @@ void ReportPainter::DrawPageHeader()
     const int room = titleRect.left() - x(kGap) * 3 - band.left();
     if (room >= metrics.horizontalAdvance(patient))
         textIn(QRect(band.left(), top, room, band.height()), Qt::AlignLeft, patient);
-    else
-        wholeText(QRect(QPoint(band.left(), 0), QPoint(band.right(), top - 1)), patient, QString(), font.pointSizeF(),
-                  std::min(font.pointSizeF(), kReadablePoints), Qt::AlignLeft | Qt::AlignBottom);
+    else // two lines at most, clear of a printer's unprintable edge
+        wholeText(QRect(QPoint(band.left(), std::max(0, top - 2 * metrics.lineSpacing())), QPoint(band.right(), top - 1)),
+                  patient, QString(), font.pointSizeF(), std::min(font.pointSizeF(), kReadablePoints),
+                  Qt::AlignLeft | Qt::AlignBottom);
     m_painter.setFont(font);
 }
 
