@@ -23,7 +23,7 @@ DateTime withDate(DateTime picker, double day)
 
 bool isQualifyingReading(const ReadingRecord &record)
 {
-    return record.controlSolution == 0 && record.expired == 0 && record.eating == 0;
+    return hasValidDate(record) && record.controlSolution == 0 && record.expired == 0 && record.eating == 0;
 }
 
 bool ChartWindow::contains(DateTime takenAt) const
@@ -80,8 +80,9 @@ PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime to
 
 PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set)
 {
-    // An empty set has no span; its zero dates would show as 1899-12-30.
-    if (set.count <= 0)
+    // An empty set, or one of undated readings, has no span; its dates would
+    // show as 1899-12-30.
+    if (!set.hasPeriod())
         return current;
     return PickerDates{withDate(current.first, dt::wholeDays(set.firstDateTime)),
                        withDate(current.last, dt::wholeDays(set.lastDateTime))};

@@ -10,9 +10,9 @@ namespace glucalog {
 // The time scales of the trend and dot charts; the values are the stored codes.
 enum class TimeScale { Hour24 = 0, Week = 1, Period = 2 };
 
-// A reading that any chart or pie counts: not a control-solution test, not an
-// expired strip, and not an eating record (a meal event has no glucose value;
-// its stored 9 would otherwise count as a "Lo" reading).
+// A reading that any chart or pie counts: one with a valid date, not a
+// control-solution test, not an expired strip, and not an eating record (a meal
+// event has no glucose value; its stored 9 would otherwise count as a "Lo" reading).
 bool isQualifyingReading(const ReadingRecord &record);
 
 // The charts compute only when the logbook shows more than one row, the pie

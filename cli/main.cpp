@@ -52,8 +52,12 @@ int runReadings(Context &ctx, const QStringList &args)
         QStringList readings;
         for (int i = 0; i < set->count; ++i) {
             const ReadingRecord &r = set->records[i];
-            readings << JsonObject()
-                            .add(QStringLiteral("taken_at"), fileDateTime(r.takenAt))
+            JsonObject reading;
+            if (hasValidDate(r))
+                reading.add(QStringLiteral("taken_at"), fileDateTime(r.takenAt));
+            else
+                reading.addRaw(QStringLiteral("taken_at"), QStringLiteral("null"));
+            readings << reading
                             .add(QStringLiteral("value"), int(r.value))
                             .add(QStringLiteral("after_meal"), r.afterMeal != 0)
                             .add(QStringLiteral("before_meal"), r.beforeMeal != 0)
@@ -64,7 +68,7 @@ int runReadings(Context &ctx, const QStringList &args)
         }
         JsonObject doc;
         doc.add(QStringLiteral("count"), int(set->count));
-        if (set->count > 0) {
+        if (set->hasPeriod()) {
             doc.add(QStringLiteral("first"), fileDateTime(set->firstDateTime))
                 .add(QStringLiteral("last"), fileDateTime(set->lastDateTime));
         } else {

@@ -127,14 +127,6 @@ QByteArray buildIdentifierCommand(const QString &identifyCode, const QString &me
                                     + fixedWidth(meterIdField, frame::kMeterIdFieldWidth));
 }
 
-void DecodedReading::applyTo(ReadingRecord &target) const
-{
-    const DateTime keptDate = target.takenAt;
-    target = record;
-    if (dateInvalid)
-        target.takenAt = keptDate;
-}
-
 DecodedReading decodeReading(const QByteArray &frameBytes)
 {
     DecodedReading out;
@@ -142,8 +134,7 @@ DecodedReading decodeReading(const QByteArray &frameBytes)
                                   bodyByte(frameBytes, 7), bodyByte(frameBytes, 8),
                                   bodyByte(frameBytes, 9));
     out.dateInvalid = !taken.has_value();
-    if (taken)
-        out.record.takenAt = *taken;
+    out.record.takenAt = taken.value_or(kNoValidDate);
 
     const std::uint8_t hi = bodyByte(frameBytes, 10);
     const std::uint8_t lo = bodyByte(frameBytes, 11);

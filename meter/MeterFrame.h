@@ -70,14 +70,11 @@ QByteArray buildIdentifierCommand(const QString &identifyCode, const QString &me
 
 struct DecodedReading
 {
-    // takenAt is meaningful only when dateInvalid is false.
     ReadingRecord record;
-    // Bytes 5..9 did not form a valid date and time: the caller shows " : Error!"
-    // and leaves the target record's date-time as it was.
+    // Bytes 5..9 did not form a valid date and time: the caller shows " : Error!".
+    // The reading is stored all the same, at kNoValidDate, never at the date an
+    // earlier reading left in its place.
     bool dateInvalid = false;
-
-    // Stores into the target: every field, the date-time only when it was valid.
-    void applyTo(ReadingRecord &target) const;
 };
 
 // Bytes 4..12 of a reading frame. Values above 600 become 601, below 10

@@ -90,7 +90,7 @@ void MeterSession::onReading(const QByteArray &f)
         m_host.readingDateInvalid();
 
     if (m_downloadIndex >= 0 && m_downloadIndex < ReadingSet::kCapacity) {
-        reading.applyTo(m_readings.records[m_downloadIndex]);
+        m_readings.records[m_downloadIndex] = reading.record;
         ++m_downloadIndex;
         m_readings.count = m_downloadIndex;
         m_host.readingStored(m_downloadIndex);

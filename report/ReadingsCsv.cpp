@@ -56,8 +56,10 @@ QString readingsCsv(const ReadingSet &set)
         const QString note = r.expired           ? QStringLiteral("expired")
                              : r.controlSolution ? QStringLiteral("control")
                                                  : QString();
-        text += csvRow({QString::number(i + 1), dt::format(r.takenAt, QStringLiteral("yyyy-mm-dd")),
-                        dt::format(r.takenAt, QStringLiteral("HH:MM")),
+        // A reading without a valid date leaves both columns empty.
+        const bool dated = hasValidDate(r);
+        text += csvRow({QString::number(i + 1), dated ? dt::format(r.takenAt, QStringLiteral("yyyy-mm-dd")) : QString(),
+                        dated ? dt::format(r.takenAt, QStringLiteral("HH:MM")) : QString(),
                         measured ? QString::number(r.value) : QString(),
                         measured ? reportGlucoseText(r.value, 1) : QString(), flag, mealWord(r), note});
     }

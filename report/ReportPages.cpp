@@ -220,10 +220,11 @@ std::array<QString, 6> logbookTableCells(const ReadingRecord &reading, int posit
                 return texts.value(line);
         return QStringLiteral("-");
     };
+    const bool dated = hasValidDate(reading);
     return {
         QString::asprintf("%03d", position + 1),
-        dt::format(reading.takenAt, datePattern),
-        dt::format(reading.takenAt, timePattern),
+        dated ? dt::format(reading.takenAt, datePattern) : texts.value(TextLine::NoValidDate),
+        dated ? dt::format(reading.takenAt, timePattern) : QString(),
         // As the logbook screen shows it: never a placeholder's stored number.
         logbookValueText(reading, displayUnit != 0).trimmed(),
         // The mark the logbook screen shows, so a "-" value always stands beside its meal.
@@ -240,16 +241,15 @@ QVector<PatientBlockItem> patientBlockItems(const UserRecord &patient, const QSt
 {
     const QString unit = displayUnit == 0 ? QStringLiteral(" mg/dL") : QStringLiteral(" mmol/L");
     const auto number = [displayUnit](float value) { return formatReportNumber(value, displayUnit); };
-    const auto item = [&texts](double left, double top, int line, const QString &value) {
-        return PatientBlockItem{left, top, texts.value(line) + QStringLiteral(" : ") + value};
+    const auto item = [&texts](double left, double top, int line, const QString &value, const QString &tail = {}) {
+        return PatientBlockItem{left, top, texts.value(line) + QStringLiteral(" : ") + value + tail, tail};
     };
     return {
         item(0.1004, 0.1875, 63, patientId),
         item(0.6008, 0.1875, 56, texts.value(patient.gender ? 73 : 47)),
         // A birth date of 0 is not known: no made-up 1899-12-30 on a patient's report.
-        item(0.1004, 0.21, 82,
-             patient.name + QStringLiteral("  ")
-                 + (patient.birth == 0.0 ? QString() : dt::format(patient.birth, datePattern))),
+        item(0.1004, 0.21, 82, patient.name,
+             QStringLiteral("  ") + (patient.birth == 0.0 ? QString() : dt::format(patient.birth, datePattern))),
         item(0.6008, 0.21, 76, patient.model),
         item(0.1004, 0.2347, 122, number(patient.lowerTarget) + QStringLiteral(" ~ ") + number(patient.upperTarget) + unit),
         item(0.6008, 0.2347, 61, number(patient.hyperLimit) + unit),

@@ -116,7 +116,8 @@ QString reportGlucoseText(std::int16_t held, int displayUnit);
 // ("10.1 - 13.9" in mmol/L, not a bound shared with the band below).
 QString glucoseBandRangeText(GlucoseBand band, int displayUnit);
 
-// The six cells of a logbook table row: "%03d" number, date, time, value as
+// The six cells of a logbook table row: "%03d" number, date, time (a reading
+// without a valid date says so in the date, with an empty time), value as
 // the logbook screen shows it (logbookValueText, without padding), meal
 // word (after meal over before meal over eating, else "-") and note word
 // (expired over control solution, else "-"). texts holds the text table's lines.
@@ -130,6 +131,9 @@ struct PatientBlockItem
     double left = 0;
     double top = 0;
     QString text;
+    // The end of text that is never cut short, even where the rest has to be
+    // (the birth date after a very long name).
+    QString tail;
 };
 
 // The six labelled items and the comment label, in drawing order. The limits are

@@ -58,6 +58,8 @@ QString readingFileName(const ReadingSet &set, DateTime now)
     DateTime first = now;
     DateTime last = 0.0;
     for (int i = 0; i < storedCount(set); ++i) {
+        if (!hasValidDate(set.records[i]))
+            continue;
         const DateTime t = set.records[i].takenAt;
         if (t > last)
             last = t;
@@ -105,8 +107,10 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
     const int n = std::min<int>(static_cast<int>(lines.size()), ReadingSet::kCapacity);
     load.linesNotLoaded = static_cast<int>(lines.size()) - n;
     std::vector<ReadingRecord> records(static_cast<size_t>(n));
-    DateTime first = set.firstDateTime;
-    DateTime last = set.lastDateTime;
+    // Readings without a valid date name no period: a file of only those has none.
+    DateTime first = kNoValidDate;
+    DateTime last = kNoValidDate;
+    bool anyValidDate = false;
     for (int i = 0; i < n; ++i) {
         const QString &line = lines.at(i);
         const auto fail = [&](const QString &what) {
@@ -134,8 +138,11 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
         r.expired = note == QLatin1String("Expired");
         r.controlSolution = note == QLatin1String("Control Solution");
 
-        if (i == 0)
+        if (!hasValidDate(r))
+            continue;
+        if (!anyValidDate)
             first = last = r.takenAt;
+        anyValidDate = true;
         if (r.takenAt < first)
             first = r.takenAt;
         if (r.takenAt > last)

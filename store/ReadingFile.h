@@ -14,7 +14,8 @@ class TextTable;
 QByteArray formatReadingLine(const ReadingRecord &record);
 
 // "yyyymmdd_yyyymmdd.csv": first is the earlier of now and the earliest reading,
-// last the day of the latest reading (18991230 when the set is empty).
+// last the day of the latest reading (18991230 when the set is empty). Readings
+// without a valid date are left out.
 QString readingFileName(const ReadingSet &set, DateTime now);
 
 // The content of a reading file: records 0 ... count - 1, a line each, CR LF after each.

@@ -23,12 +23,19 @@ void ReadingSet::clear()
     lastDateTime = 0.0;
 }
 
+bool ReadingSet::hasPeriod() const
+{
+    return count > 0 && isValidReadingDate(firstDateTime) && firstDateTime <= lastDateTime;
+}
+
 void ReadingSet::recomputeFirstLast(DateTime now)
 {
     firstDateTime = now;
     lastDateTime = now - 36500.0;
     const int n = std::clamp(count, 0, kCapacity);
     for (int i = 0; i < n; ++i) {
+        if (!hasValidDate(records[i]))
+            continue;
         const DateTime t = records[i].takenAt;
         if (t > lastDateTime)
             lastDateTime = t;

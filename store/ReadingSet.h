@@ -21,6 +21,16 @@ struct ReadingRecord
     std::uint8_t expired = 0;
 };
 
+// A reading whose meter sent an impossible date (month 13, 30 February, hour 25)
+// is still stored, at this date-time (1899-12-30 00:00), which no real reading has.
+constexpr DateTime kNoValidDate = 0.0;
+
+// The rule for every reader: a date-time on or before 1899-12-30 is no valid
+// date. Such a reading is listed, but names no period and takes part in no chart
+// or figure.
+inline bool isValidReadingDate(DateTime value) { return value >= 1.0; }
+inline bool hasValidDate(const ReadingRecord &record) { return isValidReadingDate(record.takenAt); }
+
 // The meal mark a reading shows, where later marks override earlier ones:
 // eating over before meal over after meal.
 enum class MealMark { None, After, Before, Eating };
@@ -39,9 +49,11 @@ struct ReadingSet
     std::int32_t count = 0;
 
     // First and last date-time as the logbook fill and the save compute them:
-    // first starts at now, last at now - 36500 days, then every record lowers or
-    // raises them.
+    // first starts at now, last at now - 36500 days, then every record with a
+    // valid date lowers or raises them.
     void recomputeFirstLast(DateTime now);
+    // The first and last date-time span readings of valid dates.
+    bool hasPeriod() const;
     // No readings and no dates: nothing of a set before stays to be shown.
     void clear();
     // End of a download: the set's meter unit becomes record 0's.

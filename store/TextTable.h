@@ -77,10 +77,15 @@ constexpr int SettingsFileUnreadable = 266;
 constexpr int ReadingsNotSavedSettingsUnreadable = 267;
 constexpr int NotAPatientFile = 268;
 
+// A reading whose meter sent an impossible date, in the logbooks.
+constexpr int NoValidDate = 269;
+// The statistics page's plot: how many readings lie above its scale.
+constexpr int PlotAboveScale = 270;      // "%1": the scale's top, "%2": the count
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 268;
+constexpr int LastUsed = 270;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

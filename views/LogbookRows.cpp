@@ -31,8 +31,12 @@ LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayForma
 {
     LogbookRow row;
     row.number = QString::asprintf("%03d", index + 1);
-    row.date = dt::format(record.takenAt, formats.datePattern);
-    row.time = dt::format(record.takenAt, formats.timePattern);
+    if (hasValidDate(record)) {
+        row.date = dt::format(record.takenAt, formats.datePattern);
+        row.time = dt::format(record.takenAt, formats.timePattern);
+    } else {
+        row.date = texts.text(TextLine::NoValidDate);
+    }
     row.value = logbookValueText(record, formats.mmol);
     switch (readingMealMark(record)) {
     case MealMark::None: break;

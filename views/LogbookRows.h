@@ -37,7 +37,8 @@ constexpr double kMmolPerMgdl = 0.05552470849528039496;
 QString logbookValueText(const ReadingRecord &record, bool mmol);
 
 // Row texts of the reading at position index: "%03d" number, date and time in
-// the display patterns, "%3d" mg/dL or "%2.1f" mmol/L, "Hi"/"Lo", and the meal
+// the display patterns (a reading without a valid date says so in the date and
+// leaves the time empty), "%3d" mg/dL or "%2.1f" mmol/L, "Hi"/"Lo", and the meal
 // and note words where later marks override earlier ones.
 LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayFormats &formats,
                       const TextTable &texts);

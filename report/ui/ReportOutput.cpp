@@ -157,10 +157,10 @@ void renderReportPicture(const ReportJob &job, int page, QImage &picture)
 {
     if (picture.size() != kReportPictureSize) {
         picture = QImage(kReportPictureSize, QImage::Format_RGB32);
-        // Fonts in points of an A4 sheet that many pixels wide, so a picture
-        // printed on A4 reads like the PDF.
-        picture.setDotsPerMeterX(kReportPictureDotsPerMeter);
-        picture.setDotsPerMeterY(kReportPictureDotsPerMeter);
+        // Fonts in points of an A4 sheet of that many pixels, so a picture
+        // printed on A4 reads like the PDF; the JPEG records the same density.
+        picture.setDotsPerMeterX(kReportPictureDotsPerMeterX);
+        picture.setDotsPerMeterY(kReportPictureDotsPerMeterY);
     }
     picture.fill(Qt::white);
     QPainter painter(&picture);

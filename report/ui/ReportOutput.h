@@ -28,8 +28,10 @@ struct ReportJob
 using ReportProgress = std::function<bool(int done, int total)>;
 
 inline constexpr QSize kReportPictureSize(1588, 2300);
-// 1588 pixels across the 210 mm of A4: about 192 dpi.
-inline constexpr int kReportPictureDotsPerMeter = 1588 * 1000 / 210;
+// The picture is an A4 page: 1588 pixels across its 210 mm (about 192 dpi) and
+// 2300 down its 297 mm (about 197 dpi).
+inline constexpr int kReportPictureDotsPerMeterX = 1588 * 1000 / 210;
+inline constexpr int kReportPictureDotsPerMeterY = 2300 * 1000 / 297;
 // High enough that the table's small print stays crisp; the files stay small
 // because a page is mostly white.
 inline constexpr int kReportJpegQuality = 90;

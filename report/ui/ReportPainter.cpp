@@ -85,6 +85,8 @@ constexpr int kLineBeforeMeal = 156;
 constexpr int kLineMean = 209;
 // Room between neighbouring texts, as a fraction of W.
 constexpr double kGap = 0.006;
+// The smallest type a name is set in before it is cut short.
+constexpr qreal kReadablePoints = 6.5;
 
 QFont arial(qreal points)
 {
@@ -212,6 +214,47 @@ void ReportPainter::fitFont(const QString &text, int width, qreal points, qreal 
     }
 }
 
+QRect ReportPainter::wholeText(const QRect &box, const QString &text, const QString &tail, qreal points,
+                               qreal minPoints, int align)
+{
+    QFont font = m_painter.font();
+    QStringList lines;
+    const auto fits = [&](const QString &shown, qreal size) {
+        font.setPointSizeF(size);
+        m_painter.setFont(font);
+        lines = wrapLines(shown, box.width());
+        const QFontMetrics metrics = m_painter.fontMetrics();
+        return int(lines.size() - 1) * metrics.lineSpacing() + metrics.height() <= box.height();
+    };
+    bool whole = false;
+    for (qreal size = points; size >= minPoints && !whole; size -= 0.5)
+        whole = fits(text, size);
+    if (!whole) {
+        // The longest start of the text that fits with the ellipsis and the tail.
+        const QString head = text.left(text.size() - tail.size());
+        const auto cutAt = [&](int n) { return head.left(n).trimmed() + QStringLiteral("…") + tail; };
+        int lo = 0;
+        int hi = int(head.size());
+        while (lo < hi) {
+            const int mid = (lo + hi + 1) / 2;
+            if (fits(cutAt(mid), minPoints))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        fits(cutAt(lo), minPoints);
+    }
+    const QFontMetrics metrics = m_painter.fontMetrics();
+    const int height = int(lines.size() - 1) * metrics.lineSpacing() + metrics.height();
+    int top = align & Qt::AlignBottom ? box.bottom() + 1 - height : box.top();
+    QRect taken;
+    for (const QString &line : lines) {
+        taken |= textIn(QRect(box.left(), top, box.width(), metrics.height()), align & Qt::AlignHorizontal_Mask, line);
+        top += metrics.lineSpacing();
+    }
+    return taken;
+}
+
 void ReportPainter::rule(int top)
 {
     m_painter.setPen(QPen(Qt::black, 1));
@@ -241,17 +284,20 @@ void ReportPainter::DrawPageHeader()
     const QRect band(x(0.072), top, right - x(0.072), metrics.height());
     const QRect titleRect = textIn(band, Qt::AlignRight, title);
 
-    // The patient left of the title; on a line of its own above it when the
-    // title leaves too little room.
+    // The patient left of the title where the whole of it fits there; else above
+    // the title, across the band, on two lines or in smaller type if need be.
     if (m_band.count <= 0)
         return;
     const QString patient = m_input.text(TextLine::PatientOnPage) + QStringLiteral(" : ") + m_input.patientId
                             + QStringLiteral("  ") + m_input.patient.name;
     const int room = titleRect.left() - x(kGap) * 3 - band.left();
-    if (room >= std::min(metrics.horizontalAdvance(patient), x(0.4)))
+    if (room >= metrics.horizontalAdvance(patient))
         textIn(QRect(band.left(), top, room, band.height()), Qt::AlignLeft, patient);
-    else if (top >= metrics.lineSpacing())
-        textIn(band.translated(0, -metrics.lineSpacing()), Qt::AlignLeft, patient);
+    else // two lines at most, clear of a printer's unprintable edge
+        wholeText(QRect(QPoint(band.left(), std::max(0, top - 2 * metrics.lineSpacing())), QPoint(band.right(), top - 1)),
+                  patient, QString(), font.pointSizeF(), std::min(font.pointSizeF(), kReadablePoints),
+                  Qt::AlignLeft | Qt::AlignBottom);
+    m_painter.setFont(font);
 }
 
 void ReportPainter::DrawPageFooter()
@@ -268,7 +314,7 @@ void ReportPainter::DrawPageFooter()
     if (m_band.count <= 0)
         return;
     const QRect page = textIn(band, Qt::AlignRight, m_input.text(TextLine::PageOfPages).arg(m_band.number).arg(m_band.count));
-    if (!m_band.period || !m_input.readings || m_input.readings->count <= 0)
+    if (!m_band.period || !m_input.readings || !m_input.readings->hasPeriod())
         return;
     // The period between them, centred where the two leave room.
     const int gap = x(kGap) * 3;
@@ -289,18 +335,21 @@ void ReportPainter::DrawPatientBlock()
     m_painter.setPen(Qt::white);
     textOut(x(0.1004), y(0.1224), m_input.text(21), rect(0.071990321, 0.093962585, 0.926799758, 0.151785714));
 
-    m_painter.setFont(arial(8));
     m_painter.setPen(Qt::black);
     const QVector<PatientBlockItem> items = patientBlockItems(m_input.patient, m_input.patientId, m_input.displayUnit,
                                                               m_input.datePattern, m_input.texts);
-    // Each item stays in its column: left of the separator, or up to the panel's edge.
+    // Each item stays in its column (left of the separator, or up to the panel's
+    // edge) and above the next row: a long name takes two lines there, or smaller type.
     const int separator = x(0.5711);
     QRect label;
     for (const PatientBlockItem &item : items) {
         const int left = x(item.left);
         const int right = left < separator ? separator - x(kGap) : x(0.926799758) - x(kGap);
-        label = textOut(left, y(item.top), item.text, QRect(QPoint(left, y(item.top)), QPoint(right, y(item.top + 0.0225) - 1)));
+        m_painter.setFont(arial(8));
+        label = wholeText(QRect(QPoint(left, y(item.top)), QPoint(right, y(item.top + 0.0225) - 1)), item.text, item.tail,
+                          8, kReadablePoints);
     }
+    m_painter.setFont(arial(8));
     // The comment after its label (the last item), clipped to its rectangle.
     const QRect comment = rect(0.2008, 0.2581, 0.5547, 0.2963);
     const int commentLeft = std::max(comment.left(), label.right() + 1 + x(kGap));
@@ -458,9 +507,12 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
             logbookTableCells(m_input.readings->records[size_t(p)], p, m_input.datePattern, m_input.timePattern,
                               m_input.displayUnit, m_input.texts);
         m_painter.setPen(Qt::black);
-        for (int c = 0; c < 6; ++c)
-            textIn(QRect(QPoint(edges[c] + 2, rowTop), QPoint(edges[c + 1] - 2, rowBottom - 1)), Qt::AlignHCenter,
+        for (int c = 0; c < 6; ++c) {
+            // A date cell beside an empty time ("no valid date") takes both cells.
+            const int right = c == 1 && cells[2].isEmpty() ? edges[3] : edges[c + 1];
+            textIn(QRect(QPoint(edges[c] + 2, rowTop), QPoint(right - 2, rowBottom - 1)), Qt::AlignHCenter,
                    cells[size_t(c)]);
+        }
         m_painter.setPen(QPen(kRowRule, 1));
         m_painter.drawLine(edges[0], rowBottom, edges[6], rowBottom);
     }
@@ -501,10 +553,10 @@ void ReportPainter::DrawStatistics()
     heading.setBold(true);
     m_painter.setFont(heading);
     m_painter.setPen(kTitleBar.darker(140));
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()),
-                  m_input.text(kLineStatistics) + QStringLiteral("   ") + dt::format(window.first, m_input.datePattern)
-                      + QStringLiteral(" ~ ") + dt::format(window.last, m_input.datePattern)),
-          0.008);
+    const QString period = set.hasPeriod() ? QStringLiteral("   ") + dt::format(window.first, m_input.datePattern)
+                                                 + QStringLiteral(" ~ ") + dt::format(window.last, m_input.datePattern)
+                                           : QString();
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(kLineStatistics) + period), 0.008);
     m_painter.setPen(Qt::black);
     if (!stats)
         return;
@@ -617,16 +669,40 @@ void ReportPainter::DrawStatistics()
     m_painter.setPen(Qt::black);
     const int line = m_painter.fontMetrics().height();
     const QRect axisTitle = textOut(body.left(), top, unitText(), body);
-    textIn(QRect(QPoint(axisTitle.right() + 1 + x(kGap) * 3, top), QPoint(body.right(), top + line - 1)), Qt::AlignRight,
-           m_input.text(TextLine::PlotOuterBand));
+    const QRect legend(QPoint(axisTitle.right() + 1 + x(kGap) * 3, top), QPoint(body.right(), top + line - 1));
+    textIn(legend, Qt::AlignRight, m_input.text(TextLine::PlotOuterBand));
+    // A fixed 0-400 mg/dL scale keeps sheets comparable; a Hi alone would squash
+    // everything else. Readings above it are marked on the top edge, and counted.
+    constexpr double scaleTop = 400;
+    const auto aboveScale = [&window](const ReadingRecord &r) {
+        return isQualifyingReading(r) && window.contains(r.takenAt) && countedValue(r.value) > scaleTop;
+    };
+    int above = 0;
+    for (int i = 0; i < set.count; ++i)
+        above += aboveScale(set.records[size_t(i)]) ? 1 : 0;
+    const qreal dot = std::max(2.0, (x(0.9) - x(0.13)) / 300.0);
+    const QColor aboveColour(QRgb(glucoseBandRgb(glucoseBand(kHiCountsAs))));
+    const auto aboveMark = [this, dot, &aboveColour](QPointF centre) {
+        const qreal s = dot * 1.6;
+        m_painter.setPen(QPen(aboveColour.darker(160), 1));
+        m_painter.setBrush(aboveColour);
+        m_painter.drawPolygon(QPolygonF({centre + QPointF(0, -s), centre + QPointF(s, 0.8 * s), centre + QPointF(-s, 0.8 * s)}));
+    };
+    if (above > 0) {
+        top += line + 2;
+        const QString note = m_input.text(TextLine::PlotAboveScale).arg(glucose(scaleTop) + unit, QString::number(above));
+        const int markRoom = int(dot * 4) + x(kGap);
+        const QRect noteRect = textIn(legend.translated(0, line + 2).adjusted(markRoom, 0, 0, 0), Qt::AlignRight, note);
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        aboveMark(QPointF(noteRect.left() - markRoom / 2.0, noteRect.center().y() + 0.5));
+        m_painter.restore();
+    }
     top += line + line / 2 + 2;
     // Room under the plot for the hour labels; the plot keeps a usable height even
     // when the tables above ran long.
     const int plotBottom = std::max(top + y(0.12), y(0.94));
     const QRect plot(QPoint(x(0.13), top), QPoint(x(0.9), std::min(plotBottom, body.bottom() - line - 6)));
-    // A fixed 0-400 mg/dL scale keeps sheets comparable; a Hi alone would squash
-    // everything else, so readings above it sit on the top edge.
-    constexpr double scaleTop = 400;
     const auto px = [&plot](double hour) { return plot.left() + hour / 24.0 * plot.width(); };
     const auto py = [&plot](double mgdl) {
         return plot.bottom() - (mgdl < scaleTop ? mgdl : scaleTop) / scaleTop * plot.height();
@@ -693,15 +769,18 @@ void ReportPainter::DrawStatistics()
             m_painter.drawLine(QPointF(px(hours[i].hour + 0.3), median[0].y()), QPointF(px(hours[i].hour + 0.7), median[0].y()));
         i = j;
     }
-    m_painter.setPen(Qt::NoPen);
-    const qreal dot = std::max(2.0, plot.width() / 300.0);
     for (int i = 0; i < set.count; ++i) {
         const ReadingRecord &r = set.records[size_t(i)];
         if (!isQualifyingReading(r) || !window.contains(r.takenAt))
             continue;
-        const int v = countedValue(r.value);
+        const QPointF at(px(minuteOfDay(r.takenAt) / 60.0), py(countedValue(r.value)));
+        if (aboveScale(r)) {
+            aboveMark(at);
+            continue;
+        }
+        m_painter.setPen(Qt::NoPen);
         m_painter.setBrush(QColor(QRgb(glucoseBandRgb(glucoseBand(r.value)))));
-        m_painter.drawEllipse(QPointF(px(minuteOfDay(r.takenAt) / 60.0), py(v)), dot, dot);
+        m_painter.drawEllipse(at, dot, dot);
     }
     m_painter.restore();
 }

@@ -111,6 +111,13 @@ private:
     // The largest size up to points at which text fits width in the painter's
     // face, not below minPoints.
     void fitFont(const QString &text, int width, qreal points, qreal minPoints);
+    // Text that names someone, shown whole: wrapped inside the box at the largest
+    // size from points down to minPoints that holds it. Only where even minPoints
+    // cannot, it is cut short with an ellipsis before tail, which always shows.
+    // Lines are aligned left or right, from the box's top or up from its bottom.
+    // Returns the rectangle the lines take.
+    QRect wholeText(const QRect &box, const QString &text, const QString &tail, qreal points, qreal minPoints,
+                    int align = Qt::AlignLeft | Qt::AlignTop);
     void drawStatisticsTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top);
     void drawMealTable(const QRect &area, int &top);
     void drawBadgeCaption(const ChartBlock &block, int b);

@@ -62,6 +62,29 @@ TEST_F(Cli, ReadingsJsonKeepsMgdlAndTheLoadedRange)
     EXPECT_FALSE(readings[1].toObject()["control_solution"].toBool());
 }
 
+TEST_F(Cli, AReadingWithoutAValidDateIsListedButNeverCounted)
+{
+    // The meter sent an impossible date: the reading is filed at 1899-12-30.
+    writeFile(home.filePath("u.csv"), "1899-12-30 00:00,   601,       ,                   \r\n"
+                                      "2009-03-15 13:05,   123,  AFTER,                   \r\n"
+                                      "2009-03-16 08:00,   140,       ,                   \r\n");
+    CliResult r = runCli(home.path(), {"readings", home.filePath("u.csv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.section('\n', 0, 0), "001\tno valid date\t\tHi\t\t");
+
+    r = runCli(home.path(), {"readings", home.filePath("u.csv"), "--json"});
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(doc["readings"].toArray()[0].toObject()["taken_at"].isNull());
+    EXPECT_EQ(doc["first"].toString(), "2009-03-15 13:05");
+
+    r = runCli(home.path(), {"stats", home.filePath("u.csv"), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonObject stats = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(stats["n"].toInt(), 2);
+    EXPECT_EQ(stats["first"].toString(), "2009-03-15");
+    EXPECT_EQ(stats["max"].toObject()["held"].toInt(), 140);
+}
+
 TEST_F(Cli, ErrorsGoToStderrWithAnExitCode)
 {
     writeFile(home.filePath("bad.csv"), "2009-03-15 13:05,   123,       ,                   \r\nnot a reading\r\n");

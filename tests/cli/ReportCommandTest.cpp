@@ -166,6 +166,27 @@ TEST_F(ReportDrawing, WritesTheWholeReportAsPicturesOrOnePdfAndPrintsTheFiles)
     EXPECT_TRUE(written.first().startsWith(pictures + "/1234-5678-9012-3456_Ann_")) << written.first().toStdString();
     EXPECT_TRUE(written.last().endsWith("_5.jpg"));
     EXPECT_EQ(QDir(pictures).entryList(QDir::Files).size(), 5);
+
+    // Each picture records the density that makes it an A4 page, 210 x 297 mm,
+    // in its JFIF header: units, then horizontal and vertical density.
+    for (const QString &picture : written) {
+        QFile f(picture);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = f.readAll();
+        const auto word = [&jpeg](qsizetype at) { return (quint8(jpeg[at]) << 8) | quint8(jpeg[at + 1]); };
+        ASSERT_EQ(jpeg.mid(6, 5), QByteArray("JFIF", 5));
+        ASSERT_EQ(int(jpeg[13]), 1) << "dots per inch";
+        // The frame header gives the size in pixels.
+        qsizetype at = 2;
+        while (at + 9 < jpeg.size() && quint8(jpeg[at + 1]) != 0xC0)
+            at += 2 + word(at + 2);
+        ASSERT_LT(at + 9, jpeg.size());
+        const int height = word(at + 5);
+        const int width = word(at + 7);
+        EXPECT_EQ(width, 1588);
+        EXPECT_NEAR(width * 25.4 / word(14), 210, 0.5);
+        EXPECT_NEAR(height * 25.4 / word(16), 297, 0.5);
+    }
 }
 
 TEST_F(ReportDrawing, WrongCommandLinesAndAMissingFolderAreRefused)

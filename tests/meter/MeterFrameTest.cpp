@@ -142,36 +142,31 @@ INSTANTIATE_TEST_SUITE_P(
         ReadingCase{"MeterUnitMmol",  "08 09 03 0F 0E 1E 00 7B 00", 123, 0, 0, 0, 0, 0, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(MeterFrame, InvalidReadingDateKeepsTargetDateButStoresTheRest)
+TEST(MeterFrame, InvalidReadingDateGivesNoValidDateButKeepsTheRest)
 {
     struct Case { const char *bytes4to12; };
     const Case cases[] = {
         {"00 09 0D 0F 0E 1E 00 7B 10"}, // month 13
         {"00 09 00 0F 0E 1E 00 7B 10"}, // month 0
         {"00 09 02 1D 0E 1E 00 7B 10"}, // 29 February 2009
+        {"00 09 02 1E 0E 1E 00 7B 10"}, // 30 February
         {"00 09 03 0F 18 1E 00 7B 10"}, // hour 24
+        {"00 09 03 0F 19 1E 00 7B 10"}, // hour 25
         {"00 09 03 0F 0E 3C 00 7B 10"}, // minute 60
     };
     for (const Case &c : cases) {
         const DecodedReading d = decodeReading(readingFrame(c.bytes4to12));
         EXPECT_TRUE(d.dateInvalid) << c.bytes4to12;
-        ReadingRecord target;
-        target.takenAt = 1234.5;
-        target.afterMeal = 1;
-        d.applyTo(target);
-        EXPECT_DOUBLE_EQ(target.takenAt, 1234.5) << c.bytes4to12;
-        EXPECT_EQ(target.value, 123) << c.bytes4to12;
-        EXPECT_EQ(target.beforeMeal, 1) << c.bytes4to12;
-        EXPECT_EQ(target.afterMeal, 0) << c.bytes4to12;
+        EXPECT_FALSE(hasValidDate(d.record)) << c.bytes4to12;
+        EXPECT_EQ(d.record.value, 123) << c.bytes4to12;
+        EXPECT_EQ(d.record.beforeMeal, 1) << c.bytes4to12;
+        EXPECT_EQ(d.record.afterMeal, 0) << c.bytes4to12;
     }
 
     // Year byte 255 is 2255, still a date.
     const DecodedReading late = decodeReading(readingFrame("00 FF 0C 1F 17 3B 00 7B 00"));
     ASSERT_FALSE(late.dateInvalid);
-    ReadingRecord target;
-    target.takenAt = 1234.5;
-    late.applyTo(target);
-    EXPECT_DOUBLE_EQ(target.takenAt, *dt::encode(2255, 12, 31, 23, 59));
+    EXPECT_DOUBLE_EQ(late.record.takenAt, *dt::encode(2255, 12, 31, 23, 59));
 }
 
 // ---- Header decode -----------------------------------------------------

@@ -148,12 +148,13 @@ TEST_F(MeterSessionTest, FramesThatChangeNothing)
     }
 }
 
-TEST_F(MeterSessionTest, InvalidDateKeepsTheOldDateOfTheTargetRecord)
+TEST_F(MeterSessionTest, InvalidDateIsStoredWithoutTheDateAnEarlierReadingLeft)
 {
-    readings.records[0].takenAt = 777.25;
+    // An earlier download's reading in its place must not lend it a date.
+    readings.records[0].takenAt = *dt::encode(2009, 3, 1, 8, 0);
     receive(helloFrame());
     receive(readingFrame("00 09 0D 0F 0E 1E 00 7B 00"));
-    EXPECT_DOUBLE_EQ(readings.records[0].takenAt, 777.25);
+    EXPECT_FALSE(hasValidDate(readings.records[0]));
     EXPECT_EQ(readings.records[0].value, 123);
     EXPECT_EQ(readings.count, 1);
 }

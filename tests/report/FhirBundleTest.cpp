@@ -193,7 +193,8 @@ TEST_F(FhirBundle, NoGlucoseReadingNoBundle)
     const QString path = dir.filePath("out.json");
     set = testing::readingSet({});
     EXPECT_EQ(test::failureOf([&] { saveFhirBundle(input(), path); }), "There are no glucose readings to export.");
-    set = testing::readingSet({{"2026-03-29 07:00", 9, testing::Eating}, {"2026-03-29 09:00", 100, testing::Control}});
+    set = testing::readingSet({{"2026-03-29 07:00", 9, testing::Eating}, {"2026-03-29 09:00", 100, testing::Control},
+                               {"1899-12-30 00:00", 120}}); // a date the meter could not give
     EXPECT_EQ(fhirObservationCount(*set), 0);
     EXPECT_EQ(test::failureOf([&] { saveFhirBundle(input(), path); }), "There are no glucose readings to export.");
     EXPECT_FALSE(QFile::exists(path));

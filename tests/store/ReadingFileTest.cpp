@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace glucalog;
 
 using glucalog::test::fileBytes;
@@ -75,6 +78,74 @@ TEST(ReadingFile, NameRunsFromTheEarlierOfTodayAndFirstReadingToTheLastReading)
     set.count = 0;
     EXPECT_EQ(readingFileName(set, kSavedOn), "20090320_18991230.csv");
 }
+
+// Readings a meter sent with an impossible date are stored at 1899-12-30; they
+// stay in the file but name neither the file nor the set's period.
+struct UndatedCase
+{
+    const char *name;
+    std::vector<const char *> takenAt; // "yyyy-mm-dd HH:MM", one line each
+    const char *fileName;
+    const char *first; // the span the save computes; nullptr: none
+    const char *last;
+};
+
+class UndatedReadings : public ::testing::TestWithParam<UndatedCase>
+{
+};
+
+TEST_P(UndatedReadings, NameNeitherTheFileNorThePeriod)
+{
+    const UndatedCase &c = GetParam();
+    QByteArray bytes;
+    for (const char *t : c.takenAt) {
+        ReadingRecord r;
+        r.takenAt = *dt::parseDateTime(QString::fromLatin1(t));
+        r.value = 601;
+        bytes += formatReadingLine(r) + "\r\n";
+    }
+    ReadingSet set;
+    readReadingBytes(set, bytes, QStringLiteral("r.csv"));
+    ASSERT_EQ(set.count, int(c.takenAt.size()));
+    for (int i = 0; i < set.count; ++i)
+        EXPECT_EQ(hasValidDate(set.records[size_t(i)]), !QByteArray(c.takenAt[size_t(i)]).startsWith("1899-12-30")) << i;
+    // Kept as they are, line for line.
+    EXPECT_EQ(formatReadingFile(set), bytes);
+
+    EXPECT_EQ(readingFileName(set, kSavedOn), QLatin1String(c.fileName));
+    // Loaded, the span runs from the earliest to the latest dated line.
+    std::vector<DateTime> dated;
+    for (const char *t : c.takenAt)
+        if (!QByteArray(t).startsWith("1899-12-30"))
+            dated.push_back(*dt::parseDateTime(QString::fromLatin1(t)));
+    EXPECT_EQ(set.hasPeriod(), !dated.empty());
+    if (!dated.empty()) {
+        EXPECT_DOUBLE_EQ(set.firstDateTime, *std::min_element(dated.begin(), dated.end()));
+        EXPECT_DOUBLE_EQ(set.lastDateTime, *std::max_element(dated.begin(), dated.end()));
+    }
+    // As the logbook fill and the save compute it.
+    set.recomputeFirstLast(kSavedOn);
+    EXPECT_EQ(set.hasPeriod(), c.first != nullptr);
+    if (c.first) {
+        EXPECT_DOUBLE_EQ(set.firstDateTime, *dt::parseDateTime(QString::fromLatin1(c.first)));
+        EXPECT_DOUBLE_EQ(set.lastDateTime, *dt::parseDateTime(QString::fromLatin1(c.last)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ImpossibleMeterDates, UndatedReadings,
+    ::testing::Values(
+        UndatedCase{"UndatedFirst", {"1899-12-30 00:00", "2009-03-01 08:00", "2009-03-15 21:10"}, "20090301_20090315.csv",
+                    "2009-03-01 08:00", "2009-03-15 21:10"},
+        UndatedCase{"UndatedAmongAndLast",
+                    {"2009-03-15 21:10", "1899-12-30 14:00", "2009-03-01 08:00", "1899-12-30 00:00"},
+                    "20090301_20090315.csv", "2009-03-01 08:00", "2009-03-15 21:10"},
+        // A meter clock far ahead is a date all the same.
+        UndatedCase{"BesideAFarFutureDate", {"1899-12-30 00:00", "2255-03-02 08:00"}, "20090320_22550302.csv",
+                    "2009-03-20 10:00", "2255-03-02 08:00"},
+        UndatedCase{"OnlyUndated", {"1899-12-30 00:00", "1899-12-30 00:00"}, "20090320_18991230.csv", nullptr,
+                    nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(ReadingFile, WriteThenReadKeepsEveryReadingItCanHold)
 {

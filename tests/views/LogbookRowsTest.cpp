@@ -1,9 +1,14 @@
+#include "report/ReadingsCsv.h"
+#include "report/ReportPages.h"
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace glucalog;
 
@@ -69,6 +74,73 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"control", 120, false, false, false, true, false, false, "120", "", "160"},
         RowCase{"control_and_expired", 120, false, false, false, true, true, false, "120", "", "158"}),
     [](const ::testing::TestParamInfo<RowCase> &info) { return std::string(info.param.name); });
+
+// Every listing of the readings shows one without a valid date as such, never
+// as 1899-12-30: the logbook screen, the report's logbook and the CSV export.
+struct UndatedListing
+{
+    const char *name;
+    const char *language;
+    // The date and time texts of record 0 of a one-reading set.
+    std::function<std::pair<QString, QString>(const ReadingSet &, const TextTable &)> dateAndTime;
+    bool saysNoValidDate; // else both are left empty
+};
+
+class UndatedListings : public ::testing::TestWithParam<UndatedListing>
+{
+};
+
+TEST_P(UndatedListings, ShowNoDate)
+{
+    const UndatedListing &c = GetParam();
+    TextTable texts;
+    texts.loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/") + QLatin1String(c.language)
+                   + QStringLiteral(".lng"));
+    ASSERT_FALSE(texts.text(TextLine::NoValidDate).isEmpty());
+    ReadingSet set;
+    set.count = 1;
+    set.records[0].takenAt = kNoValidDate;
+    set.records[0].value = 123;
+    for (const DateTime undated : {kNoValidDate, *dt::encodeTime(14, 30)}) {
+        set.records[0].takenAt = undated;
+        const auto [date, time] = c.dateAndTime(set, texts);
+        EXPECT_EQ(date, c.saysNoValidDate ? texts.text(TextLine::NoValidDate) : QString());
+        EXPECT_EQ(time, QString());
+    }
+    // A dated reading keeps its date.
+    set.records[0].takenAt = *dt::encode(2009, 3, 5, 13, 5);
+    EXPECT_EQ(c.dateAndTime(set, texts).first, QStringLiteral("2009-03-05"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryListing, UndatedListings,
+    ::testing::Values(
+        UndatedListing{"LogbookEnglish", "English",
+                       [](const ReadingSet &s, const TextTable &t) {
+                           const LogbookRow row = logbookRow(s.records[0], 0, DisplayFormats{}, t);
+                           return std::pair(row.date, row.time);
+                       },
+                       true},
+        UndatedListing{"LogbookPolish", "Polish",
+                       [](const ReadingSet &s, const TextTable &t) {
+                           const LogbookRow row = logbookRow(s.records[0], 0, DisplayFormats{}, t);
+                           return std::pair(row.date, row.time);
+                       },
+                       true},
+        UndatedListing{"ReportLogbookGerman", "German",
+                       [](const ReadingSet &s, const TextTable &t) {
+                           const auto cells = logbookTableCells(s.records[0], 0, QStringLiteral("yyyy-mm-dd"),
+                                                                QStringLiteral("HH:MM"), 0, t.lines());
+                           return std::pair(cells[1], cells[2]);
+                       },
+                       true},
+        UndatedListing{"CsvExport", "English",
+                       [](const ReadingSet &s, const TextTable &) {
+                           const QStringList row = readingsCsv(s).split(QStringLiteral("\r\n")).at(1).split(QLatin1Char(','));
+                           return std::pair(row.at(1), row.at(2));
+                       },
+                       false}),
+    [](const ::testing::TestParamInfo<UndatedListing> &info) { return std::string(info.param.name); });
 
 TEST(LogbookRowTimes, TwelveAndTwentyFourHourClock)
 {

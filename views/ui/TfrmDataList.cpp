@@ -75,6 +75,7 @@ constexpr int kGridTop = 126;
 constexpr int kGridRows = 18;
 constexpr int kLineNewUser = 83;
 constexpr int kLineLogbook = 70;
+constexpr int kDateColumn = 1;
 constexpr int kValueColumn = 3;
 constexpr int kLineExportCsv = 203;
 constexpr int kLineReportTitle = 21;
@@ -186,6 +187,7 @@ void TfrmDataList::UpdateDataList()
     TMainDM &dm = *m_ctx.mainDM;
     ReadingSet &set = *dm.readingSet;
     // The charts count the rows: an empty set leaves none of the set before.
+    grdDataList->clearSpans();
     if (set.count < 1) {
         grdDataList->setRowCount(0);
         return;
@@ -207,6 +209,9 @@ void TfrmDataList::UpdateDataList()
             item->setTextAlignment(Qt::AlignCenter);
             grdDataList->setItem(i, c, item);
         }
+        // A reading without a valid date says so across the date and time.
+        if (!hasValidDate(set.records[i]))
+            grdDataList->setSpan(i, kDateColumn, 1, 2);
         // The value's colour, in words.
         const QString band = readingBandText(recordBand(set.records[i], limits), m_ctx.texts());
         if (!band.isEmpty())

@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPicture>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -628,7 +629,7 @@ TEST_P(ReportLayout, NoTextOverAnotherOrOutsideItsCell)
     {
         QSize size;
         int dpi;
-    } surfaces[] = {{QSize(1588, 2300), 192}, {QSize(793, 1150), 96}};
+    } surfaces[] = {{QSize(1588, 2300), 197}, {QSize(793, 1150), 96}};
     for (int unit : {0, 1}) {
         setUnit(unit);
         for (PageLayout layout : {PageLayout::Grouped, PageLayout::Single}) {
@@ -649,3 +650,199 @@ INSTANTIATE_TEST_SUITE_P(EveryLanguage, ReportLayout, ::testing::Range(0, 11),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return languageName(info.param).toStdString();
                          });
+
+namespace {
+
+// The texts a page draws, in drawing order.
+QVector<DrawnText> drawnTexts(const ReportInput &input, const ReportPage &page, QSize surface, int dpi)
+{
+    QVector<DrawnText> texts;
+    TextRecorder device(dpi, surface);
+    QPainter p(&device);
+    ReportPainter painter(p, surface, input);
+    painter.setTextProbe([&texts](const DrawnText &t) { texts << t; });
+    painter.drawPage(page, 1, 2, {});
+    return texts;
+}
+
+QString withoutSpaces(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+const struct Surface
+{
+    const char *name;
+    QSize size;
+    int dpi;
+} kSurfaces[] = {{"picture", QSize(1588, 2300), 197}, {"preview", QSize(793, 1150), 96},
+                 {"printer", QSize(4961, 7016), 600}};
+
+// The patient's name is the patient's identity on paper: the page header and
+// the patient block show it whole on every surface, with the birth date.
+struct NameCase
+{
+    const char *name;
+    const char *language;
+    const char *patientName;
+};
+
+class WholeName : public ReportPainterTest, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+} // namespace
+
+TEST_P(WholeName, HeaderAndPatientBlockShowItWholeWithTheBirthDate)
+{
+    const NameCase &c = GetParam();
+    TextTable table;
+    table.loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/") + QLatin1String(c.language)
+                   + QStringLiteral(".lng"));
+    input.texts = table.lines();
+    input.patient.name = QString::fromUtf8(c.patientName);
+    input.patient.birth = *dt::encode(1980, 7, 14);
+    fill(5);
+    for (const Surface &surface : kSurfaces) {
+        SCOPED_TRACE(surface.name);
+        const auto y = [&surface](double fraction) { return int(fraction * surface.size.height()); };
+        QString header;
+        QString nameItem;
+        for (const DrawnText &t : drawnTexts(input, logbookPage(0), surface.size, surface.dpi)) {
+            EXPECT_FALSE(t.text.contains(QChar(0x2026))) << t.text.toStdString();
+            if (t.rect.bottom() < y(0.078))
+                header += t.text;
+            else if (t.rect.top() >= y(0.21) && t.rect.top() < y(0.2347) && t.rect.left() < surface.size.width() / 2) {
+                nameItem += t.text;
+                // Smaller type only down to a readable floor.
+                EXPECT_GE(t.rect.height(), 6.5 / 72 * surface.dpi) << t.text.toStdString();
+            }
+        }
+        EXPECT_TRUE(withoutSpaces(header).contains(withoutSpaces(input.patientId + input.patient.name)))
+            << header.toStdString();
+        EXPECT_EQ(withoutSpaces(nameItem),
+                  withoutSpaces(TextTable::text(input.texts, 82) + QStringLiteral(" : ") + input.patient.name
+                                + QStringLiteral("1980-07-14")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LongNames, WholeName,
+    ::testing::Values(NameCase{"PolishDoubleName", "Polish", "Anna Doctorowicz-Wiśniewska"},
+                      NameCase{"GermanDoubleName", "German", "Anna Doctorowicz-Wiśniewska"},
+                      NameCase{"GermanFourNames", "German", "Maximilian Alexander Friedrich von Hohenzollern-Sigmaringen"},
+                      NameCase{"EnglishOneLongWord", "English", "MaximilianMaximilianMaximilianMaximilian Featherstonehaugh"}),
+    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ReportPainterTest, ANameTooLongForTheSmallestTypeIsCutButKeepsTheBirthDate)
+{
+    input.patient.name = QString(60, QLatin1Char('W')) + QStringLiteral(" ") + QString(139, QLatin1Char('M'));
+    input.patient.birth = *dt::encode(1980, 7, 14);
+    fill(5);
+    for (const Surface &surface : kSurfaces) {
+        SCOPED_TRACE(surface.name);
+        QStringList nameLines;
+        bool idInHeader = false;
+        for (const DrawnText &t : drawnTexts(input, logbookPage(0), surface.size, surface.dpi)) {
+            if (t.rect.bottom() < int(0.078 * surface.size.height()))
+                idInHeader = idInHeader || t.text.contains(input.patientId);
+            if (t.rect.top() >= int(0.21 * surface.size.height()) && t.rect.top() < int(0.2347 * surface.size.height())
+                && t.rect.left() < surface.size.width() / 2)
+                nameLines << t.text;
+        }
+        EXPECT_TRUE(idInHeader);
+        ASSERT_FALSE(nameLines.isEmpty());
+        const QString shown = nameLines.join(QLatin1Char(' '));
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Name/Birthday : "))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("WWWW"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026  1980-07-14"))) << shown.toStdString();
+    }
+}
+
+TEST_F(ReportPainterTest, StatisticsPlotMarksAndCountsTheReadingsAboveItsTop)
+{
+    // Two days: Hi at 06:00, 450 at 12:00 and 401 at 21:00 lie above 400; 400 at
+    // 03:00 and 250 at 15:00 on it and below.
+    const struct
+    {
+        int hour, value;
+    } day[] = {{3, 400}, {6, 601}, {12, 450}, {15, 250}, {21, 401}};
+    fill(10);
+    for (int i = 0; i < 10; ++i) {
+        readings->records[size_t(i)].takenAt = *dt::encode(2026, 3, 1 + i / 5, day[i % 5].hour, 0);
+        readings->records[size_t(i)].value = std::int16_t(day[i % 5].value);
+    }
+    readings->firstDateTime = readings->records[0].takenAt;
+    readings->lastDateTime = readings->records[9].takenAt;
+    ReportPage page;
+    page.kind = ReportPage::Kind::Statistics;
+    TextTable table;
+    table.loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"));
+    input.texts = table.lines();
+
+    QStringList texts;
+    for (const DrawnText &t : drawnTexts(input, page, QSize(W, H), 96))
+        texts << t.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Readings above 400 mg/dL, marked at the top edge: 6")))
+        << texts.join(QStringLiteral(" | ")).toStdString();
+    input.displayUnit = 1;
+    texts.clear();
+    for (const DrawnText &t : drawnTexts(input, page, QSize(W, H), 96))
+        texts << t.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Readings above 22.2 mmol/L, marked at the top edge: 6")));
+    input.displayUnit = 0;
+
+    // The plot's frame runs down its left edge at 0.13 W: its topmost pixel is the top.
+    const QImage image = draw(page);
+    const int left = int(0.13 * W);
+    const int right = int(0.9 * W);
+    int top = int(0.95 * H);
+    while (top > 0 && QColor(image.pixel(left, top)) != kFrame)
+        --top;
+    while (top > 0 && QColor(image.pixel(left, top - 1)) != QColor(Qt::white))
+        --top;
+    ASSERT_GT(top, H / 2);
+    // A mark is wider than a dot a little below the edge: count the pixels of
+    // the very high colour there.
+    const QColor veryHigh(QRgb(glucoseBandRgb(GlucoseBand::VeryHigh)));
+    const auto markWidth = [&](int hour) {
+        const int x = int(left + hour / 24.0 * (right - left + 1));
+        int widest = 0;
+        for (int y = top + 3; y <= top + 4; ++y) {
+            int n = 0;
+            for (int dx = -12; dx <= 12; ++dx)
+                n += QColor(image.pixel(x + dx, y)) == veryHigh ? 1 : 0;
+            widest = std::max(widest, n);
+        }
+        return widest;
+    };
+    for (int hour : {6, 12, 21})
+        EXPECT_GE(markWidth(hour), 6) << hour << ":00";
+    for (int hour : {3, 15})
+        EXPECT_LE(markWidth(hour), 3) << hour << ":00";
+}
+
+TEST_F(ReportPainterTest, AnUndatedReadingSaysSoAcrossTheDateAndTimeCells)
+{
+    fill(2);
+    readings->records[0].takenAt = kNoValidDate;
+    while (input.texts.size() <= TextLine::NoValidDate)
+        input.texts << QString();
+    input.texts[TextLine::NoValidDate] = QStringLiteral("no valid date");
+    QVector<DrawnText> texts;
+    TextRecorder device;
+    QPainter p(&device);
+    ReportPainter painter(p, QSize(W, H), input);
+    painter.setTextProbe([&texts](const DrawnText &t) { texts << t; });
+    painter.DrawLogbookTable(0, 736);
+    p.end();
+    const auto drawn = std::find_if(texts.begin(), texts.end(),
+                                    [](const DrawnText &t) { return t.text == QLatin1String("no valid date"); });
+    ASSERT_NE(drawn, texts.end());
+    // The date and the time cell: 0.1107 W and 0.10949 W from 0.189955 W.
+    EXPECT_NEAR(drawn->bounds.left(), int(0.189955 * W) + 2, 2);
+    EXPECT_NEAR(drawn->bounds.right(), int((0.189955 + 0.1107 + 0.10949) * W) - 2, 2);
+    EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
+                             [](const DrawnText &t) { return t.text.startsWith(QLatin1String("1899")); }));
+}

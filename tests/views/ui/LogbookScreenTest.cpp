@@ -108,6 +108,24 @@ TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirGlucoseValue)
     EXPECT_TRUE(holdsColour(selected, cell(3), qRgb(211, 11, 11)));
 }
 
+TEST_P(Logbook, AReadingWithoutAValidDateSaysSoAcrossDateAndTime)
+{
+    ctx->mainDM->readingSet->records[2].takenAt = kNoValidDate;
+    gridPicture();
+    QTableWidget *grid = ctx->screen<TfrmDataList>()->grdDataList;
+    EXPECT_EQ(grid->item(2, 1)->text(), "no valid date");
+    EXPECT_EQ(grid->item(2, 2)->text(), "");
+    EXPECT_EQ(grid->columnSpan(2, 1), 2);
+    EXPECT_EQ(grid->columnSpan(1, 1), 1);
+    EXPECT_EQ(grid->item(2, 3)->text(), GetParam() ? "3.3" : " 59");
+
+    // A refill with the date back leaves no span behind.
+    ctx->mainDM->readingSet->records[2].takenAt = *dt::encode(2009, 3, 3, 13, 5);
+    ctx->screen<TfrmDataList>()->UpdateDataList();
+    EXPECT_EQ(grid->columnSpan(2, 1), 1);
+    EXPECT_EQ(grid->item(2, 2)->text(), "13:05");
+}
+
 TEST_P(Logbook, SaveFilesTheSetForThePatientShown)
 {
     gridPicture();
