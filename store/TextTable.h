@@ -71,10 +71,14 @@ constexpr int FhirWithReport = 262;
 constexpr int FhirNoReadings = 263;
 constexpr int FhirNoPatient = 264;
 
+// A download kept beside another reading file of its period; the save folder not there.
+constexpr int SecondReadingFile = 265;  // "%1": the file written
+constexpr int SaveFolderNotFound = 266; // "%1": the save folder
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 264;
+constexpr int LastUsed = 266;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

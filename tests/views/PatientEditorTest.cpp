@@ -115,7 +115,8 @@ protected:
                       "[Patient Info]\r\nUpperTarget=180\r\nLowerTarget=70\r\nHyperLimit=300\r\nHypoLimit=54\r\n");
         places.saveFolder = save();
         places.defaultPatientFile = dir.filePath("default.Ini");
-        places.errors = {QStringLiteral("save folder not set"), QStringLiteral("folder not created")};
+        places.errors = {QStringLiteral("save folder not set"), QStringLiteral("folder not created"),
+                         QStringLiteral("save folder %1 not found")};
     }
 
     QString save() const { return dir.filePath("Data"); }
@@ -197,7 +198,8 @@ TEST_F(PatientEditorFiles, LoadFailsWithTheCallersTextsWhenTheFoldersAreUnusable
         loadEditorPatient(record, unknownPatientId(), "", "", places);
         FAIL();
     } catch (const GlucalogError &e) {
-        EXPECT_EQ(e.message(), "folder not created");
+        EXPECT_TRUE(e.message().startsWith("folder not created\n")) << e.what();
+        EXPECT_TRUE(e.message().contains(dir.filePath("missing/Data"))) << e.what();
     }
 }
 
@@ -364,7 +366,8 @@ TEST_F(PatientEditorFiles, FolderThatCannotBeMadeLeavesNothingBehind)
         savePatientFiles(patient("1234-5678-9012-3456", "Ann"), places);
         FAIL();
     } catch (const GlucalogError &e) {
-        EXPECT_EQ(e.message(), "folder not created");
+        EXPECT_TRUE(e.message().startsWith("folder not created\n")) << e.what();
+        EXPECT_TRUE(e.message().contains(folder("1234-5678-9012-3456", "Ann"))) << e.what();
     }
     EXPECT_EQ(diskSnapshot(dir.path()), before); // "UserList" made on the way is gone again
 
