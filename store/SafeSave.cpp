@@ -258,18 +258,25 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
 FolderLock::FolderLock(const QString &folder)
     : m_lock(QDir(folder).filePath(QLatin1String(kFolderLockName)))
 {
+    const QString native = QDir::toNativeSeparators(folder);
     if (isLink(QDir::cleanPath(folder)))
-        throw LinkRefused(QStringLiteral("\"%1\" is a symbolic link").arg(QDir::toNativeSeparators(folder)), folder);
+        throw LinkRefused(QStringLiteral("Could not write in \"%1\": it is a symbolic link").arg(native), folder);
+    if (!QFileInfo(folder).isDir())
+        return; // nothing to guard: the save itself names what is missing
     m_lock.setStaleLockTime(kStaleLockAge * 1000);
     if (m_lock.tryLock(kLockWait * 1000))
         return;
-    if (m_lock.error() == QLockFile::PermissionError)
+    const QString lockFile = QDir::toNativeSeparators(m_lock.fileName());
+    switch (m_lock.error()) {
+    case QLockFile::LockFailedError:
+        throw GlucalogError(QStringLiteral("Could not write in \"%1\": another save has held \"%2\" for %3 seconds")
+                                .arg(native, lockFile, QString::number(kLockWait)));
+    case QLockFile::PermissionError:
         throw GlucalogError(QStringLiteral("Could not write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(m_lock.fileName()),
-                                     QString::fromLocal8Bit(std::strerror(EACCES))));
-    throw GlucalogError(QStringLiteral("Could not save in \"%1\": another save has held \"%2\" for %3 seconds")
-                            .arg(QDir::toNativeSeparators(folder), QString(QLatin1String(kFolderLockName)),
-                                 QString::number(kLockWait)));
+                                .arg(lockFile, QString::fromLocal8Bit(std::strerror(EACCES))));
+    default:
+        throw GlucalogError(QStringLiteral("Could not write \"%1\"").arg(lockFile));
+    }
 }
 
 } // namespace glucalog

@@ -57,6 +57,7 @@ constexpr qint64 kStaleTemporaryAge = 12 * 60 * 60; // seconds
 // processes and computers that share it: while held, the lock file
 // kFolderLockName is in the folder. A lock left by a process that was killed is
 // taken over, at once on the same computer, after kStaleLockAge from another.
+// A folder that is not there is not locked: the save names what is missing.
 // Throws LinkRefused when the folder is a link, and GlucalogError when the lock
 // cannot be had within kLockWait.
 class FolderLock
