@@ -357,8 +357,17 @@ TEST_F(DownloadScreen, AMissingSaveFolderIsNamedAndASecondSetOfThePeriodIsKeptBe
     EXPECT_EQ(dm.readingSet->count, 2);
     EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 2);
 
+    // The logbook offers to save them again; with the drive back, that files them.
+    TfrmDataList &logbook = *c.screen<TfrmDataList>();
+    ASSERT_TRUE(logbook.btnDataSave->isVisible());
+    logbook.btnDataSave->click();
+    EXPECT_TRUE(messages.last().startsWith(c.texts().text(TextLine::FolderNotFoundOrCreated)));
+    EXPECT_TRUE(logbook.btnDataSave->isVisible());
     ASSERT_TRUE(QDir().mkpath(share));
-    c.screen<TfrmDataList>()->actCurFileSaveExecute();
+    messages.clear();
+    logbook.btnDataSave->click();
+    EXPECT_EQ(messages, QStringList{c.texts().text(48)});
+    EXPECT_FALSE(logbook.btnDataSave->isVisible());
     const QString folder = share + "/0000-0000-0000-0000_New User";
     EXPECT_EQ(dm.currentFileName, folder + "/20090301_20090307.csv");
     QFile saved(dm.currentFileName);
