@@ -170,8 +170,10 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
     const auto refused = [&](const QString &reason) { return GlucalogError(message(reason)); };
     const auto failed = [&](int error) { return refused(QString::fromLocal8Bit(std::strerror(error))); };
     const auto linkRefused = [&](const QString &at) {
-        return LinkRefused(message(QStringLiteral("\"%1\" is a symbolic link").arg(QDir::toNativeSeparators(at))),
-                           at);
+        const QString reason = at == target ? QStringLiteral("it is a symbolic link")
+                                            : QStringLiteral("its folder \"%1\" is a symbolic link")
+                                                  .arg(QDir::toNativeSeparators(at));
+        return LinkRefused(message(reason), at);
     };
 
     const QFileInfo targetInfo(target);
