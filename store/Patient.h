@@ -8,9 +8,8 @@
 
 namespace glucalog {
 
-class TextTable;
-
 class IniFile;
+class TextTable;
 
 // One set of meal times, kept as the texts the patient file holds
 // ("HH:MM" or "HH:MM:SS").
@@ -151,8 +150,8 @@ void restoreMovedPatientFolder(const QString &saveFolder, const QString &id, con
 // caller takes them from its text table (patientFolderErrors).
 struct PatientFolderErrors
 {
-    QString saveFolderEmpty;    // text table line 175
-    QString folderNotCreated;   // text table line 166
+    QString saveFolderEmpty;         // text table line 175
+    QString folderNotCreated;        // text table line 166
     QString saveFolderNotFound = {}; // "%1": the save folder
 };
 PatientFolderErrors patientFolderErrors(const TextTable &texts);

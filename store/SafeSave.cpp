@@ -120,7 +120,6 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    int get() const { return m_fd; }
 
 private:
     int m_fd;
@@ -173,7 +172,7 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         const QString reason = at == target ? QStringLiteral("it is a symbolic link")
                                             : QStringLiteral("its folder \"%1\" is a symbolic link")
                                                   .arg(QDir::toNativeSeparators(at));
-        return LinkRefused(message(reason), at);
+        return LinkRefused(message(reason));
     };
 
     const QFileInfo targetInfo(target);
@@ -262,7 +261,7 @@ FolderLock::FolderLock(const QString &folder)
 {
     const QString native = QDir::toNativeSeparators(folder);
     if (isLink(QDir::cleanPath(folder)))
-        throw LinkRefused(QStringLiteral("Could not write in \"%1\": it is a symbolic link").arg(native), folder);
+        throw LinkRefused(QStringLiteral("Could not write in \"%1\": it is a symbolic link").arg(native));
     if (!QFileInfo(folder).isDir())
         return; // nothing to guard: the save itself names what is missing
     m_lock.setStaleLockTime(kStaleLockAge * 1000);

@@ -19,15 +19,12 @@ enum class SaveLinks {
     Refuse,
 };
 
-// A save refused for a link in the file's place or as its folder; the link stays as it is.
+// A save refused for a link in the file's place or as its folder, naming the
+// link; the link stays as it is.
 class LinkRefused : public GlucalogError
 {
 public:
-    LinkRefused(const QString &message, const QString &link) : GlucalogError(message), m_link(link) {}
-    const QString &link() const { return m_link; }
-
-private:
-    QString m_link;
+    using GlucalogError::GlucalogError;
 };
 
 // Replaces the file at path with bytes, whole or not at all: the bytes go to a
