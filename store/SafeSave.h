@@ -32,8 +32,9 @@ public:
 // and the temporary is renamed over the file; then the folder is flushed, so the
 // rename survives a power cut too. An existing file keeps its permissions; a link
 // is followed or refused (LinkRefused) as links says. Only a regular file is
-// replaced: a folder, a device, a pipe or a socket is refused and left as it is. Temporaries that a save killed before its
-// rename left in the folder are removed once they are kStaleTemporaryAge old, so
+// replaced: a folder, a device, a pipe or a socket is refused and left as it is.
+// Temporaries that a save killed before its rename left in the folder are
+// removed once they are kStaleTemporaryAge old, so
 // a save running at the same time, here or on another computer sharing the
 // folder, keeps its own. Throws GlucalogError "Could not write <what> "<file>":
 // <reason>"; a failure before the rename leaves the file as it was and no temporary.

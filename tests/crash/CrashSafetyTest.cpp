@@ -230,6 +230,23 @@ const std::vector<SaveKind> &saveKinds()
 {
     static const std::vector<SaveKind> kinds{
         {"ReadingFile", preparePatient, [](const QString &root, int v) { saveReadings(root, v); }, loadPatientFolder},
+        // Another meter of the same days each time: a file beside the others.
+        {"SecondReadingFile", preparePatient,
+         [](const QString &root, int v) {
+             ReadingSet set = readings(v);
+             saveReadingSetForPatient(set, kId, kName, saveFolder(root), TextTable(), kNow, true);
+         },
+         [](const QString &root) {
+             PatientList list;
+             list.rebuild(saveFolder(root));
+             ASSERT_EQ(list.patients().size(), 1);
+             const PatientEntry &entry = list.patients().first();
+             for (const PatientEntry &file : listReadingFiles(entry, patientFolder(root))) {
+                 ReadingSet set;
+                 readReadingFile(set, file.readingFile);
+                 EXPECT_EQ(set.count, 40) << file.readingFile.toStdString();
+             }
+         }},
         {"PatientFiles", preparePatient, savePatient, loadPatientFolder},
         {"RenamedPatient", preparePatient, renamePatient, loadPatientFolder, asIs, true},
         {"Settings", [](const QString &root) { saveSettings(root, 0); }, saveSettings,
@@ -473,7 +490,8 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CrashSafety,
-                         ::testing::Values("ReadingFile", "PatientFiles", "RenamedPatient", "Settings", "NotesFile",
+                         ::testing::Values("ReadingFile", "SecondReadingFile", "PatientFiles", "RenamedPatient",
+                                           "Settings", "NotesFile",
                                            "ReportPictures", "ReportPdf"),
                          [](const auto &info) { return std::string(info.param); });
 

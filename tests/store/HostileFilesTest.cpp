@@ -309,11 +309,14 @@ TEST_P(LinkInSaveFolder, IsRefusedNamingItAndLeftAsItIs)
     if (!c.toFolder)
         writeBytes(target, "someone else's");
     ASSERT_TRUE(QFile::link(target, link));
-    const auto outsideEntries = [&] { return QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const auto outsideEntries = [&] {
+        return QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
     const QStringList before = outsideEntries();
 
-    const auto kind = std::find_if(std::begin(kSaveKinds), std::end(kSaveKinds),
-                                   [&](const SaveKind &k) { return QLatin1String(k.name) == QLatin1String(c.saveKind); });
+    const auto kind = std::find_if(std::begin(kSaveKinds), std::end(kSaveKinds), [&](const SaveKind &k) {
+        return QLatin1String(k.name) == QLatin1String(c.saveKind);
+    });
     ASSERT_NE(kind, std::end(kSaveKinds));
     try {
         kind->save(save);
@@ -340,9 +343,11 @@ TEST(LinkInSaveFolder, TheSaveFolderItselfAndTheUsersOwnFilesMayBeLinks)
     ASSERT_TRUE(QDir().mkpath(real));
     const QString save = dir.filePath(QStringLiteral("Data Files"));
     ASSERT_TRUE(QFile::link(real, save));
+    // The kinds that write into a patient's folder or UserList.
     for (const SaveKind &kind : kSaveKinds) {
-        if (QLatin1String(kind.name) == QLatin1String("ReadingFile") || QLatin1String(kind.name) == QLatin1String("PatientFiles")
-            || QLatin1String(kind.name) == QLatin1String("PatientNotes"))
+        const QLatin1String name(kind.name);
+        if (name == QLatin1String("ReadingFile") || name == QLatin1String("PatientFiles")
+            || name == QLatin1String("PatientNotes"))
             EXPECT_NO_THROW(kind.save(save)) << kind.name;
     }
     EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("/1234-5678-9012-3456_Ann Lee/20090301_20090302.csv")));

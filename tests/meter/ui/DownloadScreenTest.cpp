@@ -350,7 +350,8 @@ TEST_F(DownloadScreen, AMissingSaveFolderIsNamedAndASecondSetOfThePeriodIsKeptBe
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().startsWith(c.texts().text(TextLine::FolderNotFoundOrCreated))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().startsWith(c.texts().text(TextLine::FolderNotFoundOrCreated)))
+        << messages.first().toStdString();
     EXPECT_TRUE(messages.first().contains(c.texts().text(TextLine::SaveFolderNotFound).arg(share)))
         << messages.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(share));
@@ -378,10 +379,9 @@ TEST_F(DownloadScreen, AMissingSaveFolderIsNamedAndASecondSetOfThePeriodIsKeptBe
     meter.kill();
     meter.waitForFinished();
     messages.clear();
-    const QString second = startMeter({"--readings", meterFile("second.csv",
-                                                                "2009-03-01 09:00,    95,       ,                   \r\n"
-                                                                "2009-03-07 21:00,   210,       ,                   \r\n"),
-                                       "--code", "XYZ"});
+    const QByteArray secondLines = "2009-03-01 09:00,    95,       ,                   \r\n"
+                                   "2009-03-07 21:00,   210,       ,                   \r\n";
+    const QString second = startMeter({"--readings", meterFile("second.csv", secondLines), "--code", "XYZ"});
     dm.download.setFixedPort(second);
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
