@@ -63,7 +63,8 @@ QString readNotesFile(const QString &path)
 
 void writeNotesFile(const QString &path, const QString &text)
 {
-    saveFileAtomically(path, encodeNotes(text));
+    // Beside the reading file, in the patient's folder.
+    saveFileAtomically(path, encodeNotes(text), QString(), SaveLinks::Refuse);
 }
 
 } // namespace glucalog

@@ -30,7 +30,8 @@ QString decodeNotes(const QByteArray &bytes);
 // GlucalogError when the file exists but cannot be read.
 QString readNotesFile(const QString &path);
 
-// Creates or overwrites `path` in one step. Throws GlucalogError on failure.
+// Creates or overwrites `path` in one step; neither it nor its folder may be a
+// link (LinkRefused). Throws GlucalogError on failure.
 void writeNotesFile(const QString &path, const QString &text);
 
 } // namespace glucalog

@@ -2,6 +2,7 @@
 
 #include "meter/PortSearch.h"
 #include "store/Errors.h"
+#include "store/ReadingFile.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 #include "views/PatientEditor.h"
@@ -348,6 +349,11 @@ void DownloadSession::endOfDownload()
     // Filed before the box waits for the user: the file is safe whatever
     // happens while it is open.
     const QString path = m_screens.saveReadingFile();
+    if (isSecondReadingFile(path)) {
+        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
+            message += QLatin1Char('\n');
+        message += m_texts.text(TextLine::SecondReadingFile).arg(QFileInfo(path).fileName());
+    }
     if (!message.isEmpty())
         m_screens.showMessage(message);
     if (m_settings.autoPrint)

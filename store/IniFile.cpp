@@ -220,11 +220,11 @@ void IniFile::deleteKey(const QString &section, const QString &key)
         m_lines.removeAt(loc.keyLine);
 }
 
-void IniFile::save() const
+void IniFile::save(SaveLinks links) const
 {
     if (unreadable())
         throw GlucalogError(QStringLiteral("%1, so nothing was saved in it.").arg(m_readError));
-    saveFileAtomically(m_path, toBytes());
+    saveFileAtomically(m_path, toBytes(), QString(), links);
 }
 
 QByteArray IniFile::toBytes() const

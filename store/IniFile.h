@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/SafeSave.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -49,7 +51,7 @@ public:
 
     // Writes the text back; throws GlucalogError naming the file when it cannot,
     // or when the file was there but could not be read (every other key would be lost).
-    void save() const;
+    void save(SaveLinks links = SaveLinks::Follow) const;
     // The text save() writes.
     QByteArray toBytes() const;
 

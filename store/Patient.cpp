@@ -3,14 +3,20 @@
 #include "store/Errors.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
+#include "store/TextTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace glucalog {
 
@@ -80,14 +86,6 @@ bool isOutOfRangeNumber(const QString &text)
         return !std::isfinite(value);
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     return decimal.match(text).hasMatch();
-}
-
-void ensureFolder(const QString &path, const QString &message)
-{
-    if (QFileInfo(path).isDir())
-        return;
-    if (!QDir().mkdir(path))
-        throw GlucalogError(message);
 }
 
 } // namespace
@@ -297,7 +295,8 @@ bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
     for (int day = 0; day < 7; ++day)
         ini.writeBool(kIsWorking, UserRecord::dayKey(day), record.workingDays[day]);
 
-    ini.save();
+    // Patient files live in the save folder, pat.Inf in the patient's folder.
+    ini.save(SaveLinks::Refuse);
     return true;
 }
 
@@ -362,13 +361,36 @@ bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
     if (!isSafePathComponent(id))
         throw GlucalogError(
             QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(id));
-    ensureFolder(joinPath(saveFolder, QStringLiteral("UserList")), errors.folderNotCreated);
+    makeFolderInSaveFolder(joinPath(saveFolder, QStringLiteral("UserList")), errors);
 
     if (readPatientAs(record, patientFilePath(saveFolder, id), id, toMmol, errors.notAPatientFile))
         return true;
     readDefaultPatient(record, defaultPatientFile, toMmol);
     record.id = shownId.isEmpty() ? unknownPatientId() : shownId;
     return false;
+}
+
+PatientFolderErrors patientFolderErrors(const TextTable &texts)
+{
+    return PatientFolderErrors{texts.text(TextLine::SaveFolderEmpty), texts.text(TextLine::FolderNotFoundOrCreated),
+                               texts.text(TextLine::NotAPatientFile), texts.text(TextLine::SaveFolderNotFound)};
+}
+
+bool makeFolderInSaveFolder(const QString &folder, const PatientFolderErrors &errors)
+{
+    const QFileInfo info(folder);
+    if (info.isDir() || info.isSymLink())
+        return false;
+    const QString saveFolder = QDir::cleanPath(QFileInfo(QDir::cleanPath(folder)).path());
+    if (!QFileInfo(saveFolder).isDir())
+        throw GlucalogError(errors.folderNotCreated + QLatin1Char('\n')
+                            + errors.saveFolderNotFound.arg(QDir::toNativeSeparators(saveFolder)));
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        throw GlucalogError(QStringLiteral("%1\n\"%2\": %3")
+                                .arg(errors.folderNotCreated, QDir::toNativeSeparators(folder), reason));
+    }
+    return true;
 }
 
 } // namespace glucalog

@@ -9,6 +9,7 @@
 namespace glucalog {
 
 class IniFile;
+class TextTable;
 
 // One set of meal times, kept as the texts the patient file holds
 // ("HH:MM" or "HH:MM:SS").
@@ -134,7 +135,7 @@ bool readDefaultPatient(UserRecord &record, const QString &path, bool toMmol);
 // not ours stay. Limits are taken as mmol/L with fromMmol and written as whole
 // mg/dL; meal times as "HH:MM:SS". False, nothing written, when path is empty.
 // Throws GlucalogError when the file cannot be written or a text cannot be kept
-// on one line.
+// on one line, LinkRefused when the file or its folder is a link.
 bool writePatient(const UserRecord &record, const QString &path, bool fromMmol);
 
 // <save folder>/UserList/<id>.Inf
@@ -151,14 +152,23 @@ QString patientCopyPath(const QString &patientFolder);
 // before the save. Does nothing for identifiers and names that cannot name a folder.
 void restoreMovedPatientFolder(const QString &saveFolder, const QString &id, const QString &name);
 
-// The messages of a load that cannot reach the patient files; the caller takes
-// them from its text table.
+// The messages of a load or save that cannot reach the patient's folders; the
+// caller takes them from its text table (patientFolderErrors).
 struct PatientFolderErrors
 {
-    QString saveFolderEmpty;   // text table line 175
-    QString folderNotCreated;  // text table line 166
-    QString notAPatientFile;   // text table line NotAPatientFile
+    QString saveFolderEmpty;         // text table line 175
+    QString folderNotCreated;        // text table line 166
+    QString notAPatientFile;         // text table line NotAPatientFile
+    QString saveFolderNotFound = {}; // "%1": the save folder
 };
+PatientFolderErrors patientFolderErrors(const TextTable &texts);
+
+// Makes folder, one level, unless it is a folder already: the save folder above
+// it must exist, as it may be a network drive that is not connected. Throws
+// GlucalogError: folderNotCreated, then a line naming the save folder when it
+// is not there, else naming the folder and why it could not be made. A link in
+// the folder's place is left for the save to refuse. True when it made the folder.
+bool makeFolderInSaveFolder(const QString &folder, const PatientFolderErrors &errors);
 
 // Loads the patient whose identifier the editor holds (editorId) into record.
 // With an empty editorId the default patient file is loaded first and its

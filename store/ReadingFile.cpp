@@ -11,9 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace glucalog {
@@ -28,6 +31,40 @@ QByteArray rightAligned(const QByteArray &text, int width)
 int storedCount(const ReadingSet &set)
 {
     return std::clamp(set.count, 0, ReadingSet::kCapacity);
+}
+
+// More files of one period than any patient has; a name beyond it is refused.
+constexpr int kMostFilesOfAPeriod = 999;
+
+// The n-th file of a period: the name itself, then "<first>_<last>_<n>.csv".
+QString numberedName(const QString &name, int n)
+{
+    if (n == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return name.left(dot) + QLatin1Char('_') + QString::number(n) + name.mid(dot);
+}
+
+// Whether every reading of the file at path, as the file holds it (time, value
+// and marks), is among lines. A file that does not read, or holds more
+// readings than a set, is nobody's to replace.
+bool holdsEveryReadingOf(const QList<QByteArray> &lines, const QString &path)
+{
+    const auto old = std::make_unique<ReadingSet>();
+    try {
+        if (readReadingBytes(*old, readInputFile(path, kReadingFileCap, QString()), path).linesNotLoaded > 0)
+            return false;
+    } catch (const GlucalogError &) {
+        return false;
+    }
+    QHash<QByteArray, int> left;
+    for (const QByteArray &line : lines)
+        ++left[line];
+    for (int i = 0; i < old->count; ++i) {
+        if (--left[formatReadingLine(old->records[i])] < 0)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -78,16 +115,39 @@ QByteArray formatReadingFile(const ReadingSet &set)
     return content;
 }
 
+bool isSecondReadingFile(const QString &path)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{8}_[0-9]{8}_[0-9]+\\.csv$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(path.mid(folderOfPath(path).size())).hasMatch();
+}
+
 QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime now)
 {
     if (path.isEmpty())
         return QString();
+    QList<QByteArray> lines;
+    for (int i = 0; i < storedCount(set); ++i)
+        lines << formatReadingLine(set.records[i]);
     const QByteArray content = formatReadingFile(set);
 
     const QString folder = folderOfPath(path);
-    const QString target = folder + readingFileName(set, now);
-    saveFileAtomically(target, content, QStringLiteral("the reading file"));
-    return target;
+    const QString name = readingFileName(set, now);
+    const QString what = QStringLiteral("the reading file");
+    // Deciding which file to write and writing it are one step for everyone
+    // sharing the folder: two saves at once keep both sets.
+    const FolderLock lock(folder.isEmpty() ? QStringLiteral(".") : folder);
+    for (int n = 1; n <= kMostFilesOfAPeriod; ++n) {
+        const QString target = folder + numberedName(name, n);
+        const QFileInfo existing(target);
+        // A link is refused by the save, naming it.
+        if (existing.isSymLink() || !existing.exists() || holdsEveryReadingOf(lines, target)) {
+            saveFileAtomically(target, content, what, SaveLinks::Refuse);
+            return target;
+        }
+    }
+    throw GlucalogError(QStringLiteral("Could not write %1 \"%2\": the folder holds %3 other files of its period")
+                            .arg(what, QDir::toNativeSeparators(folder + name), QString::number(kMostFilesOfAPeriod)));
 }
 
 ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path)
@@ -190,8 +250,7 @@ QString saveReadingSetForPatient(ReadingSet &set, const QString &patientId,
 
     const QString folder = joinPath(saveFolder, folderName);
     restoreMovedPatientFolder(saveFolder, patientId, patientName);
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder))
-        throw GlucalogError(texts.text(TextLine::FolderNotFoundOrCreated));
+    makeFolderInSaveFolder(folder, patientFolderErrors(texts));
 
     if (recomputeFirstLast)
         set.recomputeFirstLast(now);

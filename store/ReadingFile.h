@@ -22,10 +22,19 @@ QString readingFileName(const ReadingSet &set, DateTime now);
 QByteArray formatReadingFile(const ReadingSet &set);
 
 // Writes records 0 ... count - 1 into the folder of path under readingFileName();
-// the file name part of path is not used. Returns the path actually written, or
-// the empty text for an empty path. The file is replaced whole or not at all;
-// failures throw GlucalogError.
+// the file name part of path is not used. A file of that name is replaced only
+// when the set holds every reading of it (the same meter downloaded again);
+// otherwise it stays, and the set goes to the period's next free name,
+// "<first>_<last>_2.csv" and on. Saves into one folder at once take turns
+// (FolderLock), so neither set is lost. Neither the file nor its folder may be
+// a link (LinkRefused). Returns the path actually written, or the empty text
+// for an empty path. The file is replaced whole or not at all; failures throw
+// GlucalogError.
 QString writeReadingFile(const ReadingSet &set, const QString &path, DateTime now);
+
+// True for a name that writeReadingFile gives a set beside another file of its
+// period: "<first>_<last>_<n>.csv".
+bool isSecondReadingFile(const QString &path);
 
 struct ReadingFileLoad
 {

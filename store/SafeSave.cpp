@@ -56,11 +56,15 @@ constexpr int kNameMax = 255;
 
 // A save killed before its rename leaves its temporary; a later save in the same
 // folder removes it once no save can still be writing it.
-void removeStaleTemporaries(const QByteArray &folder)
+void removeStaleTemporaries(int folderFd)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
+    const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
         return; // the save itself reports the folder
+    }
     const time_t now = ::time(nullptr);
     while (const dirent *entry = ::readdir(dir)) {
         if (!isSaveTemporaryName(QByteArrayView(entry->d_name)))
@@ -89,10 +93,10 @@ void check(bool ok)
         throw Failure(errno);
 }
 
-void flushFolder(const QString &target, const QByteArray &folder)
+void flushFolder(const QString &target, int folderFd)
 {
     const int fd = step(SaveStep::OpenFolder, target,
-                        [&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+                        [&] { return ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     check(fd >= 0);
     const int synced = step(SaveStep::SyncFolder, target, [&] { return ::fsync(fd); });
     const int error = errno;
@@ -101,6 +105,30 @@ void flushFolder(const QString &target, const QByteArray &folder)
     if (synced != 0 && error != EINVAL && error != ENOTSUP)
         throw Failure(error);
     check(closed == 0);
+}
+
+// The folder a save works in, held open: the temporary and the rename land in
+// this folder whatever is renamed or linked meanwhile.
+class FolderFd
+{
+public:
+    explicit FolderFd(int fd) : m_fd(fd) {}
+    FolderFd(const FolderFd &) = delete;
+    FolderFd &operator=(const FolderFd &) = delete;
+    ~FolderFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    int m_fd;
+};
+
+bool isLink(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 } // namespace
@@ -129,34 +157,64 @@ void setSaveStepHook(SaveStepHook hook)
     g_hook.store(hook, std::memory_order_relaxed);
 }
 
-void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what)
+void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links)
 {
     const QFileInfo link(path);
-    const QString target = link.isSymLink() ? link.symLinkTarget() : path;
-    const auto refused = [&](const QString &reason) {
-        return GlucalogError(QStringLiteral("Could not write %1\"%2\": %3")
-                                 .arg(what.isEmpty() ? QString() : what + QLatin1Char(' '),
-                                      QDir::toNativeSeparators(target), reason));
+    const bool follow = links == SaveLinks::Follow && link.isSymLink();
+    const QString target = follow ? link.symLinkTarget() : path;
+    const auto message = [&](const QString &reason) {
+        return QStringLiteral("Could not write %1\"%2\": %3")
+            .arg(what.isEmpty() ? QString() : what + QLatin1Char(' '), QDir::toNativeSeparators(target), reason);
     };
+    const auto refused = [&](const QString &reason) { return GlucalogError(message(reason)); };
     const auto failed = [&](int error) { return refused(QString::fromLocal8Bit(std::strerror(error))); };
+    const auto linkRefused = [&](const QString &at) {
+        const QString reason = at == target ? QStringLiteral("it is a symbolic link")
+                                            : QStringLiteral("its folder \"%1\" is a symbolic link")
+                                                  .arg(QDir::toNativeSeparators(at));
+        return LinkRefused(message(reason));
+    };
 
-    const QByteArray targetName = QFile::encodeName(target);
+    const QFileInfo targetInfo(target);
+    const QString folderPath = targetInfo.absolutePath();
+    const QByteArray name = QFile::encodeName(targetInfo.fileName());
+    int folderFd = -1;
+    if (links == SaveLinks::Refuse) {
+        // The save folder above may be a link, the user's choice; the folder below it may not.
+        const QFileInfo folderInfo(folderPath);
+        const int parentFd =
+            ::open(QFile::encodeName(folderInfo.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parentFd < 0)
+            throw failed(errno);
+        const FolderFd parent(parentFd);
+        const QByteArray folderName = QFile::encodeName(folderInfo.fileName());
+        struct stat st = {};
+        if (::fstatat(parentFd, folderName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            throw linkRefused(folderPath);
+        folderFd = ::openat(parentFd, folderName.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } else {
+        folderFd = ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (folderFd < 0)
+        throw failed(errno);
+    const FolderFd folder(folderFd);
+
     struct stat existing = {};
-    const bool exists = ::stat(targetName.constData(), &existing) == 0;
+    const bool exists = ::fstatat(folderFd, name.constData(), &existing, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(existing.st_mode) && links == SaveLinks::Refuse)
+        throw linkRefused(target);
     if (exists && S_ISDIR(existing.st_mode))
         throw failed(EISDIR);
     if (exists && !S_ISREG(existing.st_mode))
         throw refused(QStringLiteral("it is not a regular file"));
-    const QFileInfo targetInfo(target);
-    const QByteArray folder = QFile::encodeName(targetInfo.absolutePath());
-    removeStaleTemporaries(folder);
+    removeStaleTemporaries(folderFd);
 
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = folder + '/' + saveTemporaryName(QFile::encodeName(targetInfo.fileName()));
+        temporary = saveTemporaryName(name);
         fd = step(SaveStep::Open, target, [&] {
-            return ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         });
         if (fd < 0 && errno != EEXIST)
             throw failed(errno);
@@ -179,21 +237,46 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         const int closed = step(SaveStep::Close, target, [&] { return ::close(fd); });
         fd = -1; // closed even when close reports an error
         check(closed == 0);
-        check(step(SaveStep::Rename, target,
-                   [&] { return ::rename(temporary.constData(), targetName.constData()); }) == 0);
+        check(step(SaveStep::Rename, target, [&] {
+                  return ::renameat(folderFd, temporary.constData(), folderFd, name.constData());
+              }) == 0);
     } catch (const Failure &f) {
         if (fd >= 0)
             ::close(fd);
-        ::unlink(temporary.constData());
+        ::unlinkat(folderFd, temporary.constData(), 0);
         throw failed(f.error());
     }
 
     if (!kFlush)
         return;
     try {
-        flushFolder(target, folder);
+        flushFolder(target, folderFd);
     } catch (const Failure &f) {
         throw failed(f.error());
+    }
+}
+
+FolderLock::FolderLock(const QString &folder)
+    : m_lock(QDir(folder).filePath(QLatin1String(kFolderLockName)))
+{
+    const QString native = QDir::toNativeSeparators(folder);
+    if (isLink(QDir::cleanPath(folder)))
+        throw LinkRefused(QStringLiteral("Could not write in \"%1\": it is a symbolic link").arg(native));
+    if (!QFileInfo(folder).isDir())
+        return; // nothing to guard: the save itself names what is missing
+    m_lock.setStaleLockTime(kStaleLockAge * 1000);
+    if (m_lock.tryLock(kLockWait * 1000))
+        return;
+    const QString lockFile = QDir::toNativeSeparators(m_lock.fileName());
+    switch (m_lock.error()) {
+    case QLockFile::LockFailedError:
+        throw GlucalogError(QStringLiteral("Could not write in \"%1\": another save has held \"%2\" for %3 seconds")
+                                .arg(native, lockFile, QString::number(kLockWait)));
+    case QLockFile::PermissionError:
+        throw GlucalogError(QStringLiteral("Could not write \"%1\": %2")
+                                .arg(lockFile, QString::fromLocal8Bit(std::strerror(EACCES))));
+    default:
+        throw GlucalogError(QStringLiteral("Could not write \"%1\"").arg(lockFile));
     }
 }
 

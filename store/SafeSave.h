@@ -1,22 +1,45 @@
 #pragma once
 
+#include "store/Errors.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QLockFile>
 #include <QString>
 
 namespace glucalog {
+
+// What a save does with a symbolic link where it writes.
+enum class SaveLinks {
+    // A file the user named (an export, a CLI --out): a link there is followed.
+    Follow,
+    // A file the program keeps in its save folder: neither the file nor the
+    // folder it is in may be a link. A shared save folder is writable by all its
+    // users, and a link planted there would send the save elsewhere.
+    Refuse,
+};
+
+// A save refused for a link in the file's place or as its folder, naming the
+// link; the link stays as it is.
+class LinkRefused : public GlucalogError
+{
+public:
+    using GlucalogError::GlucalogError;
+};
 
 // Replaces the file at path with bytes, whole or not at all: the bytes go to a
 // hidden temporary beside it (see saveTemporaryName), are flushed to the disk,
 // and the temporary is renamed over the file; then the folder is flushed, so the
 // rename survives a power cut too. An existing file keeps its permissions; a link
-// is followed. Only a regular file is replaced: a folder, a device, a pipe or a
-// socket is refused and left as it is. Temporaries that a save killed before its
-// rename left in the folder are removed once they are kStaleTemporaryAge old, so
+// is followed or refused (LinkRefused) as links says. Only a regular file is
+// replaced: a folder, a device, a pipe or a socket is refused and left as it is.
+// Temporaries that a save killed before its rename left in the folder are
+// removed once they are kStaleTemporaryAge old, so
 // a save running at the same time, here or on another computer sharing the
 // folder, keeps its own. Throws GlucalogError "Could not write <what> "<file>":
 // <reason>"; a failure before the rename leaves the file as it was and no temporary.
-void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what = QString());
+void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what = QString(),
+                        SaveLinks links = SaveLinks::Follow);
 
 // ".<file>.~glucalog.<16 random hex digits>" in the file's folder: a name no user
 // file has, unique across processes and computers. The file's name is cut (at a
@@ -27,6 +50,27 @@ bool isSaveTemporaryName(QByteArrayView name);
 
 // Far longer than any save takes, and than the clocks of two computers sharing a folder differ.
 constexpr qint64 kStaleTemporaryAge = 12 * 60 * 60; // seconds
+
+// One decide-and-write at a time in a folder the program keeps, among the
+// processes and computers that share it: while held, the lock file
+// kFolderLockName is in the folder. A lock left by a process that was killed is
+// taken over, at once on the same computer, after kStaleLockAge from another.
+// A folder that is not there is not locked: the save names what is missing.
+// Throws LinkRefused when the folder is a link, and GlucalogError when the lock
+// cannot be had within kLockWait.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QString &folder);
+
+private:
+    QLockFile m_lock;
+};
+
+inline constexpr char kFolderLockName[] = ".~glucalog.lock";
+// A save holds the lock for a few writes; a lock this old is left over.
+constexpr int kStaleLockAge = 30;  // seconds
+constexpr int kLockWait = 45;      // seconds, more than kStaleLockAge
 
 // The system calls of a save, in their order.
 enum class SaveStep { Open, Chmod, Write, Sync, Close, Rename, OpenFolder, SyncFolder, CloseFolder };

@@ -82,10 +82,14 @@ constexpr int NoValidDate = 269;
 // The statistics page's plot: how many readings lie above its scale.
 constexpr int PlotAboveScale = 270;      // "%1": the scale's top, "%2": the count
 
+// A download kept beside another reading file of its period; the save folder not there.
+constexpr int SecondReadingFile = 271;  // "%1": the file written
+constexpr int SaveFolderNotFound = 272; // "%1": the save folder
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 270;
+constexpr int LastUsed = 272;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

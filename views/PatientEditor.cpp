@@ -56,7 +56,7 @@ public:
             return;
         for (const auto &[file, content] : m_overwritten) {
             try {
-                saveFileAtomically(file, content);
+                saveFileAtomically(file, content, QString(), SaveLinks::Refuse);
             } catch (const GlucalogError &) {
                 // The save's own failure is the one to report.
             }
@@ -69,13 +69,10 @@ public:
             QDir().rmdir(*it);
     }
 
-    void makeFolder(const QString &path, const QString &message)
+    void makeFolder(const QString &path, const PatientFolderErrors &errors)
     {
-        if (QFileInfo(path).isDir())
-            return;
-        if (!QDir().mkdir(path))
-            throw GlucalogError(message);
-        m_madeFolders.push_back(path);
+        if (makeFolderInSaveFolder(path, errors))
+            m_madeFolders.push_back(path);
     }
 
     void renameFolder(const QString &from, const QString &to)
@@ -132,7 +129,8 @@ void relistUnlistedFolders(const QString &save)
         if (record.id + QLatin1Char('_') + record.name != name || !isSafePathComponent(record.id))
             continue;
         try {
-            saveFileAtomically(patientFilePath(save, record.id), readInputFile(copy, kIniFileCap, QString()));
+            saveFileAtomically(patientFilePath(save, record.id), readInputFile(copy, kIniFileCap, QString()),
+                               QString(), SaveLinks::Refuse);
         } catch (const GlucalogError &) {
             // listed again at the next save
         }
@@ -149,9 +147,7 @@ PatientPlaces patientPlaces(const SettingManager &settings, const AppPaths &path
     places.defaultPatientFile = paths.defaultPatientFile();
     places.displayMmol = settings.displayUnit != 0;
     places.loadedMmol = settings.loadedUnit != 0;
-    places.errors.saveFolderEmpty = texts.text(TextLine::SaveFolderEmpty);
-    places.errors.folderNotCreated = texts.text(TextLine::FolderNotFoundOrCreated);
-    places.errors.notAPatientFile = texts.text(TextLine::NotAPatientFile);
+    places.errors = patientFolderErrors(texts);
     return places;
 }
 
@@ -321,9 +317,9 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
     }
 
     DiskChanges changes;
-    changes.makeFolder(userList, places.errors.folderNotCreated);
+    changes.makeFolder(userList, places.errors);
     if (oldFolder.isEmpty())
-        changes.makeFolder(folder, places.errors.folderNotCreated);
+        changes.makeFolder(folder, places.errors);
     else
         changes.renameFolder(oldFolder, folder);
     // The list's file first: a save cut short after it leaves a listed patient

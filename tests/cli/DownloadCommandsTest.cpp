@@ -527,6 +527,45 @@ TEST_F(MeterDownload, TheNextDownloadFindsThePatientUnderTheNameItWasGiven)
                            kMeterId + "_Anna/" + QFileInfo(second.readingFile).fileName()}));
 }
 
+// Two meters of one patient over the same days, or one meter after a reading was
+// deleted on it: a later download never replaces readings it does not hold.
+TEST_F(MeterDownload, ALaterDownloadOfOtherReadingsOfThePeriodGoesToASecondFile)
+{
+    const std::vector<ReadingRecord> firstMeter{recordAt("2009-03-01 08:00", 100), recordAt("2009-03-04 12:00", 140),
+                                                recordAt("2009-03-07 20:00", 180)};
+    const std::vector<ReadingRecord> secondMeter{recordAt("2009-03-01 09:00", 95), recordAt("2009-03-07 21:00", 210)};
+    const QString firstMeterFile = meterFile(firstMeter);
+    const QString name = "20090301_20090307";
+    const QString folder = kMeterId + "_Noname/";
+
+    const DownloadResult first = run(QStringList{"--readings", firstMeterFile} + kOurMeter);
+    ASSERT_EQ(first.exitCode, 0) << first.dump();
+    EXPECT_EQ(QFileInfo(first.readingFile).fileName(), name + ".csv");
+    const QByteArray firstFile = readAll(first.readingFile);
+
+    const DownloadResult second = run(QStringList{"--readings", meterFile(secondMeter)} + kOurMeter);
+    ASSERT_EQ(second.exitCode, 0) << second.dump();
+    EXPECT_EQ(QFileInfo(second.readingFile).fileName(), name + "_2.csv");
+    EXPECT_EQ(second.readingLines, linesOf(secondMeter));
+    EXPECT_TRUE(second.out.contains(text(TextLine::SecondReadingFile).arg(name + "_2.csv"))) << second.dump();
+    EXPECT_EQ(filesUnder(saveFolder(), ".csv"), (QStringList{folder + name + ".csv", folder + name + "_2.csv"}));
+    EXPECT_EQ(readAll(first.readingFile), firstFile);
+
+    // The first meter again holds every reading of its file: the file is replaced, nothing is said.
+    const DownloadResult again = run(QStringList{"--readings", firstMeterFile} + kOurMeter);
+    ASSERT_EQ(again.exitCode, 0) << again.dump();
+    EXPECT_EQ(again.readingFile, first.readingFile);
+    EXPECT_FALSE(again.out.contains(text(TextLine::SecondReadingFile).arg(QString()))) << again.dump();
+    EXPECT_EQ(filesUnder(saveFolder(), ".csv").size(), 2);
+
+    // The patient list counts both files, and the CLI reads the second one.
+    const DownloadResult patients = runCli({"patients", "--json"}, 5);
+    EXPECT_TRUE(patients.out.contains("\"file_count\":2")) << patients.out.toStdString();
+    const DownloadResult readings = runCli({"readings", second.readingFile}, 5);
+    EXPECT_EQ(readings.exitCode, 0) << readings.dump();
+    EXPECT_TRUE(readings.out.contains("210")) << readings.dump();
+}
+
 // ---- Meter commands ------------------------------------------------------------
 
 TEST_F(MeterDownload, SendIdStoresThePatientThenWritesTheIdentifierIntoTheMeter)

@@ -106,9 +106,20 @@ void renamePatient(const QString &root, int version)
     savePatientFiles(record, places(root), PatientIdentity{kId, nameOf(version - 1)});
 }
 
+// The same meter downloaded again, with version readings more in the same days:
+// each save replaces the file.
+ReadingSet downloaded(int version)
+{
+    ReadingSet set;
+    test::fillReadings(set, 40);
+    for (int k = 0; k < version; ++k)
+        set.records[size_t(set.count++)].takenAt = *dt::encode(2009, 3, 10, 20, k);
+    return set;
+}
+
 QString saveReadings(const QString &root, int version)
 {
-    ReadingSet set = readings(version);
+    ReadingSet set = downloaded(version);
     return saveReadingSetForPatient(set, kId, kName, saveFolder(root), TextTable(), kNow, true);
 }
 
@@ -137,7 +148,7 @@ void loadPatientFolder(const QString &root)
     EXPECT_EQ(record.id, kId);
     ReadingSet set;
     const ReadingFileLoad load = readReadingFile(set, entry.readingFile);
-    EXPECT_EQ(set.count, 40);
+    EXPECT_GE(set.count, 40);
     EXPECT_EQ(load.linesNotLoaded, 0);
     for (const PatientEntry &file : listReadingFiles(entry, folder))
         EXPECT_TRUE(file.readingFile.endsWith(QLatin1String(".csv"))) << file.readingFile.toStdString();
@@ -219,6 +230,23 @@ const std::vector<SaveKind> &saveKinds()
 {
     static const std::vector<SaveKind> kinds{
         {"ReadingFile", preparePatient, [](const QString &root, int v) { saveReadings(root, v); }, loadPatientFolder},
+        // Another meter of the same days each time: a file beside the others.
+        {"SecondReadingFile", preparePatient,
+         [](const QString &root, int v) {
+             ReadingSet set = readings(v);
+             saveReadingSetForPatient(set, kId, kName, saveFolder(root), TextTable(), kNow, true);
+         },
+         [](const QString &root) {
+             PatientList list;
+             list.rebuild(saveFolder(root));
+             ASSERT_EQ(list.patients().size(), 1);
+             const PatientEntry &entry = list.patients().first();
+             for (const PatientEntry &file : listReadingFiles(entry, patientFolder(root))) {
+                 ReadingSet set;
+                 readReadingFile(set, file.readingFile);
+                 EXPECT_EQ(set.count, 40) << file.readingFile.toStdString();
+             }
+         }},
         {"PatientFiles", preparePatient, savePatient, loadPatientFolder},
         {"RenamedPatient", preparePatient, renamePatient, loadPatientFolder, asIs, true},
         {"Settings", [](const QString &root) { saveSettings(root, 0); }, saveSettings,
@@ -441,7 +469,9 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
         }
         for (const auto &entry : now) {
             const QRegularExpressionMatch m = temporary.match(entry.first);
-            EXPECT_TRUE(kind.moves || expectedFiles.count(entry.first)
+            // The lock of a killed save stays until the next save takes it over.
+            const bool lock = QFileInfo(entry.first).fileName() == QLatin1String(kFolderLockName);
+            EXPECT_TRUE(kind.moves || lock || expectedFiles.count(entry.first)
                         || (m.hasMatch() && expectedFiles.count(m.captured(1) + m.captured(2))))
                 << "unexpected file " << entry.first.toStdString();
             // The next save comes after the temporary has gone stale.
@@ -460,7 +490,8 @@ TEST_P(CrashSafety, EveryFileIsTheOldOrTheNewAndTheFolderLoads)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, CrashSafety,
-                         ::testing::Values("ReadingFile", "PatientFiles", "RenamedPatient", "Settings", "NotesFile",
+                         ::testing::Values("ReadingFile", "SecondReadingFile", "PatientFiles", "RenamedPatient",
+                                           "Settings", "NotesFile",
                                            "ReportPictures", "ReportPdf"),
                          [](const auto &info) { return std::string(info.param); });
 

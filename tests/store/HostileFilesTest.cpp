@@ -23,7 +23,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include <sys/socket.h>
@@ -224,6 +226,13 @@ const SaveKind kSaveKinds[] = {
          writeNotesFile(root + QStringLiteral("/20090301_20090310.csv.txt"), QStringLiteral("note"));
          return root;
      }},
+    {"PatientNotes", [](const QString &root) {
+         const QString folder = patientFolderPath(root, kId, QStringLiteral("Ann Lee"));
+         QDir().mkdir(folder);
+         writeNotesFile(notesFilePath(folder + QStringLiteral("/20090301_20090310.csv"), NotesScreen::Trend, 0),
+                        QStringLiteral("note"));
+         return folder;
+     }},
 };
 
 void PrintTo(const SaveKind &kind, std::ostream *os) { *os << kind.name; }
@@ -250,6 +259,109 @@ TEST_P(EverySave, LeavesBackupNamedNeighbours)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EverySave, ::testing::ValuesIn(kSaveKinds),
                          [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// A link planted in the save folder where the program keeps a file, or as the
+// folder it keeps it in, pointing outside the save folder.
+struct PlantedLink
+{
+    const char *name;
+    const char *link;     // from the save folder
+    bool toFolder;        // the link leads to a folder, else to a file
+    const char *saveKind; // a kind of kSaveKinds
+};
+
+void PrintTo(const PlantedLink &c, std::ostream *os) { *os << c.name; }
+
+class LinkInSaveFolder : public ::testing::TestWithParam<PlantedLink>
+{
+};
+
+#define PATIENT "1234-5678-9012-3456_Ann Lee"
+
+const PlantedLink kPlantedLinks[] = {
+    {"ReadingFile", PATIENT "/20090301_20090302.csv", false, "ReadingFile"},
+    {"PatientFolderOfReadings", PATIENT, true, "ReadingFile"},
+    {"PatientFile", "UserList/1234-5678-9012-3456.Inf", false, "PatientFiles"},
+    {"PatientCopy", PATIENT "/pat.Inf", false, "PatientFiles"},
+    {"UserListFolder", "UserList", true, "PatientFiles"},
+    {"PatientFolderOfPatientFiles", PATIENT, true, "PatientFiles"},
+    {"NotesFile", PATIENT "/20090301_20090310.D24", false, "PatientNotes"},
+    {"PatientFolderOfNotes", PATIENT, true, "PatientNotes"},
+};
+
+#undef PATIENT
+
+} // namespace
+
+// No file the program keeps in the save folder is written through a link: the
+// save is refused naming the link, the link stays, and nothing outside changes.
+TEST_P(LinkInSaveFolder, IsRefusedNamingItAndLeftAsItIs)
+{
+    const PlantedLink &c = GetParam();
+    QTemporaryDir dir;
+    const QString save = dir.filePath(QStringLiteral("Data Files"));
+    const QString outside = dir.filePath(QStringLiteral("elsewhere"));
+    const QString link = save + QLatin1Char('/') + QLatin1String(c.link);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(link).path()));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString target = c.toFolder ? outside : outside + QStringLiteral("/victim");
+    if (!c.toFolder)
+        writeBytes(target, "someone else's");
+    ASSERT_TRUE(QFile::link(target, link));
+    const auto outsideEntries = [&] {
+        return QDir(outside).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = outsideEntries();
+
+    const auto kind = std::find_if(std::begin(kSaveKinds), std::end(kSaveKinds), [&](const SaveKind &k) {
+        return QLatin1String(k.name) == QLatin1String(c.saveKind);
+    });
+    ASSERT_NE(kind, std::end(kSaveKinds));
+    try {
+        kind->save(save);
+        ADD_FAILURE() << "saved through the link";
+    } catch (const LinkRefused &e) {
+        EXPECT_TRUE(e.message().contains(link)) << e.what();
+    } catch (const GlucalogError &e) {
+        ADD_FAILURE() << "refused for another reason: " << e.what();
+    }
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(outsideEntries(), before);
+    if (!c.toFolder)
+        EXPECT_EQ(fileBytes(target), "someone else's");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LinkInSaveFolder, ::testing::ValuesIn(kPlantedLinks),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The save folder itself is the user's choice and may be a link; so may a file the user names.
+TEST(LinkInSaveFolder, TheSaveFolderItselfAndTheUsersOwnFilesMayBeLinks)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString save = dir.filePath(QStringLiteral("Data Files"));
+    ASSERT_TRUE(QFile::link(real, save));
+    // The kinds that write into a patient's folder or UserList.
+    for (const SaveKind &kind : kSaveKinds) {
+        const QLatin1String name(kind.name);
+        if (name == QLatin1String("ReadingFile") || name == QLatin1String("PatientFiles")
+            || name == QLatin1String("PatientNotes"))
+            EXPECT_NO_THROW(kind.save(save)) << kind.name;
+    }
+    EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("/1234-5678-9012-3456_Ann Lee/20090301_20090302.csv")));
+
+    const QString exported = dir.filePath(QStringLiteral("export.csv"));
+    writeBytes(real + QStringLiteral("/mine.csv"), "old");
+    ASSERT_TRUE(QFile::link(real + QStringLiteral("/mine.csv"), exported));
+    ReadingSet set;
+    test::fillReadings(set, 8);
+    saveReadingsCsv(set, exported);
+    EXPECT_TRUE(QFileInfo(exported).isSymLink());
+    EXPECT_NE(fileBytes(real + QStringLiteral("/mine.csv")), "old");
+}
 
 // Two saves of one file at once, as two processes or two computers on a shared
 // folder make them: every save succeeds and the file is whole, one of the two.

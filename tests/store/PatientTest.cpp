@@ -10,6 +10,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace glucalog;
 
 namespace {
@@ -353,7 +355,8 @@ protected:
     QString saveFolder;
     QString defaultFile;
     const PatientFolderErrors errors{QStringLiteral("line 175"), QStringLiteral("line 166"),
-                                     QStringLiteral("no patient in %1")};
+                                     QStringLiteral("no patient in %1"),
+                                     QStringLiteral("no save folder %1")};
 };
 
 QString errorOf(const std::function<void()> &call)
@@ -434,12 +437,15 @@ TEST_F(LoadByIdentifier, FolderProblemsRaiseTheCallersTexts)
 {
     UserRecord r = sample();
     EXPECT_EQ(errorOf([&] { load(r, sample().id, QString(), QString()); }), "line 175");
-    EXPECT_EQ(errorOf([&] { load(r, sample().id, QString(), path("gone")); }), "line 166");
+    // The save folder itself is not made (a drive that is not connected): the message names it.
+    EXPECT_EQ(errorOf([&] { load(r, sample().id, QString(), path("gone")); }),
+              "line 166\nno save folder " + path("gone"));
     EXPECT_FALSE(QFile::exists(path("gone")));
 
     // A file where the folder belongs cannot be used as one.
     write("Data/UserList", "");
-    EXPECT_EQ(errorOf([&] { load(r, sample().id, QString(), saveFolder); }), "line 166");
+    EXPECT_EQ(errorOf([&] { load(r, sample().id, QString(), saveFolder); }),
+              "line 166\n\"" + saveFolder + "/UserList\": " + QString::fromLocal8Bit(std::strerror(EEXIST)));
     EXPECT_EQ(r, sample());
 }
 

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <initializer_list>
+#include <thread>
 #include <vector>
 
 using namespace glucalog;
@@ -333,8 +337,8 @@ TEST(ReadingFile, SaveForPatientRefusesAndWritesNothing)
     QTemporaryDir langDir;
     writeBytes(langDir.filePath("lines.lng"), [] {
         QByteArray b;
-        for (int i = 0; i < 183; ++i)
-            b += "line " + QByteArray::number(i) + "\r\n";
+        for (int i = 0; i <= TextLine::LastUsed; ++i)
+            b += "line " + QByteArray::number(i) + (i == TextLine::SaveFolderNotFound ? " %1" : "") + "\r\n";
         return b;
     }());
     TextTable texts;
@@ -347,7 +351,9 @@ TEST(ReadingFile, SaveForPatientRefusesAndWritesNothing)
         {"", "Ann", dir.path(), "Patient ID or Name is not found or missing."},
         {"1234-5678-9012-3456", "", dir.path(), "Patient ID or Name is not found or missing."},
         {"1234-5678-9012-3456", "Ann", "", "line 175"},
-        {"1234-5678-9012-3456", "Ann", dir.filePath("missing"), "line 166"},
+        // The save folder must be there (a network drive may not be connected): it is named.
+        {"1234-5678-9012-3456", "Ann", dir.filePath("missing"),
+         "line 166\nline " + QString::number(TextLine::SaveFolderNotFound) + " " + dir.filePath("missing")},
         {"1234-5678-9012-3456", "../../etc", dir.path(), "cannot be used as a folder name"},
         {"..", "x", dir.path(), "cannot be used as a folder name"},
         {"1234", "a\nb", dir.path(), "cannot be used as a folder name"},
@@ -361,4 +367,151 @@ TEST(ReadingFile, SaveForPatientRefusesAndWritesNothing)
         }
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    // A patient folder that cannot be made is named, with the reason.
+    writeBytes(dir.filePath("1234-5678-9012-3456_Ann"), "in the way");
+    try {
+        saveReadingSetForPatient(set, "1234-5678-9012-3456", "Ann", dir.path(), texts, kSavedOn, true);
+        ADD_FAILURE() << "saved";
+    } catch (const GlucalogError &e) {
+        EXPECT_EQ(e.message(), "line 166\n\"" + dir.filePath("1234-5678-9012-3456_Ann") + "\": "
+                                   + QString::fromLocal8Bit(std::strerror(EEXIST)));
+    }
+}
+
+namespace {
+
+// Readings of one week, 1 to 7 March 2009, as a meter holds them.
+struct WeekReading
+{
+    int day, hour, value;
+    bool afterMeal = false;
+};
+
+ReadingSet week(std::initializer_list<WeekReading> readings)
+{
+    ReadingSet set;
+    for (const WeekReading &w : readings) {
+        ReadingRecord r = reading(2009, 3, w.day, w.hour, 0, w.value);
+        r.afterMeal = w.afterMeal;
+        set.records[size_t(set.count++)] = r;
+    }
+    return set;
+}
+
+const ReadingSet kFirstMeter = week({{1, 8, 100}, {4, 12, 140}, {7, 20, 180}});
+
+struct ReplaceCase
+{
+    const char *name;
+    std::vector<ReadingSet> before; // saved first, in order
+    ReadingSet next;
+    const char *written;            // the file the next save writes
+    int files;                      // reading files in the folder afterwards
+};
+
+void PrintTo(const ReplaceCase &c, std::ostream *os) { *os << c.name; }
+
+class ReadingFileReplace : public ::testing::TestWithParam<ReplaceCase>
+{
+};
+
+} // namespace
+
+// A save replaces a file of its name only when it holds every reading of it;
+// any other file of the period stays as it was, and the set gets a name of its own.
+TEST_P(ReadingFileReplace, KeepsEveryEarlierReading)
+{
+    const ReplaceCase &c = GetParam();
+    QTemporaryDir dir;
+    std::vector<std::pair<QString, QByteArray>> kept;
+    for (const ReadingSet &set : c.before)
+        kept.emplace_back(writeReadingFile(set, dir.filePath("x.csv"), kSavedOn), formatReadingFile(set));
+
+    const QString written = writeReadingFile(c.next, dir.filePath("x.csv"), kSavedOn);
+
+    EXPECT_EQ(written, dir.filePath(QLatin1String(c.written)));
+    EXPECT_EQ(fileBytes(written), formatReadingFile(c.next));
+    EXPECT_EQ(isSecondReadingFile(written), QString::fromLatin1(c.written) != "20090301_20090307.csv");
+    for (const auto &[file, content] : kept) {
+        if (file != written)
+            EXPECT_EQ(fileBytes(file), content) << file.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.files)
+        << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SamePeriod, ReadingFileReplace,
+    ::testing::Values(
+        ReplaceCase{"SameMeterAgain", {kFirstMeter}, kFirstMeter, "20090301_20090307.csv", 1},
+        ReplaceCase{"SameMeterWithMoreReadings", {kFirstMeter},
+                    week({{1, 8, 100}, {2, 9, 120}, {4, 12, 140}, {7, 20, 180}}), "20090301_20090307.csv", 1},
+        ReplaceCase{"ReadingDeletedOnTheMeter", {kFirstMeter}, week({{1, 8, 100}, {7, 20, 180}}),
+                    "20090301_20090307_2.csv", 2},
+        ReplaceCase{"SecondMeterOfThePatient", {kFirstMeter}, week({{1, 9, 95}, {7, 21, 210}}),
+                    "20090301_20090307_2.csv", 2},
+        ReplaceCase{"SameTimeOtherValue", {kFirstMeter}, week({{1, 8, 101}, {4, 12, 140}, {7, 20, 180}}),
+                    "20090301_20090307_2.csv", 2},
+        ReplaceCase{"SameTimeOtherMark", {kFirstMeter},
+                    week({{1, 8, 100, true}, {4, 12, 140}, {7, 20, 180}}), "20090301_20090307_2.csv", 2},
+        ReplaceCase{"AReadingTwiceInTheFile", {week({{1, 8, 100}, {1, 8, 100}, {7, 20, 180}})},
+                    week({{1, 8, 100}, {7, 20, 180}}), "20090301_20090307_2.csv", 2},
+        ReplaceCase{"ThirdSetOfThePeriod", {kFirstMeter, week({{1, 9, 95}, {7, 21, 210}})},
+                    week({{1, 10, 300}, {7, 22, 90}}), "20090301_20090307_3.csv", 3},
+        ReplaceCase{"SecondMeterAgain", {kFirstMeter, week({{1, 9, 95}, {7, 21, 210}})},
+                    week({{1, 9, 95}, {3, 9, 99}, {7, 21, 210}}), "20090301_20090307_2.csv", 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What is at the name but cannot be read as readings is kept too.
+TEST(ReadingFile, AFileThatDoesNotReadIsKept)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("20090301_20090307.csv"), "not a reading\r\n");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("20090301_20090307_2.csv"));
+
+    const QString written = writeReadingFile(kFirstMeter, dir.filePath("x.csv"), kSavedOn);
+
+    EXPECT_EQ(written, dir.filePath("20090301_20090307_3.csv"));
+    EXPECT_EQ(fileBytes(dir.filePath("20090301_20090307.csv")), "not a reading\r\n");
+    EXPECT_TRUE(QFileInfo(dir.filePath("20090301_20090307_2.csv")).isDir());
+}
+
+TEST(ReadingFile, SecondFileNames)
+{
+    for (const char *name : {"20090301_20090307_2.csv", "/data/P_Ann/20090301_20090307_12.CSV"})
+        EXPECT_TRUE(isSecondReadingFile(QLatin1String(name))) << name;
+    for (const char *name : {"20090301_20090307.csv", "/data/P_1_2/20090301_20090307.csv", "20090301_20090307_.csv",
+                             "20090301_20090307_2.csv.txt", "x_20090301_20090307_2.csv", ""})
+        EXPECT_FALSE(isSecondReadingFile(QLatin1String(name))) << name;
+}
+
+// Two saves of one period at once, as two download stations on one shared
+// folder make them: both sets are on disk afterwards, each whole, and the lock is gone.
+TEST(ReadingFile, TwoSavesOfOnePeriodAtOnceKeepBothSets)
+{
+    const ReadingSet first = week({{1, 8, 100}, {7, 20, 180}});
+    const ReadingSet second = week({{1, 9, 95}, {7, 21, 210}});
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        QTemporaryDir dir;
+        std::atomic<int> ready{0};
+        QString paths[2];
+        const auto saver = [&](int which, const ReadingSet &set) {
+            ++ready;
+            while (ready.load() < 2) {
+            }
+            paths[which] = writeReadingFile(set, dir.filePath("x.csv"), kSavedOn);
+        };
+        std::thread a(saver, 0, std::cref(first));
+        std::thread b(saver, 1, std::cref(second));
+        a.join();
+        b.join();
+        ASSERT_NE(paths[0], paths[1]);
+        EXPECT_EQ(fileBytes(paths[0]), formatReadingFile(first));
+        EXPECT_EQ(fileBytes(paths[1]), formatReadingFile(second));
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        EXPECT_EQ(names, QStringList({"20090301_20090307.csv", "20090301_20090307_2.csv"}));
+    }
 }

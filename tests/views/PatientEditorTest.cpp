@@ -116,7 +116,8 @@ protected:
         places.saveFolder = save();
         places.defaultPatientFile = dir.filePath("default.Ini");
         places.errors = {QStringLiteral("save folder not set"), QStringLiteral("folder not created"),
-                         QStringLiteral("no patient in %1")};
+                         QStringLiteral("no patient in %1"),
+                         QStringLiteral("save folder %1 not found")};
     }
 
     QString save() const { return dir.filePath("Data"); }
@@ -198,7 +199,8 @@ TEST_F(PatientEditorFiles, LoadFailsWithTheCallersTextsWhenTheFoldersAreUnusable
         loadEditorPatient(record, unknownPatientId(), "", "", places);
         FAIL();
     } catch (const GlucalogError &e) {
-        EXPECT_EQ(e.message(), "folder not created");
+        EXPECT_TRUE(e.message().startsWith("folder not created\n")) << e.what();
+        EXPECT_TRUE(e.message().contains(dir.filePath("missing/Data"))) << e.what();
     }
 }
 
@@ -365,7 +367,8 @@ TEST_F(PatientEditorFiles, FolderThatCannotBeMadeLeavesNothingBehind)
         savePatientFiles(patient("1234-5678-9012-3456", "Ann"), places);
         FAIL();
     } catch (const GlucalogError &e) {
-        EXPECT_EQ(e.message(), "folder not created");
+        EXPECT_TRUE(e.message().startsWith("folder not created\n")) << e.what();
+        EXPECT_TRUE(e.message().contains(folder("1234-5678-9012-3456", "Ann"))) << e.what();
     }
     EXPECT_EQ(diskSnapshot(dir.path()), before); // "UserList" made on the way is gone again
 

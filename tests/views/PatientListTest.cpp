@@ -244,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadingFileNameDates,
     ::testing::Values(NameDatesCase{"Both", "20090301_20090315.csv", *dt::encode(2009, 3, 1), *dt::encode(2009, 3, 15)},
                       NameDatesCase{"UpperCaseExtension", "20090301_20090315.CSV", *dt::encode(2009, 3, 1), *dt::encode(2009, 3, 15)},
+                      NameDatesCase{"SecondFileOfThePeriod", "20090301_20090315_2.csv", *dt::encode(2009, 3, 1),
+                                    *dt::encode(2009, 3, 15)},
                       NameDatesCase{"NoSuchFirstDay", "20090231_20090315.csv", 0.0, *dt::encode(2009, 3, 15)},
                       NameDatesCase{"NoSuchLastMonth", "20090301_20091315.csv", *dt::encode(2009, 3, 1), 0.0},
                       NameDatesCase{"EmptySetName", "20090320_18991230.csv", *dt::encode(2009, 3, 20), 0.0},

@@ -78,6 +78,8 @@ constexpr int kLineLogbook = 70;
 constexpr int kDateColumn = 1;
 constexpr int kValueColumn = 3;
 constexpr int kLineExportCsv = 203;
+constexpr int kLineFileSaved = 48;
+constexpr int kLineSave = 105;
 constexpr int kLineReportTitle = 21;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
@@ -149,6 +151,19 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btnPieGraph = m_navRow.pieGraph;
     btnAvgGraph = m_navRow.avgGraph;
     btnDataListView = m_navRow.dataListView;
+    // Shown only while a download's readings could not be filed: saving again
+    // once the save folder is back keeps them.
+    btnDataSave->setCheckable(false);
+    btnDataSave->setIcon(navIcon(NavGlyph::Save));
+    btnDataSave->setIconSize(btnUserList->iconSize());
+    connect(btnDataSave, &QToolButton::clicked, this, [this] {
+        try {
+            actCurFileSaveExecute();
+            m_ctx.showMessage(m_ctx.texts().text(kLineFileSaved));
+        } catch (const GlucalogError &e) {
+            m_ctx.showMessage(e.message());
+        }
+    });
     btnNewPatient = makeNavButton(this, QStringLiteral("btnNewPatient"), btnUserList->x());
     btnNewPatient->setCheckable(false);
     btnNewPatient->setIcon(newPatientIcon());
@@ -168,6 +183,7 @@ void TfrmDataList::setTexts()
     const TextTable &t = m_ctx.texts();
     captionPictureButton(btnNewPatient, t.text(kLineNewUser), navKey(NavGlyph::Patients));
     captionNavRow(m_navRow, t);
+    captionPictureButton(btnDataSave, t.text(kLineSave), navKey(NavGlyph::Save));
     setFittingText(btnExportCsv, font(), t.text(kLineExportCsv));
     QFont bold = font();
     bold.setBold(true);
@@ -239,9 +255,15 @@ void TfrmDataList::actCurFileSaveExecute()
     TMainDM &dm = *m_ctx.mainDM;
     dm.requireReadableSettings();
     const DateTime savedAt = dt::now();
-    dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.patientId(),
-                                                  m_ctx.patientName(), dm.settings.saveFolder,
-                                                  m_ctx.texts(), savedAt, false);
+    try {
+        dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.patientId(),
+                                                      m_ctx.patientName(), dm.settings.saveFolder,
+                                                      m_ctx.texts(), savedAt, false);
+    } catch (const GlucalogError &) {
+        btnDataSave->show();
+        throw;
+    }
+    btnDataSave->hide();
     // The file just written is the current one, so the report's pictures are
     // named after it, as after opening it in the patient list; an older stamp
     // would give every download's pictures the same names.

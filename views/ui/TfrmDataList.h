@@ -24,7 +24,8 @@ public:
     // Fills the grid from the reading set and recomputes its first and last date-time.
     void UpdateDataList();
     // Files the reading set in the current patient's folder (relies on the last fill's
-    // first and last date-time).
+    // first and last date-time). A save that fails shows btnDataSave, one that
+    // works hides it.
     void actCurFileSaveExecute();
     void actNewPatientExecute();
     void btnNewPatientClick();
@@ -37,7 +38,8 @@ public:
     QTableWidget *grdDataList;
     QList<QLabel *> headers;
     // The navigation row, as on the chart screens; btnNewPatient and btnUserList
-    // share one place, btnDataSave is never shown here.
+    // share one place. btnDataSave is shown only after a save of the readings
+    // failed (a save folder not there), and saves them again.
     QToolButton *btnNewPatient;
     QToolButton *btnUserList;
     QToolButton *btnDevGraph;

@@ -356,3 +356,76 @@ TEST_F(DownloadScreen, UnreadableSettingsFileNoReadingsUntilTheyCanBeRead)
     EXPECT_EQ(saved->count, 30);
     EXPECT_EQ(dm.settings.identifyCode, "GLC");
 }
+
+// A save folder on a network drive that is not connected: the message names
+// it, the readings stay in the logbook and save once the drive is there. A
+// later meter with other readings of the same days gets a file of its own, and
+// the closing message says so.
+TEST_F(DownloadScreen, AMissingSaveFolderIsNamedAndASecondSetOfThePeriodIsKeptBeside)
+{
+    const QString share = dir.filePath("share");
+    {
+        QFile ini(paths().settingsFile());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[system]\r\nHID=GLC\r\nSave Folder=" + share.toUtf8() + "\r\n");
+    }
+    const auto meterFile = [&](const QString &name, const QByteArray &lines) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        return file.fileName();
+    };
+    const QByteArray firstLines = "2009-03-01 08:00,   100,       ,                   \r\n"
+                                  "2009-03-07 20:00,   180,       ,                   \r\n";
+    // A foreign meter: its patient is known only at the end, so the save is what meets the missing folder.
+    const QString port = startMeter({"--readings", meterFile("first.csv", firstLines), "--code", "XYZ"});
+    ASSERT_FALSE(port.isEmpty());
+    AppShell &c = start(port);
+    TMainDM &dm = *c.mainDM;
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(c.texts().text(TextLine::FolderNotFoundOrCreated)))
+        << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(c.texts().text(TextLine::SaveFolderNotFound).arg(share)))
+        << messages.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(share));
+    EXPECT_EQ(dm.readingSet->count, 2);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+
+    // The logbook offers to save them again; with the drive back, that files them.
+    TfrmDataList &logbook = *c.screen<TfrmDataList>();
+    ASSERT_TRUE(logbook.btnDataSave->isVisible());
+    logbook.btnDataSave->click();
+    EXPECT_TRUE(messages.last().startsWith(c.texts().text(TextLine::FolderNotFoundOrCreated)));
+    EXPECT_TRUE(logbook.btnDataSave->isVisible());
+    ASSERT_TRUE(QDir().mkpath(share));
+    messages.clear();
+    logbook.btnDataSave->click();
+    EXPECT_EQ(messages, QStringList{c.texts().text(48)});
+    EXPECT_FALSE(logbook.btnDataSave->isVisible());
+    const QString folder = share + "/0000-0000-0000-0000_New User";
+    EXPECT_EQ(dm.currentFileName, folder + "/20090301_20090307.csv");
+    QFile saved(dm.currentFileName);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), firstLines);
+
+    // Another meter of those days.
+    meter.kill();
+    meter.waitForFinished();
+    messages.clear();
+    const QByteArray secondLines = "2009-03-01 09:00,    95,       ,                   \r\n"
+                                   "2009-03-07 21:00,   210,       ,                   \r\n";
+    const QString second = startMeter({"--readings", meterFile("second.csv", secondLines), "--code", "XYZ"});
+    dm.download.setFixedPort(second);
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(c.texts().text(TextLine::SecondReadingFile).arg("20090301_20090307_2.csv")))
+        << messages.first().toStdString();
+    EXPECT_EQ(dm.currentFileName, folder + "/20090301_20090307_2.csv");
+    EXPECT_EQ(readingFiles(folder), QStringList({"20090301_20090307.csv", "20090301_20090307_2.csv"}));
+    QFile first(folder + "/20090301_20090307.csv");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), firstLines);
+}
