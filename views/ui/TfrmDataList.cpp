@@ -253,9 +253,9 @@ void TfrmDataList::showEvent(QShowEvent *event)
 void TfrmDataList::actCurFileSaveExecute()
 {
     TMainDM &dm = *m_ctx.mainDM;
-    dm.requireReadableSettings();
     const DateTime savedAt = dt::now();
     try {
+        dm.requireReadableSettings();
         dm.currentFileName = saveReadingSetForPatient(*dm.readingSet, m_ctx.patientId(),
                                                       m_ctx.patientName(), dm.settings.saveFolder,
                                                       m_ctx.texts(), savedAt, false);

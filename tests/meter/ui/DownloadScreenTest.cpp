@@ -347,9 +347,13 @@ TEST_F(DownloadScreen, UnreadableSettingsFileNoReadingsUntilTheyCanBeRead)
     EXPECT_TRUE(QDir(dir.filePath("data")).isEmpty());
     EXPECT_TRUE(dm.currentFileName.isEmpty());
 
+    // The logbook offers the save again; it files them once the file reads.
+    TfrmDataList &logbook = *c.screen<TfrmDataList>();
+    ASSERT_TRUE(logbook.btnDataSave->isVisible());
     ASSERT_TRUE(QDir().rmdir(settings));
     writeSettings("");
-    c.screen<TfrmDataList>()->actCurFileSaveExecute();
+    logbook.btnDataSave->click();
+    EXPECT_FALSE(logbook.btnDataSave->isVisible()) << messages.last().toStdString();
     EXPECT_TRUE(dm.currentFileName.startsWith(dir.filePath("data") + "/")) << dm.currentFileName.toStdString();
     auto saved = std::make_unique<ReadingSet>();
     readReadingFile(*saved, dm.currentFileName);
