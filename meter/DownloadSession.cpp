@@ -201,19 +201,24 @@ void DownloadSession::tmrAutoPrintTimer()
 
 void DownloadSession::CPort1RxChar()
 {
+    receive(false);
+}
+
+void DownloadSession::staleBytesTimer()
+{
+    receive(true);
+}
+
+void DownloadSession::receive(bool staleDue)
+{
     // A message box inside a frame handler runs the event loop: what arrives
     // meanwhile stays in the port's buffer and is read when the handler is done
-    // (and discarded, when that frame was the end frame).
+    // (and discarded, when that frame was the end frame); the stale watch is
+    // set again then too.
     if (m_receiving)
         return;
     m_receiving = true;
     const auto done = qScopeGuard([this] { m_receiving = false; });
-    readPort();
-    watchStaleBytes();
-}
-
-void DownloadSession::readPort()
-{
     // An unfinished frame takes what the line holds by now as well: on a busy
     // host its rest is there long before its event comes round. Only then, so a
     // quick meter's next frame waits for its own event.
@@ -226,18 +231,9 @@ void DownloadSession::readPort()
             m_screens.reportFailure(e.message());
         }
     }
-}
-
-void DownloadSession::staleBytesTimer()
-{
-    // Inside a frame handler the port is read, and this watch set again, once it is done.
-    if (m_receiving)
-        return;
-    m_receiving = true;
-    const auto done = qScopeGuard([this] { m_receiving = false; });
-    // A frame is stale only if its rest has not arrived meanwhile.
-    readPort();
-    m_meter.expireStaleBytes(m_clock.elapsed());
+    // So a frame is stale only if its rest had not arrived by now.
+    if (staleDue)
+        m_meter.expireStaleBytes(m_clock.elapsed());
     watchStaleBytes();
 }
 

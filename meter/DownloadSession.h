@@ -143,7 +143,8 @@ signals:
 private:
     bool openPort();
     void setPortName(const QString &name);
-    void readPort();
+    // Feeds what the port holds; staleDue: the stale watch fired.
+    void receive(bool staleDue);
     void watchStaleBytes();
     void onPortError(QSerialPort::SerialPortError error);
 

@@ -249,9 +249,23 @@ struct Pty
         if (master >= 0)
             ::close(master);
     }
+    // The meter's bytes onto the line.
+    void send(const QByteArray &bytes) const
+    {
+        ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
     int master = -1;
     QString path;
 };
+
+// The session's port opened on the terminal, as a search tick opens it.
+void openOn(DownloadSession &session, const Pty &pty)
+{
+    ASSERT_FALSE(pty.path.isEmpty());
+    session.setFixedPort(pty.path);
+    session.tmrSearchCOMMTimer();
+    ASSERT_TRUE(session.CPort1.isOpen());
+}
 
 TEST_F(Session, SearchBlinksUntilThePortOpensThenIsReady)
 {
@@ -321,13 +335,8 @@ QByteArray repliesUntil(int master, const QByteArray &want, int ms)
 TEST_F(Session, StalenessCountsFromArrivalNotFromABusyHostsRead)
 {
     Pty pty;
-    ASSERT_FALSE(pty.path.isEmpty());
-    session.setFixedPort(pty.path);
-    session.tmrSearchCOMMTimer();
-    ASSERT_TRUE(session.CPort1.isOpen());
-    const auto meterSends = [&](const QByteArray &bytes) {
-        ASSERT_EQ(::write(pty.master, bytes.constData(), size_t(bytes.size())), bytes.size());
-    };
+    ASSERT_NO_FATAL_FAILURE(openOn(session, pty));
+    const auto meterSends = [&](const QByteArray &bytes) { ASSERT_NO_FATAL_FAILURE(pty.send(bytes)); };
     const auto partialHeld = [&] { return session.meter().staleAtMs().has_value(); };
 
     // The rest of the hello arrives at once, but the host is busy for 150 ms
@@ -367,13 +376,8 @@ TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
         return patients.id + "_" + patients.name;
     };
     Pty pty;
-    ASSERT_FALSE(pty.path.isEmpty());
-    session.setFixedPort(pty.path);
-    session.tmrSearchCOMMTimer();
-    ASSERT_TRUE(session.CPort1.isOpen());
-    const auto meterSends = [&](const QByteArray &bytes) {
-        ASSERT_EQ(::write(pty.master, bytes.constData(), size_t(bytes.size())), bytes.size());
-    };
+    ASSERT_NO_FATAL_FAILURE(openOn(session, pty));
+    const auto meterSends = [&](const QByteArray &bytes) { ASSERT_NO_FATAL_FAILURE(pty.send(bytes)); };
 
     // While the unit notice waits, the meter sends its end frame again, then
     // starts over as another patient's meter.
