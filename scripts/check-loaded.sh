@@ -21,7 +21,13 @@ log=$(mktemp -d)
 # The timeout only guards against a stress-ng left behind; it is stopped below.
 stress-ng --cpu "$workers" --timeout 2h --quiet &
 stress=$!
-trap 'kill "$stress" 2>/dev/null; wait "$stress" 2>/dev/null; rm -rf "$log"' EXIT INT TERM
+cleanup() {
+    kill "$stress" 2>/dev/null
+    wait "$stress" 2>/dev/null
+    rm -rf "$log"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 echo "check-loaded: $rounds rounds of the download tests under stress-ng --cpu $workers ($cores cores), $jobs at a time"
 failed_rounds=0
