@@ -38,6 +38,11 @@ demo: build
 check: build
 	cd $(BUILD_DIR) && ctest --output-on-failure
 
+# The download tests five rounds over under stress-ng, every core busy twice over.
+.PHONY: check-loaded
+check-loaded: build
+	./scripts/check-loaded.sh $(BUILD_DIR)
+
 # The tests again in an AddressSanitizer + UndefinedBehaviorSanitizer build of
 # its own: any report fails the run. Leak checking stays on for the core and
 # CLI tests; the widget tests run without it, since Qt's platform plugins and

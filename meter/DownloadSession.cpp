@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <optional>
+
 namespace glucalog {
 
 QString readingsNotStoredMessage(int count)
@@ -66,6 +69,8 @@ DownloadSession::DownloadSession(ReadingSet &readings, const SettingManager &set
     connect(&tmrSearchCOMM, &QTimer::timeout, this, &DownloadSession::tmrSearchCOMMTimer);
     connect(&tmrCloseCOMM, &QTimer::timeout, this, &DownloadSession::tmrCloseCOMMTimer);
     connect(&tmrAutoPrint, &QTimer::timeout, this, &DownloadSession::tmrAutoPrintTimer);
+    m_staleBytes.setSingleShot(true);
+    connect(&m_staleBytes, &QTimer::timeout, this, &DownloadSession::staleBytesTimer);
     connect(&CPort1, &QSerialPort::readyRead, this, &DownloadSession::CPort1RxChar);
     connect(&CPort1, &QSerialPort::errorOccurred, this, &DownloadSession::onPortError);
     m_clock.start();
@@ -197,14 +202,29 @@ void DownloadSession::tmrAutoPrintTimer()
 
 void DownloadSession::CPort1RxChar()
 {
+    receive(false);
+}
+
+void DownloadSession::staleBytesTimer()
+{
+    receive(true);
+}
+
+void DownloadSession::receive(bool staleDue)
+{
     // A message box inside a frame handler runs the event loop: what arrives
     // meanwhile stays in the port's buffer and is read when the handler is done
-    // (and discarded, when that frame was the end frame).
+    // (and discarded, when that frame was the end frame); the stale watch is
+    // set again then too.
     if (m_receiving)
         return;
     m_receiving = true;
     const auto done = qScopeGuard([this] { m_receiving = false; });
-    while (CPort1.isOpen() && CPort1.bytesAvailable() > 0) {
+    // An unfinished frame takes what the line holds by now as well: on a busy
+    // host its rest is there long before its event comes round. Only then, so a
+    // quick meter's next frame waits for its own event.
+    while (CPort1.isOpen()
+           && (CPort1.bytesAvailable() > 0 || (m_meter.staleAtMs() && CPort1.waitForReadyRead(0)))) {
         const QByteArray bytes = CPort1.readAll();
         try {
             m_meter.onBytesReceived(bytes, m_clock.elapsed());
@@ -212,6 +232,18 @@ void DownloadSession::CPort1RxChar()
             m_screens.reportFailure(e.message());
         }
     }
+    // So a frame is stale only if its rest had not arrived by now.
+    if (staleDue)
+        m_meter.expireStaleBytes(m_clock.elapsed());
+    watchStaleBytes();
+}
+
+void DownloadSession::watchStaleBytes()
+{
+    if (const std::optional<qint64> staleAt = m_meter.staleAtMs())
+        m_staleBytes.start(int(std::max<qint64>(0, *staleAt - m_clock.elapsed())));
+    else
+        m_staleBytes.stop();
 }
 
 void DownloadSession::onPortError(QSerialPort::SerialPortError error)

@@ -115,6 +115,8 @@ public:
     void tmrCloseCOMMTimer();
     void tmrAutoPrintTimer();
     void CPort1RxChar();
+    // An unfinished frame is due to go stale: dropped, unless the port holds its rest.
+    void staleBytesTimer();
     void CPort1AfterOpen();
     void CPort1BeforeClose();
 
@@ -141,6 +143,9 @@ signals:
 private:
     bool openPort();
     void setPortName(const QString &name);
+    // Feeds what the port holds; staleDue: the stale watch fired.
+    void receive(bool staleDue);
+    void watchStaleBytes();
     void onPortError(QSerialPort::SerialPortError error);
 
     // MeterPort
@@ -168,6 +173,8 @@ private:
     QString m_portName;
     QString m_openError;
     QElapsedTimer m_clock;
+    // Fires when an unfinished frame is due to go stale.
+    QTimer m_staleBytes;
     bool m_receiving = false;
     bool m_closing = false;
 };

@@ -6,8 +6,6 @@ namespace glucalog {
 
 QList<QByteArray> FrameAssembler::feed(const QByteArray &bytes, qint64 nowMs)
 {
-    // A late piece must not complete a frame that has already gone stale.
-    expire(nowMs);
     if (!bytes.isEmpty()) {
         m_pending.append(bytes);
         m_lastByteMs = nowMs;
@@ -48,6 +46,13 @@ void FrameAssembler::expire(qint64 nowMs)
 {
     if (!m_pending.isEmpty() && nowMs - m_lastByteMs >= kStaleAfterMs)
         m_pending.clear();
+}
+
+std::optional<qint64> FrameAssembler::staleAtMs() const
+{
+    if (m_pending.isEmpty())
+        return std::nullopt;
+    return m_lastByteMs + kStaleAfterMs;
 }
 
 void FrameAssembler::clear()

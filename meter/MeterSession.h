@@ -84,6 +84,10 @@ public:
 
     // One received-characters event of the port.
     void onBytesReceived(const QByteArray &bytes, qint64 nowMs);
+    // An unfinished frame due to go stale by nowMs, with nothing more in the
+    // port, is dropped. staleAtMs() tells when that is due.
+    void expireStaleBytes(qint64 nowMs) { m_assembler.expire(nowMs); }
+    std::optional<qint64> staleAtMs() const { return m_assembler.staleAtMs(); }
     // Answers one whole frame; anything that is not a meter frame is ignored.
     void handleFrame(const QByteArray &frame);
     // The port was opened or closed, or a download was started: received bytes

@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake g++ clang ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
 libjpeg62-turbo-dev libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring \
-dbus dbus-x11 fonts-liberation2 fonts-thai-tlwg fonts-nanum fontconfig xdg-utils xvfb xauth libxcb1-dev pkg-config socat poppler-utils \
+dbus dbus-x11 fonts-liberation2 fonts-thai-tlwg fonts-nanum fontconfig xdg-utils xvfb xauth libxcb1-dev pkg-config socat poppler-utils stress-ng \
 python3-pyftpdlib python3-jsonschema cups printer-driver-cups-pdf \
 at-spi2-core python3-pyatspi xdotool imagemagick \
 dpkg-dev fakeroot file desktop-file-utils appstream lintian"

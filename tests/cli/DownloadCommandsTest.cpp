@@ -394,6 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineFaultCase{"WrongChecks", {"--bad-check", "hello,header,1,7,12,end"}, true, 5},
                       LineFaultCase{"SplitFrames", {"--split", "3:2"}, false, 0},
                       LineFaultCase{"Garbage", {"--garbage"}, false, 0},
+                      // The host drops each half frame; the meter's timeout sends it again, the end frame too.
+                      LineFaultCase{"CutFrames", {"--cut", "header,4,end"}, false, 0},
                       LineFaultCase{"AllTogether", {"--bad-check", "header,5", "--split", "4:1", "--garbage"}, false,
                                     2}),
     [](const auto &info) { return std::string(info.param.name); });

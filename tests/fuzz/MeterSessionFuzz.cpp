@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QByteArray chunk = fuzz::bytesOf(data + at, length);
         at += length;
 
+        // The port's stale watch ran in the silence before the chunk.
+        session.expireStaleBytes(now);
+        frames.expire(now);
         writes = 0;
         session.onBytesReceived(chunk, now);
         const QList<QByteArray> complete = frames.feed(chunk, now);

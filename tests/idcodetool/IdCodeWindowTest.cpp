@@ -262,7 +262,7 @@ TEST_F(IdCodeWindowTest, SaveWritesTheInitialCodeAndEndsTheProgram)
 {
     // Run the program's event loop: closing its only window must end it.
     QTimer::singleShot(0, window.get(), [this] { QTest::mouseClick(window->btn1, Qt::LeftButton); });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(99); }); // a limit, not a wait
     EXPECT_EQ(QApplication::exec(), 0);
 
     EXPECT_EQ(savedCode(), defaultIdentifyCode());

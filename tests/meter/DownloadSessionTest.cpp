@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <utility>
 #include <stdlib.h>
 #include <unistd.h>
@@ -248,9 +249,23 @@ struct Pty
         if (master >= 0)
             ::close(master);
     }
+    // The meter's bytes onto the line.
+    void send(const QByteArray &bytes) const
+    {
+        ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
+    }
     int master = -1;
     QString path;
 };
+
+// The session's port opened on the terminal, as a search tick opens it.
+void openOn(DownloadSession &session, const Pty &pty)
+{
+    ASSERT_FALSE(pty.path.isEmpty());
+    session.setFixedPort(pty.path);
+    session.tmrSearchCOMMTimer();
+    ASSERT_TRUE(session.CPort1.isOpen());
+}
 
 TEST_F(Session, SearchBlinksUntilThePortOpensThenIsReady)
 {
@@ -309,6 +324,50 @@ QByteArray readReplies(int master)
     return replies;
 }
 
+// Everything the host wrote until want has come, or the time is up.
+QByteArray repliesUntil(int master, const QByteArray &want, int ms)
+{
+    QByteArray replies;
+    waitFor([&] { return (replies += readReplies(master)).endsWith(want); }, ms);
+    return replies;
+}
+
+TEST_F(Session, StalenessCountsFromArrivalNotFromABusyHostsRead)
+{
+    Pty pty;
+    ASSERT_NO_FATAL_FAILURE(openOn(session, pty));
+    const auto meterSends = [&](const QByteArray &bytes) { ASSERT_NO_FATAL_FAILURE(pty.send(bytes)); };
+    const auto partialHeld = [&] { return session.meter().staleAtMs().has_value(); };
+
+    // The rest of the hello arrives at once, but the host is busy for 150 ms
+    // before its event loop reads it: the frame is answered all the same,
+    // whether the port's event or the stale watch comes round first.
+    const QByteArray hello = helloFrame();
+    for (const bool staleWatchFirst : {false, true}) {
+        SCOPED_TRACE(staleWatchFirst ? "the stale watch first" : "the port's event first");
+        meterSends(hello.left(3));
+        ASSERT_TRUE(waitFor(partialHeld, 10000));
+        QElapsedTimer busy;
+        busy.start();
+        meterSends(hello.mid(3));
+        int arrived = 0;
+        while (busy.elapsed() < 150 || arrived < hello.size() - 3)
+            ::ioctl(int(session.CPort1.handle()), FIONREAD, &arrived);
+        if (staleWatchFirst)
+            session.staleBytesTimer();
+        EXPECT_EQ(hexOf(repliesUntil(pty.master, buildReply(0x40), 10000)), hexOf(buildReply(0x40)));
+    }
+
+    // A frame whose rest never comes is dropped: its tail, sent long after,
+    // is skipped, and the header sent again whole gets the one acknowledge.
+    const QByteArray header = headerFrame(0, "GLC", "1234567890123456");
+    meterSends(header.left(6));
+    ASSERT_TRUE(waitFor(partialHeld, 10000));
+    ASSERT_TRUE(waitFor([&] { return !partialHeld(); }, 10000));
+    meterSends(header.mid(6) + header + repeatRequestFrame());
+    EXPECT_EQ(hexOf(repliesUntil(pty.master, buildReply(0x50), 10000)), hexOf(buildReply(0x60) + buildReply(0x50)));
+}
+
 TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
 {
     QTemporaryDir folder;
@@ -317,13 +376,8 @@ TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
         return patients.id + "_" + patients.name;
     };
     Pty pty;
-    ASSERT_FALSE(pty.path.isEmpty());
-    session.setFixedPort(pty.path);
-    session.tmrSearchCOMMTimer();
-    ASSERT_TRUE(session.CPort1.isOpen());
-    const auto meterSends = [&](const QByteArray &bytes) {
-        ASSERT_EQ(::write(pty.master, bytes.constData(), size_t(bytes.size())), bytes.size());
-    };
+    ASSERT_NO_FATAL_FAILURE(openOn(session, pty));
+    const auto meterSends = [&](const QByteArray &bytes) { ASSERT_NO_FATAL_FAILURE(pty.send(bytes)); };
 
     // While the unit notice waits, the meter sends its end frame again, then
     // starts over as another patient's meter.

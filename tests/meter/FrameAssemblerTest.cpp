@@ -106,35 +106,39 @@ TEST(FrameAssembler, WrongCheckStillComesOut)
               std::vector<std::string>{"53 20 04 10 30 21"});
 }
 
-TEST(FrameAssembler, DropsUnfinishedFrameAfter100msOfSilence)
+TEST(FrameAssembler, DropsAnUnfinishedFrameOnlyWhenItsReaderExpiresIt)
 {
     const QByteArray hello = helloFrame();
 
-    FrameAssembler inTime;
-    EXPECT_TRUE(inTime.feed(hello.left(3), 1000).isEmpty());
-    inTime.expire(1099);
-    EXPECT_EQ(hexList(inTime.feed(hello.mid(3), 1099)), std::vector<std::string>{kHello});
+    // The rest, read long after it arrived, still completes the frame: only the
+    // reader knows whether the port held it in time.
+    FrameAssembler readLate;
+    EXPECT_TRUE(readLate.feed(hello.left(3), 1000).isEmpty());
+    EXPECT_EQ(hexList(readLate.feed(hello.mid(3), 1500)), std::vector<std::string>{kHello});
 
-    // The rest arrives too late: the start is gone and the tail is skipped.
-    FrameAssembler late;
-    EXPECT_TRUE(late.feed(hello.left(3), 1000).isEmpty());
-    EXPECT_TRUE(late.feed(hello.mid(3), 1100).isEmpty());
-    EXPECT_FALSE(late.hasPendingBytes());
-
-    // The same through expire(), then the meter sends the whole frame again.
-    FrameAssembler expired;
-    expired.feed(hello.left(5), 0);
-    expired.expire(99);
-    EXPECT_TRUE(expired.hasPendingBytes());
-    expired.expire(100);
-    EXPECT_FALSE(expired.hasPendingBytes());
-    EXPECT_EQ(hexList(expired.feed(hello, 300)), std::vector<std::string>{kHello});
+    // Expired at 100 ms after its last byte: the start is gone and the tail,
+    // when it comes, is skipped; the meter sends the whole frame again.
+    FrameAssembler cut;
+    EXPECT_EQ(cut.staleAtMs(), std::nullopt);
+    cut.feed(hello.left(5), 0);
+    EXPECT_EQ(cut.staleAtMs(), 100);
+    cut.expire(99);
+    EXPECT_TRUE(cut.hasPendingBytes());
+    cut.expire(100);
+    EXPECT_FALSE(cut.hasPendingBytes());
+    EXPECT_EQ(cut.staleAtMs(), std::nullopt);
+    EXPECT_TRUE(cut.feed(hello.mid(5), 150).isEmpty());
+    EXPECT_FALSE(cut.hasPendingBytes());
+    EXPECT_EQ(hexList(cut.feed(hello, 300)), std::vector<std::string>{kHello});
 
     // Silence is measured from the last byte, not the first.
     FrameAssembler trickle;
     const QByteArray reading = readingAt(2, 100);
-    for (int i = 0; i < reading.size() - 2; ++i)
+    for (int i = 0; i < reading.size() - 2; ++i) {
         EXPECT_TRUE(trickle.feed(reading.mid(i, 1), i * 90).isEmpty());
+        trickle.expire(i * 90 + 99);
+        EXPECT_EQ(trickle.staleAtMs(), i * 90 + 100);
+    }
     EXPECT_EQ(hexList(trickle.feed(reading.mid(reading.size() - 2, 1), (reading.size() - 2) * 90)),
               std::vector<std::string>{upToCheck(reading)});
 }

@@ -172,19 +172,29 @@ TEST_F(MeterSessionTest, SplitFrameIsJoinedAndAStaleOneDropped)
 {
     const QByteArray hello = helloFrame();
     session.onBytesReceived(hello.left(4), 1000);
+    EXPECT_EQ(session.staleAtMs(), 1100);
     session.onBytesReceived(hello.mid(4), 1060);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "restart search", kStart,
                                                     "search on", "hello"}));
 
+    // Read late is not stale: the port held the rest when it was read.
     const QByteArray reading = readingAt(5, 150);
     session.onBytesReceived(reading.left(10), 2000);
-    session.onBytesReceived(reading.mid(10), 2150);
+    session.onBytesReceived(reading.mid(10), 2400);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "restart search", "stored 1", kAck,
+                                                    "search on"}));
+
+    // Stale once the port held nothing more after 100 ms.
+    session.onBytesReceived(reading.left(10), 3000);
+    session.expireStaleBytes(3100);
+    EXPECT_EQ(session.staleAtMs(), std::nullopt);
+    session.onBytesReceived(reading.mid(10), 3150);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "restart search"}));
-    EXPECT_EQ(readings.count, 0);
+    EXPECT_EQ(readings.count, 1);
 
     // The meter got no reply and sends the frame again.
-    session.onBytesReceived(reading, 2400);
-    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "stored 1", kAck, "search on"}));
+    session.onBytesReceived(reading, 4200);
+    EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "stored 2", kAck, "search on"}));
 }
 
 TEST_F(MeterSessionTest, ClockWriteMode)

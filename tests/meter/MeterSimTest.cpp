@@ -358,7 +358,7 @@ std::vector<std::string> loggedFrames(const QString &path)
 
 void expectCleanExit(QProcess &process)
 {
-    ASSERT_TRUE(process.waitForFinished(3000)) << "metersim did not stop";
+    ASSERT_TRUE(process.waitForFinished(20000)) << "metersim did not stop";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 }
@@ -448,11 +448,47 @@ TEST_F(MeterSim, SendsAgainAfterSilenceAndKeepsQuietWhenToldTo)
     EXPECT_GE(t.at("reading 3") - t.at("unanswered 3"), 230);
 }
 
+TEST_F(MeterSim, WithoutResendsAnUnansweredReadingIsWaitedOn)
+{
+    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "3", "--silence", "200", "--no-resend", "--verbose"}));
+    const auto expectNext = [&](MeterFrameKind kind) {
+        QByteArray f;
+        do // a hello may have crossed the start reply
+            EXPECT_EQ(line.next(f, 10000), MeterLine::Got::Frame);
+        while (kind != MeterFrameKind::Hello && !f.isEmpty() && meterFrameKind(f) == MeterFrameKind::Hello);
+        EXPECT_EQ(kindName(meterFrameKind(f)), kindName(kind));
+        return f;
+    };
+    expectNext(MeterFrameKind::Hello);
+    line.send(buildReply(frame::kReplyStart));
+    expectNext(MeterFrameKind::Header);
+    line.send(buildReply(frame::kReplyAcknowledge));
+    expectNext(MeterFrameKind::Reading);
+    line.send(buildReply(frame::kReplyAcknowledge));
+    const QByteArray second = expectNext(MeterFrameKind::Reading);
+
+    // The meter's timeout runs out and it keeps waiting; the late answer moves it on.
+    QByteArray told;
+    QElapsedTimer waited;
+    waited.start();
+    while (!told.contains("no answer; waiting on") && waited.elapsed() < 10000) {
+        line.process().waitForReadyRead(20);
+        told += line.process().readAllStandardError();
+    }
+    ASSERT_TRUE(told.contains("no answer; waiting on")) << told.toStdString();
+    line.send(buildReply(frame::kReplyAcknowledge));
+    const QByteArray third = expectNext(MeterFrameKind::Reading);
+    EXPECT_GT(decodeReading(third).record.takenAt, decodeReading(second).record.takenAt);
+    line.send(buildReply(frame::kReplyAcknowledge));
+    expectNext(MeterFrameKind::End);
+    ASSERT_NO_FATAL_FAILURE(expectCleanExit(line.process()));
+}
+
 TEST_F(MeterSim, AnswersCommandsWithUpdateDoneAndKeepsTheIdentifierSent)
 {
     const QString log = dir.filePath("host.log");
-    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "2", "--after-end", "restart", "--code", "ABC", "--id",
-                                        "1111222233334444", "--silence", "200", "--log", log}));
+    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "2", "--after-end", "restart", "--no-resend", "--code", "ABC",
+                                        "--id", "1111222233334444", "--silence", "200", "--log", log}));
     const QByteArray identifierCommand = buildIdentifierCommand("XYZ", "9876543210987654");
     const QByteArray clockCommand = buildClockCommand("DATE200903151430");
     const std::vector<std::string> withCommand{"hello", "header", "update-done", "reading 1", "reading 2", "end"};
@@ -509,7 +545,7 @@ TEST_F(MeterSim, GeneratedReadingsEndTodaySpreadOverFourWeeks)
 struct AfterEndCase
 {
     const char *name;
-    const char *mode;
+    QStringList args;
     std::vector<std::string> then; // what the host hears next, with no answer to the end frame
 };
 
@@ -519,13 +555,13 @@ class MeterSimAfterEnd : public MeterSim, public ::testing::WithParamInterface<A
 
 TEST_P(MeterSimAfterEnd, TheMeterDoesAsToldWhenTheEndFrameGetsNoAnswer)
 {
-    ASSERT_NO_FATAL_FAILURE(line.start({"--generate", "1", "--silence", "300", "--after-end", GetParam().mode}));
+    ASSERT_NO_FATAL_FAILURE(line.start(QStringList{"--generate", "1", "--silence", "300"} + GetParam().args));
     ASSERT_EQ(playHost(line).names(), (std::vector<std::string>{"hello", "header", "reading 1", "end"}));
 
     std::vector<std::string> then;
-    for (int i = 0; i < 2; ++i) {
+    while (then.size() < GetParam().then.size()) {
         QByteArray f;
-        const MeterLine::Got got = line.next(f, 2000);
+        const MeterLine::Got got = line.next(f, 10000);
         if (got != MeterLine::Got::Frame) {
             then.push_back(got == MeterLine::Got::Silence ? "silence" : "hang-up");
             break;
@@ -535,15 +571,18 @@ TEST_P(MeterSimAfterEnd, TheMeterDoesAsToldWhenTheEndFrameGetsNoAnswer)
     EXPECT_EQ(then, GetParam().then);
 
     if (line.process().state() != QProcess::NotRunning && GetParam().then.back() != "hang-up")
-        line.process().terminate(); // the other two go on until stopped
+        line.process().terminate(); // the others go on until stopped
     ASSERT_NO_FATAL_FAILURE(expectCleanExit(line.process()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, MeterSimAfterEnd,
-    ::testing::Values(AfterEndCase{"StaysSilentAndStops", "silent", {"hang-up"}},
-                      AfterEndCase{"ResendsTheEndFrame", "resend", {"end", "end"}},
-                      AfterEndCase{"StartsOver", "restart", {"hello", "hello"}}),
+    ::testing::Values(
+        AfterEndCase{"SendsTheEndFrameThreeTimesMoreAndStops", {}, {"end", "end", "end", "hang-up"}},
+        AfterEndCase{"WithoutResendsStopsAtOnce", {"--no-resend"}, {"hang-up"}},
+        AfterEndCase{"ResendsTheEndFrameUntilStopped", {"--after-end", "resend"}, {"end", "end", "end", "end", "end"}},
+        AfterEndCase{"StartsOverAfterTheResends", {"--after-end", "restart"}, {"end", "end", "end", "hello", "hello"}},
+        AfterEndCase{"WithoutResendsStartsOverAtOnce", {"--after-end", "restart", "--no-resend"}, {"hello", "hello"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeterSim, HangsUpAfterTheChosenReading)
@@ -563,6 +602,8 @@ TEST(MeterSimOptions, WrongOptionsStopBeforeATerminalIsOpened)
         {"--id", "12345678901234567"},
         {"--split", "0"},
         {"--after-end", "again"},
+        {"--cut", "middle"},
+        {"--no-resend", "--after-end", "resend"},
         {"--readings", "a.csv", "--generate", "3"},
         {"--frobnicate"},
     };

@@ -3,22 +3,16 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace glucalog::test {
 
 namespace {
 
 constexpr int kStartMs = 60000;
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -42,33 +36,31 @@ QString FtpServer::hostSetting() const
 
 bool FtpServer::start(QString &error)
 {
-    m_port = freePort();
-    if (m_port == 0 || !m_folder.isValid()) {
-        error = QStringLiteral("no free port or temporary folder");
+    if (!m_folder.isValid()) {
+        error = QStringLiteral("no temporary folder");
         return false;
     }
-    const QString python = QStringLiteral("/usr/bin/python3");
-    if (m_refusedName.isEmpty()) {
-        m_process.start(python, {QStringLiteral("-m"), QStringLiteral("pyftpdlib"),
-                                 QStringLiteral("-i"), QStringLiteral("127.0.0.1"),
-                                 QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-w"),
-                                 QStringLiteral("-d"), m_folder.path(),
-                                 QStringLiteral("-u"), QString::fromLatin1(kUser),
-                                 QStringLiteral("-P"), QString::fromLatin1(kPassword)});
-    } else {
-        QStringList args{QStringLiteral(GLUCALOG_SOURCE_DIR "/tests/support/ftp_server.py"),
-                         QString::number(m_port), m_folder.path(), QString::fromLatin1(kUser),
-                         QString::fromLatin1(kPassword), m_refusedName};
+    QStringList args{QStringLiteral(GLUCALOG_SOURCE_DIR "/tests/support/ftp_server.py"), m_folder.path(),
+                     QString::fromLatin1(kUser), QString::fromLatin1(kPassword)};
+    if (!m_refusedName.isEmpty()) {
+        args << m_refusedName;
         if (m_refusal == Refusal::Drop)
             args << QStringLiteral("drop");
-        m_process.start(python, args);
     }
+    m_process.start(QStringLiteral("/usr/bin/python3"), args);
     if (!m_process.waitForStarted(kStartMs)) {
         error = m_process.errorString();
         return false;
     }
+    // The server tells its port once it listens.
+    static const QRegularExpression portLine(QStringLiteral("^port (\\d+)$"), QRegularExpression::MultilineOption);
     const QDeadlineTimer deadline(kStartMs);
-    while (!probe()) {
+    for (;;) {
+        const QRegularExpressionMatch match = portLine.match(log());
+        if (match.hasMatch()) {
+            m_port = match.captured(1).toInt();
+            return true;
+        }
         if (m_process.state() == QProcess::NotRunning) {
             error = QStringLiteral("the FTP server ended: ") + log();
             return false;
@@ -77,9 +69,8 @@ bool FtpServer::start(QString &error)
             error = QStringLiteral("the FTP server did not come up: ") + log();
             return false;
         }
-        m_process.waitForReadyRead(50);
+        m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
     }
-    return true;
 }
 
 bool FtpServer::probe()

@@ -6,10 +6,10 @@
 
 namespace glucalog::test {
 
-// pyftpdlib on a free loopback port with a temporary folder, for as long as the
-// object lives. With a refused name, our small script over its library serves
-// instead and answers 550 to storing that file, or with Refusal::Drop starts its
-// transfer, closes the data connection and falls silent.
+// pyftpdlib on a loopback port it picks itself, with a temporary folder, for as
+// long as the object lives. With a refused name it answers 550 to storing that
+// file, or with Refusal::Drop starts its transfer, closes the data connection
+// and falls silent.
 class FtpServer
 {
 public:
@@ -20,8 +20,8 @@ public:
     explicit FtpServer(const QString &refusedName = {}, Refusal refusal = Refusal::Reply550);
     ~FtpServer();
 
-    // Starts the server and waits until it accepts connections; false with the
-    // reason when it does not come up.
+    // Starts the server and waits until it listens; false with the reason when
+    // it does not come up.
     bool start(QString &error);
 
     int port() const { return m_port; }

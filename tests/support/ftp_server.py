@@ -1,8 +1,9 @@
-"""A loopback FTP server over pyftpdlib that refuses to store one file name.
+"""A loopback FTP server over pyftpdlib, on a port of its own choosing.
 
-Usage: ftp_server.py PORT FOLDER USER PASSWORD REFUSED_NAME [drop]
-With "drop" it starts the transfer of that file, then closes the data
-connection and says nothing more, as a server that dies midway.
+Usage: ftp_server.py FOLDER USER PASSWORD [REFUSED_NAME [drop]]
+Prints "port N" once it listens. With REFUSED_NAME it answers 550 to storing
+that file; with "drop" as well it starts the transfer of that file, then closes
+the data connection and says nothing more, as a server that dies midway.
 Logs like `python3 -m pyftpdlib` on standard error.
 """
 import os
@@ -15,8 +16,9 @@ from pyftpdlib.servers import FTPServer
 
 
 def main():
-    port, folder, user, password, refused = sys.argv[1:6]
-    drop = sys.argv[6:7] == ["drop"]
+    folder, user, password = sys.argv[1:4]
+    refused = sys.argv[4] if len(sys.argv) > 4 else None
+    drop = sys.argv[5:6] == ["drop"]
 
     class RefusingHandler(FTPHandler):
         def ftp_APPE(self, file):
@@ -34,7 +36,10 @@ def main():
     authorizer.add_user(user, password, folder, perm="elradfmwMT")
     RefusingHandler.authorizer = authorizer
     config_logging()
-    FTPServer(("127.0.0.1", int(port)), RefusingHandler).serve_forever()
+    # Port 0: the system picks a free one while binding, so no other test can take it meanwhile.
+    server = FTPServer(("127.0.0.1", 0), RefusingHandler)
+    print("port %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever()
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <ctime>
+#include <limits>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +15,10 @@ namespace {
 
 constexpr std::int64_t kHelloIntervalMs = 500;
 constexpr std::int64_t kStaleAfterMs = 100;
+constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+// The end frame gets no answer, so the meter cannot know it arrived: it sends
+// it this many times more before it takes the silence as the end.
+constexpr int kEndFrameResends = 3;
 // 10 bits a byte (start, 8 data, stop) at 38400 baud.
 constexpr long kByteTimeNs = 1'000'000'000L * 10 / 38400;
 
@@ -54,10 +59,6 @@ const char *frameName(int id)
 QList<HostFrameSplitter::Piece> HostFrameSplitter::feed(const QByteArray &bytes, std::int64_t nowMs)
 {
     QList<Piece> out;
-    if (!m_pending.isEmpty() && nowMs - m_lastByteMs > kStaleAfterMs) {
-        out.append({m_pending, true});
-        m_pending.clear();
-    }
     m_pending.append(bytes);
     m_lastByteMs = nowMs;
 
@@ -92,6 +93,22 @@ QList<HostFrameSplitter::Piece> HostFrameSplitter::feed(const QByteArray &bytes,
     return out;
 }
 
+std::optional<HostFrameSplitter::Piece> HostFrameSplitter::expire(std::int64_t nowMs)
+{
+    if (m_pending.isEmpty() || nowMs - m_lastByteMs <= kStaleAfterMs)
+        return std::nullopt;
+    Piece stale{m_pending, true};
+    m_pending.clear();
+    return stale;
+}
+
+std::optional<std::int64_t> HostFrameSplitter::staleAtMs() const
+{
+    if (m_pending.isEmpty())
+        return std::nullopt;
+    return m_lastByteMs + kStaleAfterMs + 1;
+}
+
 MeterSim::MeterSim(const SimOptions &options, std::vector<ReadingRecord> readings,
                    PseudoTerminal &line, std::FILE *log, std::FILE *timing)
     : m_options(options)
@@ -122,12 +139,13 @@ void MeterSim::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
     startSession();
     QByteArray buffer(4096, '\0');
     while (!stop && m_phase != Phase::Done) {
-        const std::int64_t wait = std::max<std::int64_t>(0, m_deadline - nowMs());
+        const std::int64_t until = std::min(m_deadline, m_splitter.staleAtMs().value_or(kNever));
+        const std::int64_t wait = std::max<std::int64_t>(0, until - nowMs());
         timespec timeout{};
         timeout.tv_sec = wait / 1000;
         timeout.tv_nsec = (wait % 1000) * 1'000'000;
         pollfd pfd{m_line.master, POLLIN, 0};
-        const int ready = ppoll(&pfd, 1, &timeout, &waitMask);
+        const int ready = ppoll(&pfd, 1, until == kNever ? nullptr : &timeout, &waitMask);
         if (ready < 0) {
             if (errno == EINTR)
                 continue; // a signal: the loop condition tells
@@ -151,6 +169,12 @@ void MeterSim::run(const volatile std::sig_atomic_t &stop, const sigset_t &waitM
                     sleepUntilNs(m_receivedByNs);
                 }
                 onHostBytes(received);
+            }
+        } else if (ready == 0) {
+            // The line held nothing more: an unfinished host frame is stale now.
+            if (const std::optional<HostFrameSplitter::Piece> stale = m_splitter.expire(nowMs())) {
+                logPiece(*stale);
+                trace("host sent stray bytes %s", stale->bytes.toHex(' ').constData());
             }
         }
         if (m_phase != Phase::Done && nowMs() >= m_deadline)
@@ -261,6 +285,11 @@ void MeterSim::onDeadline()
     case Phase::Header:
     case Phase::UpdateDone:
     case Phase::Reading:
+        if (!m_options.resend) {
+            trace("no answer; waiting on");
+            m_deadline = kNever;
+            break;
+        }
         trace("no answer");
         resendCurrent();
         break;
@@ -268,6 +297,12 @@ void MeterSim::onDeadline()
         sendNext(m_reading);
         break;
     case Phase::End:
+        if (m_options.resend && m_options.afterEnd != AfterEnd::Resend && m_endResends < kEndFrameResends) {
+            ++m_endResends;
+            trace("no answer to the end frame (%d)", m_endResends);
+            resendCurrent();
+            break;
+        }
         switch (m_options.afterEnd) {
         case AfterEnd::Silent:
             trace("session over");
@@ -321,6 +356,10 @@ void MeterSim::sendFrame(int id, const QByteArray &frameBytes)
     } else {
         trace("%s", frameName(id));
     }
+    if (m_options.cut.erase(id)) {
+        out.truncate(out.size() / 2);
+        trace("cut short after %lld bytes", static_cast<long long>(out.size()));
+    }
     writeLine(out);
     m_deadline = nowMs() + m_options.silenceMs;
 
@@ -367,6 +406,7 @@ void MeterSim::sendNext(int readingNumber)
         sendFrame(m_reading, buildReadingFrame(m_readings[size_t(readingNumber)]));
     } else {
         m_phase = Phase::End;
+        m_endResends = 0;
         sendFrame(kEndFrame, buildEndFrame());
     }
 }

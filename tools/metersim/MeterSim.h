@@ -10,13 +10,16 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace glucalog::metersim {
 
 // Splits what the host writes into host frames (53 10 L ... , L + 3 bytes).
 // Bytes that cannot start one come out as junk; an unfinished frame is junk
-// once 100 ms passed without its next byte.
+// once 100 ms passed without its next byte. That is for the reader to tell,
+// after it found the line empty: feed() never drops, since a meter kept busy
+// reads bytes late that arrived in time.
 class HostFrameSplitter
 {
 public:
@@ -26,6 +29,10 @@ public:
         bool junk = false;
     };
     QList<Piece> feed(const QByteArray &bytes, std::int64_t nowMs);
+    // The unfinished frame, as junk, once it is stale at nowMs.
+    std::optional<Piece> expire(std::int64_t nowMs);
+    // When the unfinished frame goes stale; none when nothing is pending.
+    std::optional<std::int64_t> staleAtMs() const;
 
 private:
     QByteArray m_pending;
@@ -94,7 +101,8 @@ private:
     int m_reading = 0;          // number of the reading sent or just acknowledged
     QByteArray m_current;       // the last frame sent, with its right check
     int m_currentId = 0;
-    std::int64_t m_deadline = 0;
+    std::int64_t m_deadline = 0; // kNever: only the host can move the meter on
+    int m_endResends = 0;       // times the end frame went out again unanswered
     std::int64_t m_startMs = 0;
     std::int64_t m_receivedByNs = 0; // --pace: when the host's last byte is through
     std::uint32_t m_garbageSeed = 0x5eed;

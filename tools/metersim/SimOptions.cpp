@@ -30,7 +30,7 @@ double toSeconds(const QString &option, const QString &text)
     return value;
 }
 
-int frameName(const QString &text)
+int frameName(const QString &option, const QString &text)
 {
     const QString name = text.trimmed().toLower();
     if (name == QLatin1String("hello"))
@@ -41,7 +41,7 @@ int frameName(const QString &text)
         return kUpdateDoneFrame;
     if (name == QLatin1String("end"))
         return kEndFrame;
-    return toInt(QStringLiteral("--bad-check"), name, 1, 65535);
+    return toInt(option, name, 1, 65535);
 }
 
 } // namespace
@@ -85,9 +85,10 @@ SimOptions parseOptions(const QStringList &args)
                 fail(QStringLiteral("--unit wants mmol or mgdl."));
         } else if (arg == QLatin1String("--announce")) {
             o.announce = toInt(arg, value(), 0, 65535);
-        } else if (arg == QLatin1String("--bad-check")) {
+        } else if (arg == QLatin1String("--bad-check") || arg == QLatin1String("--cut")) {
+            std::set<int> &frames = arg == QLatin1String("--cut") ? o.cut : o.badCheck;
             for (const QString &item : value().split(u',', Qt::SkipEmptyParts))
-                o.badCheck.insert(frameName(item));
+                frames.insert(frameName(arg, item));
         } else if (arg == QLatin1String("--split")) {
             const QStringList parts = value().split(u':');
             if (parts.size() > 2)
@@ -122,6 +123,8 @@ SimOptions parseOptions(const QStringList &args)
                 fail(QStringLiteral("--after-end wants silent, resend or restart."));
         } else if (arg == QLatin1String("--silence")) {
             o.silenceMs = toInt(arg, value(), 10, 60000);
+        } else if (arg == QLatin1String("--no-resend")) {
+            o.resend = false;
         } else if (arg == QLatin1String("--verbose") || arg == QLatin1String("-v")) {
             o.verbose = true;
         } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
@@ -132,6 +135,8 @@ SimOptions parseOptions(const QStringList &args)
     }
     if (haveReadings && haveGenerate)
         fail(QStringLiteral("--readings and --generate exclude each other."));
+    if (!o.resend && o.afterEnd == AfterEnd::Resend)
+        fail(QStringLiteral("--no-resend and --after-end resend exclude each other."));
     return o;
 }
 
@@ -143,9 +148,10 @@ const char *usageText()
            "\n"
            "The meter sends hello frames every 500 ms until the start reply, then its\n"
            "header, one frame per reading (each waiting for the acknowledge) and the end\n"
-           "frame. It sends a frame again on a repeat reply or after the silence time;\n"
-           "it answers a command frame in place of the header's acknowledge with an\n"
-           "update-done frame and takes the identifier or clock in.\n"
+           "frame. It sends a frame again on a repeat reply or when no answer came\n"
+           "within the silence time, its end frame (which gets no answer) three times\n"
+           "more; it answers a command frame in place of the header's acknowledge with\n"
+           "an update-done frame and takes the identifier or clock in.\n"
            "\n"
            "What the meter holds:\n"
            "  --readings FILE     readings from a reading file of the program\n"
@@ -160,6 +166,8 @@ const char *usageText()
            "  --bad-check LIST    wrong check on the first sending of the listed frames:\n"
            "                      reading numbers and the names hello, header, update, end\n"
            "                      (hello: until the host answers one)\n"
+           "  --cut LIST          only the first half of the first sending of the listed\n"
+           "                      frames (named as for --bad-check) goes out\n"
            "  --split N[:MS]      frames go out in pieces of N bytes, MS apart (default 5)\n"
            "  --garbage           a few stray bytes before every frame\n"
            "  --pause-after K:S   after reading K is acknowledged, keep quiet S seconds\n"
@@ -170,13 +178,18 @@ const char *usageText()
            "                      arriving at that pace\n"
            "\n"
            "Running:\n"
-           "  --silence MS        wait this long for an answer before sending again, and\n"
-           "                      after the end frame before --after-end (default 1000)\n"
+           "  --silence MS        the meter's timeout: wait this long for an answer\n"
+           "                      before sending again, and after the last end frame\n"
+           "                      before --after-end (default 1000)\n"
+           "  --no-resend         send nothing again unasked: an unanswered frame is\n"
+           "                      waited on until stopped, and the end frame goes out\n"
+           "                      once (hello frames keep their beat)\n"
            "  --after-end MODE    what the meter does when the host stays silent after\n"
-           "                      its end frame: silent (stop; the default), resend\n"
-           "                      (send the end frame again after every silence time)\n"
-           "                      or restart (start over with hello frames for the next\n"
-           "                      download); resend and restart run until stopped\n"
+           "                      its end frame and its resends: silent (stop; the\n"
+           "                      default), resend (send the end frame again after\n"
+           "                      every silence time, without end) or restart (start\n"
+           "                      over with hello frames for the next download);\n"
+           "                      resend and restart run until stopped\n"
            "  --log FILE          write every frame the host sent: seconds since start and\n"
            "                      the bytes in hex, one frame a line (\"junk\" for stray bytes)\n"
            "  --timing FILE       write the line timing of each download: \"reply US\" for\n"

@@ -10,7 +10,7 @@
 
 namespace glucalog::metersim {
 
-// Frames that --bad-check can name besides readings 1, 2, ...
+// Frames that --bad-check and --cut can name besides readings 1, 2, ...
 enum NamedFrame : int {
     kHelloFrame = -4,
     kHeaderFrame = -3,
@@ -20,9 +20,9 @@ enum NamedFrame : int {
 
 // What the meter does when the host stays silent after its end frame.
 enum class AfterEnd {
-    Silent,  // stops
-    Resend,  // sends the end frame again, after every silence time
-    Restart, // starts over with hello frames, for the next download
+    Silent,  // stops (after its resends of the end frame)
+    Resend,  // sends the end frame again, after every silence time, without end
+    Restart, // starts over with hello frames, for the next download (after those resends)
 };
 
 struct SimOptions
@@ -34,6 +34,7 @@ struct SimOptions
     bool mmol = false;
     std::optional<int> announce;    // else the real count
     std::set<int> badCheck;         // NamedFrame values and reading numbers
+    std::set<int> cut;              // the same, sent only half on their first sending
     int splitBytes = 0;             // 0: whole frames
     int splitPauseMs = 5;
     bool garbage = false;
@@ -43,7 +44,8 @@ struct SimOptions
     QString logFile;
     QString timingFile;
     AfterEnd afterEnd = AfterEnd::Silent;
-    int silenceMs = 1000;
+    int silenceMs = 1000;           // the meter's timeout
+    bool resend = true;             // unanswered frames go out again after silenceMs
     bool verbose = false;
     bool help = false;
 };

@@ -263,7 +263,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
 TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
 {
     const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456", "--unit", "mmol",
-                                     "--after-end", "restart"});
+                                     "--after-end", "restart", "--no-resend"});
     ASSERT_FALSE(port.isEmpty());
     AppShell &c = start(port);
     TMainDM &dm = *c.mainDM;
