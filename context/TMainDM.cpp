@@ -51,7 +51,7 @@ QString TMainDM::writeSettings()
 
 void TMainDM::closeSerialPort()
 {
-    download.closePort();
+    download.leaveDownload();
 }
 
 void TMainDM::actFileSave()

@@ -48,7 +48,8 @@ public:
     // Writes the record, then reads it again; returns the keyring warning, if any.
     QString writeSettings();
 
-    // Closes the serial port; called whenever the download screen is left.
+    // Stops the search and closes the serial port; called whenever the download
+    // screen is left.
     void closeSerialPort();
 
     // The show actions reach the screens' own methods: they are defined with the

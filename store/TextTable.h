@@ -71,10 +71,16 @@ constexpr int FhirWithReport = 262;
 constexpr int FhirNoReadings = 263;
 constexpr int FhirNoPatient = 264;
 
+// The download's progress, and what became of a download that filed nothing.
+constexpr int TransferCutOff = 265;
+constexpr int TransferStartedOver = 266;
+constexpr int MeterHoldsNoReadings = 267;
+constexpr int ReadingProgress = 268;    // "Reading %1 of %2"
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 264;
+constexpr int LastUsed = 268;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

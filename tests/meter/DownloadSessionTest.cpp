@@ -49,13 +49,19 @@ struct RecordedScreens : DownloadScreens
         log << "save " + savedUnder();
         return QStringLiteral("file");
     }
-    void autoPrint() override {}
+    void showTransferProgress(const QString &words) override { progressWords = words; }
+    void setNotice(const QString &text) override { notice = text; }
+    void forgetReadingFile() override { log << "forget file"; }
+    void printReport() override { log << "print"; }
+    void startNextDownload() override { log << "next download"; }
     void reportFailure(const QString &message) override { messages << message; }
 
     std::function<QString()> savedUnder;
     // Runs while the message box waits for the user.
     std::function<void()> whileMessageShown;
     QString statusText;
+    QString progressWords;
+    QString notice;
     int progress = -1;
     int announced = -1;
     bool awake = false;
@@ -227,7 +233,7 @@ TEST_F(Session, FailedSaveKeepsTheSearchRunning)
 {
     screens.savedUnder = []() -> QString { throw GlucalogError(QStringLiteral("no folder")); };
     session.tmrSearchCOMM.start();
-    session.meter().onBytesReceived(helloFrame() + headerFrame(0, "GLC", "1234567890123456"), 0);
+    session.meter().onBytesReceived(helloFrame() + headerFrame(1, "GLC", "1234567890123456") + readingAt(1, 100), 0);
     EXPECT_THROW(session.meter().onBytesReceived(endFrame(), 1), GlucalogError);
     EXPECT_FALSE(session.tmrCloseCOMM.isActive());
     EXPECT_TRUE(session.tmrSearchCOMM.isActive());
@@ -396,7 +402,11 @@ TEST_F(Session, AMeterWithNoReadingsSavesNoneOfTheLastMeters)
     feed(headerFrame(0, "GLC", kUnset));
     feed(endFrame());
 
-    EXPECT_EQ(screens.log.filter("save"), (QStringList{"save 3", "save 0"}));
+    // Nothing at all for the empty meter: no file, and none is current.
+    EXPECT_EQ(screens.log.filter("save"), (QStringList{"save 3"}));
+    EXPECT_EQ(screens.log.last(), "message");
+    EXPECT_TRUE(screens.log.contains("forget file"));
+    EXPECT_EQ(screens.messages.last(), texts.text(TextLine::MeterHoldsNoReadings));
 }
 
 } // namespace

@@ -94,6 +94,7 @@ struct ChunkCase
     const char *name;
     QByteArray chunk;
     std::vector<std::string> log;
+    bool afterHeader = false; // a header announced the download first
 };
 
 void PrintTo(const ChunkCase &c, std::ostream *os) { *os << c.name; }
@@ -102,6 +103,10 @@ class MeterSessionChunk : public MeterSessionTest, public ::testing::WithParamIn
 
 TEST_P(MeterSessionChunk, RepliesAndEffects)
 {
+    if (GetParam().afterHeader) {
+        receive(headerFrame(9, "ABC", kDigits));
+        rec.take();
+    }
     readings.count = 4;
     session.setDownloadIndex(4);
 
@@ -124,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"UpdateDoneThenAck", updateDoneFrame(),
                   {"restart search", "update done 0", kAck, "search on"}},
         ChunkCase{"Month13StillStoredAndAcknowledged", readingFrame("00 09 0D 0F 0E 1E 00 7B 00"),
-                  {"restart search", "date error", "stored 5", kAck, "search on"}}),
+                  {"restart search", "date error", "stored 5", kAck, "search on"}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeterSessionTest, FramesThatChangeNothing)
@@ -152,6 +157,7 @@ TEST_F(MeterSessionTest, InvalidDateKeepsTheOldDateOfTheTargetRecord)
 {
     readings.records[0].takenAt = 777.25;
     receive(helloFrame());
+    receive(headerFrame(1, "ABC", kDigits));
     receive(readingFrame("00 09 0D 0F 0E 1E 00 7B 00"));
     EXPECT_DOUBLE_EQ(readings.records[0].takenAt, 777.25);
     EXPECT_EQ(readings.records[0].value, 123);
@@ -174,6 +180,8 @@ TEST_F(MeterSessionTest, SplitFrameIsJoinedAndAStaleOneDropped)
     session.onBytesReceived(hello.mid(4), 1060);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "restart search", kStart,
                                                     "search on", "hello"}));
+    session.onBytesReceived(headerFrame(1, "ABC", kDigits), 1200);
+    rec.take();
 
     const QByteArray reading = readingAt(5, 150);
     session.onBytesReceived(reading.left(10), 2000);
@@ -276,10 +284,12 @@ TEST_F(MeterSessionTest, ReadingsBeyondCapacityAreAcknowledgedButNotStored)
     session.startOver();
     receive(helloFrame());
     EXPECT_EQ(session.droppedReadings(), 0);
+    receive(headerFrame(1, "ABC", kDigits));
     receive(readingAt(0, 321));
     receive(endFrame());
     EXPECT_EQ(rec.take(), (std::vector<std::string>{
                               "restart search", kStart, "search on", "hello",
+                              "restart search", "announced 1", "match ABC 1234567890123456 code id", kAck, "search on",
                               "restart search", "stored 1", kAck, "search on",
                               "restart search", "end of download", "close timer"}));
     EXPECT_EQ(readings.count, 1);
@@ -312,8 +322,11 @@ TEST_F(MeterSessionTest, FailingPatientMatchSendsNoReply)
 TEST_F(MeterSessionTest, AFrameWithoutTrailingByteIsAnsweredAtOnce)
 {
     receive(helloFrame().chopped(1));
+    receive(headerFrame(1, "ABC", kDigits).chopped(1));
     receive(readingAt(5, 150).chopped(1));
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", kStart, "search on", "hello",
+                                                    "restart search", "announced 1", "match ABC 1234567890123456 code id",
+                                                    kAck, "search on",
                                                     "restart search", "stored 1", kAck, "search on"}));
 }
 
@@ -343,6 +356,7 @@ TEST_F(MeterSessionTest, FailingSaveLeavesTheTimersAlone)
 {
     rec.onEndOfDownload = [] { throw GlucalogError("Save folder is empty."); };
     receive(helloFrame());
+    receive(headerFrame(1, "ABC", kDigits));
     rec.take();
     EXPECT_THROW(receive(endFrame()), GlucalogError);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "end of download"}));
