@@ -1,17 +1,24 @@
 // A whole download through the screens, against the meter simulator on a
 // pseudo-terminal.
 
+#include "charts/ui/TfrmGraphAvg.h"
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
 #include "context/TMainDM.h"
 #include "meter/MeterFrame.h"
 #include "meter/ui/DownloadHost.h"
 #include "meter/ui/TfrmDownload.h"
+#include "report/ui/TfrmReport.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
+#include "shell/ui/TfrmSetup.h"
 #include "store/ReadingFile.h"
 #include "support/MemorySecrets.h"
 #include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -138,7 +145,12 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 5000));
     // The meter hangs up mid-transfer: the port closes, the search runs again, nothing is saved.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50 && !dm.CPort1.isOpen(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 10000));
+    EXPECT_EQ(dm.readingSet->count, 0);
+    EXPECT_EQ(c.screen<TfrmDownload>()->tntlNotice->text(), c.texts().text(TextLine::TransferCutOff));
+    EXPECT_TRUE(c.screen<TfrmDownload>()->tntlNotice->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
     EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*.csv"}, QDir::Files).isEmpty());
@@ -321,3 +333,94 @@ TEST_F(DownloadScreen, ProgressStaysAPlainBarWithinItsRange)
         host.setProgress(0);
     }
 }
+
+namespace {
+
+// Every way on from the logbook a download ends on, while the meter starts
+// over behind the closed port. Screens are built as they are first shown,
+// some while another one is showing.
+struct OnwardCase
+{
+    const char *name;
+    std::function<void(AppShell &)> go;
+    std::function<QWidget *(AppShell &)> shown;
+};
+
+void PrintTo(const OnwardCase &c, std::ostream *os) { *os << c.name; }
+
+class AfterADownload : public DownloadScreen, public ::testing::WithParamInterface<OnwardCase> {};
+
+TEST_P(AfterADownload, EveryWayOnShowsItsScreen)
+{
+    const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456",
+                                     "--after-end", "restart", "--silence", "300"});
+    ASSERT_FALSE(port.isEmpty());
+    AppShell &c = start(port);
+    c.frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.frmMain));
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000))
+        << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 5000));
+
+    GetParam().go(c);
+    QWidget *expected = GetParam().shown(c);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_TRUE(expected->isVisible());
+    int shown = 0;
+    for (QWidget *screen : c.frmMain->pnl1->findChildren<ScreenForm *>(Qt::FindDirectChildrenOnly))
+        shown += screen->isVisibleTo(c.frmMain->pnl1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(c.mainDM->CPort1.isOpen());
+    EXPECT_EQ(readingFiles(dir.filePath("data/1234-5678-9012-3456_Noname")).size(), 1);
+}
+
+void key(AppShell &c, QKeySequence sequence)
+{
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : c.frmMain;
+    QTest::keySequence(focus, sequence);
+}
+
+// F3, then the patient list's row of the download.
+void patientList(AppShell &c)
+{
+    key(c, QKeySequence(Qt::Key_F3));
+    ASSERT_TRUE(c.screen<TfrmDataView>()->isVisible());
+}
+
+template <class Screen>
+std::function<QWidget *(AppShell &)> screenOf()
+{
+    return [](AppShell &c) -> QWidget * { return c.builtScreen<Screen>(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AfterADownload,
+    ::testing::Values(
+        OnwardCase{"GraphButton", [](AppShell &c) { patientList(c); c.screen<TfrmDataView>()->btnGraphShow->click(); },
+                   screenOf<TfrmGraphDev>()},
+        OnwardCase{"OpenWithEnter",
+                   [](AppShell &c) {
+                       patientList(c);
+                       QTest::keyClick(c.screen<TfrmDataView>()->tntstrngrd1, Qt::Key_Return);
+                   },
+                   screenOf<TfrmGraphDev>()},
+        OnwardCase{"UserInformation",
+                   [](AppShell &c) { patientList(c); c.screen<TfrmDataView>()->btnNewPatientShow1->click(); },
+                   screenOf<TfrmNewUser>()},
+        OnwardCase{"TrendKey", [](AppShell &c) { key(c, QKeySequence(Qt::CTRL | Qt::Key_2)); }, screenOf<TfrmGraphDev>()},
+        OnwardCase{"PieKey", [](AppShell &c) { key(c, QKeySequence(Qt::CTRL | Qt::Key_3)); }, screenOf<TfrmGraphPie>()},
+        OnwardCase{"DotKey", [](AppShell &c) { key(c, QKeySequence(Qt::CTRL | Qt::Key_4)); }, screenOf<TfrmGraphAvg>()},
+        OnwardCase{"ChartsOneAfterAnother",
+                   [](AppShell &c) {
+                       for (int k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_5})
+                           key(c, QKeySequence(Qt::CTRL | k));
+                   },
+                   screenOf<TfrmDataList>()},
+        OnwardCase{"PatientList", patientList, screenOf<TfrmDataView>()},
+        OnwardCase{"Report", [](AppShell &c) { key(c, QKeySequence(Qt::Key_F4)); }, screenOf<TfrmReport>()},
+        OnwardCase{"Settings", [](AppShell &c) { key(c, QKeySequence(Qt::Key_F5)); }, screenOf<TfrmSetup>()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
