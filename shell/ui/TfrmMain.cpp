@@ -260,10 +260,11 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
         if (screen != sender)
             screen->hide();
     sender->show();
+    // The buttons first: closing the port may tell, in a box, of a download cut off.
+    actBtnUpdate();
     const TfrmDownload *download = m_ctx.builtScreen<TfrmDownload>();
     if (!download || !download->isVisible())
         m_ctx.mainDM->closeSerialPort();
-    actBtnUpdate();
 }
 
 void TfrmMain::actBtnUpdate()
