@@ -92,10 +92,11 @@ public:
     }
     void setProgress(int) override {}
     void showTransferProgress(const QString &) override {}
+    // Why a download filed nothing.
     void setNotice(const QString &text) override
     {
         if (!text.isEmpty())
-            out() << text << Qt::endl;
+            err() << text << Qt::endl;
     }
     void transferAnnounced(int readingCount) override
     {
