@@ -82,9 +82,10 @@ struct MeterWriteRequest
 // such readings (droppedReadings()); a hello frame starts the count at 0 again.
 //
 // A download is the readings behind one header. A hello or another header in
-// its middle starts a new one, and readings that no header announced since the
-// line was opened (the meter carries on after a reopen) are acknowledged but
-// not stored: the end frame then saves nothing. Only a whole download is filed.
+// its middle drops the readings received so far (the meter started over), and
+// readings that no header announced since the line was opened (the meter
+// carries on after a reopen) are acknowledged but not stored: the end frame
+// then files nothing. Only a whole download is filed.
 //
 // A message box inside a frame handler holds its reply; the meter, unanswered,
 // sends the frame again meanwhile. Those resends come in through onBytesHeld()
@@ -107,10 +108,11 @@ public:
     void onBytesHeld(const QByteArray &bytes, qint64 nowMs);
     // Answers one whole frame; anything that is not a meter frame is ignored.
     void handleFrame(const QByteArray &frame);
-    // The port was opened or closed, or a download was started: received bytes
-    // of an unfinished frame are forgotten and a new transfer may begin.
+    // A download was started: received bytes of an unfinished frame are
+    // forgotten and a new transfer may begin.
     void startOver();
-    // The line was closed or opened anew: a download under way cannot go on.
+    // The same when the line was closed or opened anew; a download under way
+    // cannot go on either.
     void lineReset();
 
     // A header announced a download (write mode off) whose end frame is still to come.
