@@ -220,6 +220,24 @@ TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
     EXPECT_FALSE(c.mainDM->tmrSearchCOMM.isActive());
 }
 
+TEST_F(DownloadScreen, AnotherScreenEndsTheWaitForTheMeterToBeSwitchedOn)
+{
+    AppShell &c = start(dir.filePath("no-such-port"));
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
+    c.mainDM->actNewPatientShow();
+    editor.eName->setText("Kim");
+    for (QLineEdit *box : editor.seID)
+        box->setText("2222");
+    editor.btnIdentifySend->click();
+    ASSERT_FALSE(editor.pnlTurnOn->isHidden());
+    ASSERT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
+
+    c.frmMain->actBtnDataViewExecute();
+    EXPECT_FALSE(c.mainDM->tmrSearchCOMM.isActive());
+    c.mainDM->actNewPatientShow();
+    EXPECT_TRUE(editor.pnlTurnOn->isHidden()) << "no search would hear the meter";
+}
+
 TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
 {
     writeSettings("[Print]\r\nAutoPrint=1\r\n");
