@@ -91,6 +91,13 @@ public:
         }
     }
     void setProgress(int) override {}
+    void showTransferProgress(const QString &) override {}
+    // Why a download filed nothing.
+    void setNotice(const QString &text) override
+    {
+        if (!text.isEmpty())
+            err() << text << Qt::endl;
+    }
     void transferAnnounced(int readingCount) override
     {
         out() << "The meter announces " << readingCount << " readings." << Qt::endl;
@@ -109,7 +116,9 @@ public:
                                         m_patients.shownPatientName(), m_ctx.settings.saveFolder,
                                         m_ctx.texts, dt::now(), true);
     }
-    void autoPrint() override {}
+    void forgetReadingFile() override {}
+    void printReport() override {}
+    void startNextDownload() override {}
     void reportFailure(const QString &message) override
     {
         if (onFailure)
@@ -274,8 +283,9 @@ int runDownload(Context &ctx, const QStringList &args)
     loadSettingsAndTexts(ctx);
     checkSettingsForFiling(ctx.settings, ctx.texts);
     MeterRun run(ctx, parsed);
-    QObject::connect(&run.session(), &DownloadSession::readingFileSaved,
+    QObject::connect(&run.session(), &DownloadSession::downloadEnded,
                      [&run](const QString &path) { run.finish(0, path); });
+    QObject::connect(&run.session(), &DownloadSession::downloadCutOff, [&run] { run.finish(1); });
     return run.run();
 }
 

@@ -58,7 +58,7 @@ void TMainDM::requireReadableSettings()
 
 void TMainDM::closeSerialPort()
 {
-    download.closePort();
+    download.leaveDownload();
 }
 
 void TMainDM::actFileSave()

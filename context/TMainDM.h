@@ -51,7 +51,8 @@ public:
     // when the last read failed, and throws while they still cannot be read.
     void requireReadableSettings();
 
-    // Closes the serial port; called whenever the download screen is left.
+    // Stops the search and closes the serial port; called whenever the download
+    // screen is left.
     void closeSerialPort();
 
     // The show actions reach the screens' own methods: they are defined with the

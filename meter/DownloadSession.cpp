@@ -27,6 +27,12 @@ QString readingsNotStoredMessage(int count)
         .arg(ReadingSet::kCapacity);
 }
 
+QString transferProgressText(const TextTable &texts, int received, int announced)
+{
+    // One pass: a translation may put the numbers in either order.
+    return texts.text(TextLine::ReadingProgress).arg(QString::number(received), QString::number(announced));
+}
+
 QString meterClockText(DateTime date, DateTime time)
 {
     return QStringLiteral("DATE") + dt::format(date, QStringLiteral("yyyymmdd"))
@@ -85,7 +91,17 @@ void DownloadSession::startSearch()
 {
     m_meter.writeRequest().writeMode = false;
     m_meter.startOver();
+    m_screens.setNotice(QString());
     switchSearchOn();
+}
+
+void DownloadSession::leaveDownload()
+{
+    // Reopened by the silence watch, the port would take the meter's later
+    // frames for a download of their own.
+    tmrSearchCOMM.stop();
+    if (closePort())
+        m_screens.showMessage(m_texts.text(TextLine::TransferCutOff));
 }
 
 void DownloadSession::switchSearchOn()
@@ -94,16 +110,22 @@ void DownloadSession::switchSearchOn()
         tmrSearchCOMM.start();
 }
 
-void DownloadSession::closePort()
+bool DownloadSession::closePort()
 {
     if (!CPort1.isOpen() || m_closing)
-        return;
-    // Clearing a port whose device is gone reports an error of its own.
-    m_closing = true;
-    const auto done = qScopeGuard([this] { m_closing = false; });
-    CPort1BeforeClose();
-    CPort1.close();
-    m_meter.startOver();
+        return false;
+    const bool cutOff = m_meter.downloadUnderway();
+    {
+        // Clearing a port whose device is gone reports an error of its own.
+        m_closing = true;
+        const auto done = qScopeGuard([this] { m_closing = false; });
+        CPort1BeforeClose();
+        CPort1.close();
+    }
+    m_meter.lineReset();
+    if (cutOff)
+        m_meter.dropTransfer();
+    return cutOff;
 }
 
 void DownloadSession::CPort1BeforeClose()
@@ -114,7 +136,7 @@ void DownloadSession::CPort1BeforeClose()
 void DownloadSession::CPort1AfterOpen()
 {
     m_meter.setDownloadIndex(0);
-    m_meter.startOver();
+    m_meter.lineReset();
     m_screens.portOpened();
 }
 
@@ -149,7 +171,8 @@ void DownloadSession::setPortName(const QString &name)
         return;
     m_portName = name;
     if (CPort1.isOpen()) {
-        closePort();
+        if (closePort())
+            m_screens.setNotice(m_texts.text(TextLine::TransferCutOff));
         openPort(); // a port that does not open is searched for again
     }
 }
@@ -193,8 +216,16 @@ void DownloadSession::tmrCloseCOMMTimer()
 void DownloadSession::tmrAutoPrintTimer()
 {
     tmrAutoPrint.stop();
+    // An unattended station: a meter without readings has nothing to print and
+    // must not keep the next meter waiting for a click.
+    const bool empty = m_readings.count <= 0;
     try {
-        m_screens.autoPrint();
+        if (!empty)
+            m_screens.printReport();
+        m_screens.startNextDownload();
+        // Start download cleared it: the next meter's wait shows it.
+        if (empty)
+            m_screens.setNotice(m_texts.text(TextLine::MeterHoldsNoReadings));
     } catch (const GlucalogError &e) {
         m_screens.reportFailure(e.message());
     }
@@ -223,14 +254,20 @@ void DownloadSession::receive(bool staleDue)
     // An unfinished frame takes what the line holds by now as well: on a busy
     // host its rest is there long before its event comes round. Only then, so a
     // quick meter's next frame waits for its own event.
+    bool held = false;
     while (CPort1.isOpen()
            && (CPort1.bytesAvailable() > 0 || (m_meter.staleAtMs() && CPort1.waitForReadyRead(0)))) {
         const QByteArray bytes = CPort1.readAll();
         try {
-            m_meter.onBytesReceived(bytes, m_clock.elapsed());
+            if (held)
+                m_meter.onBytesHeld(bytes, m_clock.elapsed());
+            else
+                m_meter.onBytesReceived(bytes, m_clock.elapsed());
         } catch (const GlucalogError &e) {
             m_screens.reportFailure(e.message());
         }
+        // What is waiting after the frames were handled came while they were.
+        held = true;
     }
     // So a frame is stale only if its rest had not arrived by now.
     if (staleDue)
@@ -253,9 +290,11 @@ void DownloadSession::onPortError(QSerialPort::SerialPortError error)
     if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !CPort1.isOpen()
         || m_closing)
         return;
-    closePort();
+    const bool cutOff = closePort();
     m_portName.clear();
     switchSearchOn();
+    if (cutOff)
+        m_screens.setNotice(m_texts.text(TextLine::TransferCutOff));
     emit portLost();
 }
 
@@ -286,6 +325,7 @@ void DownloadSession::switchToCloseTimer()
 
 void DownloadSession::helloReceived()
 {
+    m_screens.setNotice(QString());
     m_screens.meterAwake();
     m_screens.setStatus(m_texts.text(TextLine::Connecting));
     emit meterConnected();
@@ -294,6 +334,8 @@ void DownloadSession::helloReceived()
 void DownloadSession::transferAnnounced(int readingCount)
 {
     m_screens.transferAnnounced(readingCount);
+    m_screens.setProgress(0);
+    m_screens.showTransferProgress(transferProgressText(m_texts, 0, readingCount));
 }
 
 void DownloadSession::matchPatient(const MeterHeader &header)
@@ -336,6 +378,16 @@ void DownloadSession::readingDateInvalid()
 void DownloadSession::readingStored(int downloadIndex)
 {
     m_screens.setProgress(downloadIndex);
+    m_screens.showTransferProgress(transferProgressText(m_texts, downloadIndex, m_meter.announcedCount()));
+}
+
+void DownloadSession::transferDropped(TransferDrop why)
+{
+    m_screens.setProgress(0);
+    m_screens.setNotice(m_texts.text(why == TransferDrop::StartedOver ? TextLine::TransferStartedOver
+                                                                       : TextLine::TransferCutOff));
+    if (why == TransferDrop::CutOff)
+        emit downloadCutOff();
 }
 
 void DownloadSession::updateDone(int writeKind)
@@ -360,8 +412,15 @@ void DownloadSession::endOfDownload()
     m_readings.copyUnit();
 
     QString message;
+    const auto addLine = [&message](const QString &line) {
+        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
+            message += QLatin1Char('\n');
+        message += line;
+    };
+    // No reading, no unit: record 0 is left over from an earlier set.
+    const bool any = m_readings.count > 0;
     const int displayUnit = m_settings.displayUnit != 0 ? 1 : 0;
-    if (m_readings.meterUnit != displayUnit)
+    if (any && m_readings.meterUnit != displayUnit)
         message = m_texts.text(TextLine::UnitMismatch) + QLatin1Char('\n');
     if (m_meter.decodedIdentifyCode() != m_settings.identifyCode) {
         message += m_texts.text(TextLine::IdentifyCodeMismatch);
@@ -373,24 +432,29 @@ void DownloadSession::endOfDownload()
         // foreign meter still belong to the unknown patient.
         m_patients.setShownPatient(unknownId, unknownPatientName());
     }
-    if (const int dropped = m_meter.droppedReadings(); dropped > 0) {
-        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
-            message += QLatin1Char('\n');
-        message += readingsNotStoredMessage(dropped);
+    if (const int dropped = m_meter.droppedReadings(); dropped > 0)
+        addLine(readingsNotStoredMessage(dropped));
+    // A meter without readings files nothing: a file of no readings has no
+    // period to be named and listed by. Unattended, the download screen says so.
+    QString path;
+    if (any) {
+        // Filed before the box waits for the user: the file is safe whatever
+        // happens while it is open.
+        path = m_screens.saveReadingFile();
+    } else {
+        m_screens.forgetReadingFile();
+        if (m_settings.autoPrint)
+            m_screens.setNotice(m_texts.text(TextLine::MeterHoldsNoReadings));
+        else
+            addLine(m_texts.text(TextLine::MeterHoldsNoReadings));
     }
-    // Filed before the box waits for the user: the file is safe whatever
-    // happens while it is open.
-    const QString path = m_screens.saveReadingFile();
-    if (isSecondReadingFile(path)) {
-        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
-            message += QLatin1Char('\n');
-        message += m_texts.text(TextLine::SecondReadingFile).arg(QFileInfo(path).fileName());
-    }
+    if (isSecondReadingFile(path))
+        addLine(m_texts.text(TextLine::SecondReadingFile).arg(QFileInfo(path).fileName()));
     if (!message.isEmpty())
         m_screens.showMessage(message);
     if (m_settings.autoPrint)
         tmrAutoPrint.start();
-    emit readingFileSaved(path);
+    emit downloadEnded(path);
 }
 
 } // namespace glucalog

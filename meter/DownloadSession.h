@@ -44,6 +44,10 @@ public:
     virtual QString status() const = 0;
     virtual void setStatus(const QString &text) = 0;
     virtual void setProgress(int value) = 0;
+    // The progress in words ("Reading 120 of 300"), where the status is shown.
+    virtual void showTransferProgress(const QString &words) = 0;
+    // What became of the last transfer when it filed nothing; empty: nothing to say.
+    virtual void setNotice(const QString &text) = 0;
     // Header frame: the progress maximum and the logbook's row count.
     virtual void transferAnnounced(int readingCount) = 0;
     // Hello frame: the meter picture and the editor's "switch it off and on" panel go.
@@ -57,8 +61,12 @@ public:
     // Files the reading set under the patient the panel shows; returns the file
     // written. Throws GlucalogError when it cannot.
     virtual QString saveReadingFile() = 0;
-    // One second after a download with auto print on.
-    virtual void autoPrint() = 0;
+    // A download that filed nothing: no reading file is the current one.
+    virtual void forgetReadingFile() = 0;
+    // One second after a download with auto print on: prints the report...
+    virtual void printReport() = 0;
+    // ...then Start download, for the next meter.
+    virtual void startNextDownload() = 0;
     // A failure inside a frame or timer handler (the frame got no reply).
     virtual void reportFailure(const QString &message) = 0;
 };
@@ -68,6 +76,9 @@ inline QString unknownMeterPatientId() { return QStringLiteral("0000-0000-0000-0
 
 // Tells how many readings of a download did not fit the reading set.
 QString readingsNotStoredMessage(int count);
+
+// "Reading 120 of 300" in the language in use.
+QString transferProgressText(const TextTable &texts, int received, int announced);
 
 // "DATE" yyyymmdd hhnnss of the pickers' date and time.
 QString meterClockText(DateTime date, DateTime time);
@@ -108,8 +119,12 @@ public:
     // Start download's part: the write mode off, a new transfer allowed and the
     // search running.
     void startSearch();
-    // Leaving the download screen, or the end of a session.
-    void closePort();
+    // Leaving the download screen: the search stops and the port closes; a
+    // download under way is dropped, and the user told.
+    void leaveDownload();
+    // Closes the port; true when that cut off a download under way, whose
+    // readings are then dropped.
+    bool closePort();
 
     void tmrSearchCOMMTimer();
     void tmrCloseCOMMTimer();
@@ -131,8 +146,11 @@ public:
     void switchSearchOn();
 
 signals:
-    // The reading file of a finished download was written.
-    void readingFileSaved(const QString &path);
+    // A download ended and was filed: the reading file written, or empty when
+    // the meter held no readings.
+    void downloadEnded(const QString &path);
+    // The meter's end frame came to a download that was cut off: nothing was filed.
+    void downloadCutOff();
     // The meter confirmed an armed command (its write kind).
     void commandConfirmed(int writeKind);
     // The port went away under us (cable pulled, the other end hung up).
@@ -161,6 +179,7 @@ private:
     void readingStored(int downloadIndex) override;
     void updateDone(int writeKind) override;
     void endOfDownload() override;
+    void transferDropped(TransferDrop why) override;
 
     ReadingSet &m_readings;
     const SettingManager &m_settings;

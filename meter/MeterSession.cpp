@@ -1,5 +1,7 @@
 #include "meter/MeterSession.h"
 
+#include <utility>
+
 namespace glucalog {
 
 MeterSession::MeterSession(ReadingSet &readings, MeterPort &port, MeterSessionHost &host)
@@ -19,10 +21,43 @@ void MeterSession::onBytesReceived(const QByteArray &bytes, qint64 nowMs)
         handleFrame(f);
 }
 
+void MeterSession::onBytesHeld(const QByteArray &bytes, qint64 nowMs)
+{
+    if (m_ended)
+        return;
+    m_host.restartSearchTimer();
+    const QList<QByteArray> frames = m_assembler.feed(bytes, nowMs);
+    for (const QByteArray &f : frames) {
+        // Answering a resend again would acknowledge the meter's next frame
+        // before it is sent.
+        if (f != m_lastAnswered)
+            handleFrame(f);
+    }
+}
+
 void MeterSession::startOver()
 {
     m_assembler.clear();
     m_ended = false;
+}
+
+void MeterSession::lineReset()
+{
+    startOver();
+    m_announced = false;
+}
+
+bool MeterSession::downloadUnderway() const
+{
+    return m_announced && !m_ended && !m_write.writeMode;
+}
+
+void MeterSession::dropTransfer()
+{
+    m_downloadIndex = 0;
+    m_dropped = 0;
+    m_readings.count = 0;
+    m_announced = false;
 }
 
 void MeterSession::handleFrame(const QByteArray &f)
@@ -36,14 +71,14 @@ void MeterSession::handleFrame(const QByteArray &f)
 
     switch (meterFrameKind(f)) {
     case MeterFrameKind::UpdateDone:
-        m_host.updateDone(m_write.writeKind);
+        // A resend after the box closed (our acknowledge was lost) is answered
+        // without another box.
+        if (!std::exchange(m_commandConfirmed, true))
+            m_host.updateDone(m_write.writeKind);
         sendReply(frame::kReplyAcknowledge);
         break;
     case MeterFrameKind::Hello:
-        sendReply(frame::kReplyStart);
-        m_downloadIndex = 0;
-        m_dropped = 0;
-        m_host.helloReceived();
+        onHello();
         break;
     case MeterFrameKind::RepeatRequest:
         sendReply(frame::kReplyRepeat);
@@ -58,6 +93,7 @@ void MeterSession::handleFrame(const QByteArray &f)
         onReading(f);
         break;
     }
+    m_lastAnswered = f;
 }
 
 void MeterSession::sendReply(std::uint8_t code)
@@ -66,21 +102,44 @@ void MeterSession::sendReply(std::uint8_t code)
     m_host.switchSearchTimerOn();
 }
 
+void MeterSession::onHello()
+{
+    sendReply(frame::kReplyStart);
+    const bool startedOver = downloadUnderway() && m_downloadIndex > 0;
+    if (startedOver)
+        dropTransfer();
+    m_downloadIndex = 0;
+    m_dropped = 0;
+    m_announced = false;
+    m_host.helloReceived();
+    if (startedOver)
+        m_host.transferDropped(TransferDrop::StartedOver);
+}
+
 void MeterSession::onHeader(const QByteArray &f)
 {
+    // The readings before it would go to this header's patient.
+    if (downloadUnderway() && m_downloadIndex > 0) {
+        dropTransfer();
+        m_host.transferDropped(TransferDrop::StartedOver);
+    }
     const MeterHeader header = decodeHeader(f);
+    m_announcedCount = header.readingCount;
     m_host.transferAnnounced(header.readingCount);
     m_identifyCode = header.identifyCode;
     m_meterIdField = header.meterIdField;
     m_host.matchPatient(header);
+    m_announced = true;
 
     if (!m_write.writeMode) {
         sendReply(frame::kReplyAcknowledge);
-    } else if (m_write.writeKind == frame::kWriteKindClock) {
-        m_port.write(buildClockCommand(m_write.clockText));
-    } else {
-        m_port.write(buildIdentifierCommand(m_write.identifyCode, m_write.meterIdField));
+        return;
     }
+    m_commandConfirmed = false;
+    if (m_write.writeKind == frame::kWriteKindClock)
+        m_port.write(buildClockCommand(m_write.clockText));
+    else
+        m_port.write(buildIdentifierCommand(m_write.identifyCode, m_write.meterIdField));
 }
 
 void MeterSession::onReading(const QByteArray &f)
@@ -89,6 +148,12 @@ void MeterSession::onReading(const QByteArray &f)
     if (reading.dateInvalid)
         m_host.readingDateInvalid();
 
+    // A reading that no header announced is answered all the same, so that
+    // the meter goes on to its end frame.
+    if (!m_announced) {
+        sendReply(frame::kReplyAcknowledge);
+        return;
+    }
     if (m_downloadIndex >= 0 && m_downloadIndex < ReadingSet::kCapacity) {
         m_readings.records[m_downloadIndex] = reading.record;
         ++m_downloadIndex;
@@ -105,8 +170,15 @@ void MeterSession::onEnd()
     // Before the steps: a message box in them runs the event loop.
     m_ended = true;
     m_assembler.clear();
-    if (!m_write.writeMode)
-        m_host.endOfDownload();
+    const bool announced = std::exchange(m_announced, false);
+    if (!m_write.writeMode) {
+        if (announced) {
+            m_host.endOfDownload();
+        } else {
+            dropTransfer();
+            m_host.transferDropped(TransferDrop::CutOff);
+        }
+    }
     m_host.switchToCloseTimer();
 }
 

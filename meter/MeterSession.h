@@ -18,6 +18,12 @@ public:
     virtual void write(const QByteArray &frame) = 0;
 };
 
+// Why the readings of a download were dropped before its end.
+enum class TransferDrop {
+    StartedOver, // the meter said hello, or sent a header, in the middle of it
+    CutOff,      // it ended without a header since the line was opened
+};
+
 // The session's effects outside the protocol: timers, screens, the patient
 // match and the end-of-download steps. A hook may throw GlucalogError; it
 // leaves the frame handler at once, so the frame gets no reply and, at the
@@ -47,10 +53,12 @@ public:
     // A reading went into the set; progress := downloadIndex.
     virtual void readingStored(int downloadIndex) = 0;
     // The meter confirmed a command: line 182 for kind 1 (clock), else line 64.
-    // The acknowledge goes out once this returns.
+    // The acknowledge goes out once this returns. Once per command sent.
     virtual void updateDone(int writeKind) = 0;
-    // End frame with the meter write mode off.
+    // End frame with the meter write mode off, after a header.
     virtual void endOfDownload() = 0;
+    // The readings of an unfinished download were dropped from the set.
+    virtual void transferDropped(TransferDrop why) = 0;
 };
 
 // What the program sends instead of the header's acknowledge while the meter
@@ -73,6 +81,16 @@ struct MeterWriteRequest
 // count stay at 500 and no progress is reported for it. The session counts
 // such readings (droppedReadings()); a hello frame starts the count at 0 again.
 //
+// A download is the readings behind one header. A hello or another header in
+// its middle drops the readings received so far (the meter started over), and
+// readings that no header announced since the line was opened (the meter
+// carries on after a reopen) are acknowledged but not stored: the end frame
+// then files nothing. Only a whole download is filed.
+//
+// A message box inside a frame handler holds its reply; the meter, unanswered,
+// sends the frame again meanwhile. Those resends come in through onBytesHeld()
+// and are answered by the one reply that follows the box.
+//
 // The end frame ends the transfer: whatever the meter sends after it (its end
 // frame again, a new session) is discarded unanswered, and touches neither the
 // reading set nor the timers, until startOver(). The end-of-download steps thus
@@ -88,11 +106,25 @@ public:
     // port, is dropped. staleAtMs() tells when that is due.
     void expireStaleBytes(qint64 nowMs) { m_assembler.expire(nowMs); }
     std::optional<qint64> staleAtMs() const { return m_assembler.staleAtMs(); }
+    // Bytes that arrived while the frames before them were being handled (a
+    // message box was open): copies of the frame just answered are resends
+    // that its reply has answered already.
+    void onBytesHeld(const QByteArray &bytes, qint64 nowMs);
     // Answers one whole frame; anything that is not a meter frame is ignored.
     void handleFrame(const QByteArray &frame);
-    // The port was opened or closed, or a download was started: received bytes
-    // of an unfinished frame are forgotten and a new transfer may begin.
+    // A download was started: received bytes of an unfinished frame are
+    // forgotten and a new transfer may begin.
     void startOver();
+    // The same when the line was closed or opened anew; a download under way
+    // cannot go on either.
+    void lineReset();
+
+    // A header announced a download (write mode off) whose end frame is still to come.
+    bool downloadUnderway() const;
+    // The readings of the download under way leave the set.
+    void dropTransfer();
+    // The reading count of the last header.
+    int announcedCount() const { return m_announcedCount; }
 
     int downloadIndex() const { return m_downloadIndex; }
     void setDownloadIndex(int index) { m_downloadIndex = index; }
@@ -110,6 +142,7 @@ public:
 
 private:
     void sendReply(std::uint8_t code);
+    void onHello();
     void onHeader(const QByteArray &frame);
     void onReading(const QByteArray &frame);
     void onEnd();
@@ -122,6 +155,10 @@ private:
     int m_downloadIndex = 0;
     int m_dropped = 0;
     bool m_ended = false;
+    bool m_announced = false;     // a header since the hello or the line's opening
+    int m_announcedCount = 0;
+    bool m_commandConfirmed = false;
+    QByteArray m_lastAnswered;
     QString m_identifyCode;
     QString m_meterIdField;
     MeterWriteRequest m_write;

@@ -86,10 +86,16 @@ constexpr int PlotAboveScale = 270;      // "%1": the scale's top, "%2": the cou
 constexpr int SecondReadingFile = 271;  // "%1": the file written
 constexpr int SaveFolderNotFound = 272; // "%1": the save folder
 
+// The download's progress, and what became of a download that filed nothing.
+constexpr int TransferCutOff = 273;
+constexpr int TransferStartedOver = 274;
+constexpr int MeterHoldsNoReadings = 275;
+constexpr int ReadingProgress = 276;    // "Reading %1 of %2"
+
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 272;
+constexpr int LastUsed = 276;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -30,6 +30,16 @@ void DownloadHost::setProgress(int value)
     bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
 }
 
+void DownloadHost::showTransferProgress(const QString &words)
+{
+    setStatus(words);
+}
+
+void DownloadHost::setNotice(const QString &text)
+{
+    m_ctx.screen<TfrmDownload>()->setNotice(text);
+}
+
 void DownloadHost::transferAnnounced(int readingCount)
 {
     // A range of 0 to 0 would turn the bar into a busy indicator.
@@ -67,12 +77,21 @@ QString DownloadHost::saveReadingFile()
     return m_ctx.mainDM->currentFileName;
 }
 
-void DownloadHost::autoPrint()
+void DownloadHost::forgetReadingFile()
+{
+    m_ctx.mainDM->currentFileName.clear();
+}
+
+void DownloadHost::printReport()
 {
     // The report's showing steps without the screen, then the job by the page
     // layout; the data module as sender keeps the finishing message away.
     m_ctx.screen<TfrmReport>()->FormShow();
     m_ctx.screen<TfrmReport>()->onReportPrint(m_ctx.mainDM);
+}
+
+void DownloadHost::startNextDownload()
+{
     m_ctx.screens().pressDownload();
 }
 

@@ -18,13 +18,17 @@ public:
     QString status() const override;
     void setStatus(const QString &text) override;
     void setProgress(int value) override;
+    void showTransferProgress(const QString &words) override;
+    void setNotice(const QString &text) override;
     void transferAnnounced(int readingCount) override;
     void meterAwake() override;
     void portOpened() override;
     void showMessage(const QString &text) override;
     void showLogbook() override;
     QString saveReadingFile() override;
-    void autoPrint() override;
+    void forgetReadingFile() override;
+    void printReport() override;
+    void startNextDownload() override;
     void reportFailure(const QString &message) override;
 
     // PatientScreens

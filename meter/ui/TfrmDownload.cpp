@@ -53,7 +53,25 @@ TfrmDownload::TfrmDownload(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DO
     CGauge1->setGeometry(167, 500, 500, 32);
     CGauge1->setFormat(QStringLiteral("%p%"));
     CGauge1->setAlignment(Qt::AlignCenter);
+
+    tntlNotice = new QLabel(this);
+    tntlNotice->setObjectName(QStringLiteral("tntlNotice"));
+    tntlNotice->setAlignment(Qt::AlignCenter);
+    tntlNotice->setWordWrap(true);
+    tntlNotice->setGeometry(117, 545, 600, 60);
+    QFont noticeFont = tntlNotice->font();
+    noticeFont.setPointSize(12);
+    noticeFont.setBold(true);
+    tntlNotice->setFont(noticeFont);
+    tntlNotice->setStyleSheet(QStringLiteral("color: #a03a12;"));
+    tntlNotice->hide();
     actDownloadInit();
+}
+
+void TfrmDownload::setNotice(const QString &text)
+{
+    tntlNotice->setText(text);
+    tntlNotice->setVisible(!text.isEmpty());
 }
 
 void TfrmDownload::actDownloadInit()

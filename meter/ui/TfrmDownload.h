@@ -26,10 +26,13 @@ public:
     void actDataListView();
     void setStatus(const QString &text) { tntlCOMM_Status->setText(text); }
     QString status() const { return tntlCOMM_Status->text(); }
+    // Under the progress: why the last transfer filed nothing.
+    void setNotice(const QString &text);
 
     QLabel *imgLCD_OFF;
     QProgressBar *CGauge1;
     QLabel *tntlCOMM_Status;
+    QLabel *tntlNotice;
 
 protected:
     void showEvent(QShowEvent *event) override;

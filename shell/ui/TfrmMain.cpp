@@ -253,12 +253,18 @@ void TfrmMain::showPatient(const QString &id, const QString &name)
 
 void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 {
-    for (ScreenForm *screen : m_screens)
-        screen->setVisible(screen == sender);
+    // A screen's showing may build another screen, which joins m_screens
+    // (hidden): walk a copy. The others go first, so that only one is ever shown.
+    const QList<ScreenForm *> screens = m_screens;
+    for (ScreenForm *screen : screens)
+        if (screen != sender)
+            screen->hide();
+    sender->show();
+    // The buttons first: closing the port may tell, in a box, of a download cut off.
+    actBtnUpdate();
     const TfrmDownload *download = m_ctx.builtScreen<TfrmDownload>();
     if (!download || !download->isVisible())
         m_ctx.mainDM->closeSerialPort();
-    actBtnUpdate();
 }
 
 void TfrmMain::actBtnUpdate()

@@ -280,10 +280,14 @@ TEST_P(DownloadCounts, TheFileHoldsWhatTheMeterHolds)
     const std::vector<ReadingRecord> records = sampleReadings(GetParam().count);
     const DownloadResult r = run({"--readings", meterFile(records), "--code", "GLC", "--id", kMeterId});
     ASSERT_EQ(r.exitCode, 0) << r.dump();
-    EXPECT_EQ(folderOf(r), kMeterId + "_Noname");
-    EXPECT_EQ(r.readingLines, linesOf(records));
     if (GetParam().count == 0) {
-        EXPECT_EQ(QFileInfo(r.readingFile).size(), 0);
+        // No file of no readings: it would have no period to be named by.
+        EXPECT_TRUE(r.readingFile.isEmpty()) << r.dump();
+        EXPECT_TRUE(r.out.contains("The meter holds no readings.")) << r.dump();
+        EXPECT_EQ(storedName(kMeterId), "Noname");
+    } else {
+        EXPECT_EQ(folderOf(r), kMeterId + "_Noname");
+        EXPECT_EQ(r.readingLines, linesOf(records));
     }
     // The header and each reading are answered once, the end frame not at all.
     EXPECT_GE(r.helloStarts, 1) << r.dump();

@@ -69,8 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     size_t at = 1;
     while (at < size) {
         const std::uint8_t control = data[at++];
-        if (control == 0xFF) {
-            session.startOver();
+        if (control == 0xFF || control == 0xFE) {
+            if (control == 0xFF)
+                session.startOver();
+            else
+                session.lineReset();
             frames.clear();
             ended = false;
             continue;
@@ -84,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         session.expireStaleBytes(now);
         frames.expire(now);
         writes = 0;
-        session.onBytesReceived(chunk, now);
+        // A chunk with no time before it waited in the port behind the last one.
+        if (control >> 5 == 0)
+            session.onBytesHeld(chunk, now);
+        else
+            session.onBytesReceived(chunk, now);
         const QList<QByteArray> complete = frames.feed(chunk, now);
         for (const QByteArray &f : complete) {
             FUZZ_CHECK(isMeterFrame(f));

@@ -50,13 +50,19 @@ struct RecordedScreens : DownloadScreens
         log << "save " + savedUnder();
         return QStringLiteral("file");
     }
-    void autoPrint() override {}
+    void showTransferProgress(const QString &words) override { progressWords = words; }
+    void setNotice(const QString &text) override { notice = text; }
+    void forgetReadingFile() override { log << "forget file"; }
+    void printReport() override { log << "print"; }
+    void startNextDownload() override { log << "next download"; }
     void reportFailure(const QString &message) override { messages << message; }
 
     std::function<QString()> savedUnder;
     // Runs while the message box waits for the user.
     std::function<void()> whileMessageShown;
     QString statusText;
+    QString progressWords;
+    QString notice;
     int progress = -1;
     int announced = -1;
     bool awake = false;
@@ -228,7 +234,7 @@ TEST_F(Session, FailedSaveKeepsTheSearchRunning)
 {
     screens.savedUnder = []() -> QString { throw GlucalogError(QStringLiteral("no folder")); };
     session.tmrSearchCOMM.start();
-    session.meter().onBytesReceived(helloFrame() + headerFrame(0, "GLC", "1234567890123456"), 0);
+    session.meter().onBytesReceived(helloFrame() + headerFrame(1, "GLC", "1234567890123456") + readingAt(1, 100), 0);
     EXPECT_THROW(session.meter().onBytesReceived(endFrame(), 1), GlucalogError);
     EXPECT_FALSE(session.tmrCloseCOMM.isActive());
     EXPECT_TRUE(session.tmrSearchCOMM.isActive());
@@ -450,7 +456,125 @@ TEST_F(Session, AMeterWithNoReadingsSavesNoneOfTheLastMeters)
     feed(headerFrame(0, "GLC", kUnset));
     feed(endFrame());
 
-    EXPECT_EQ(screens.log.filter("save"), (QStringList{"save 3", "save 0"}));
+    // Nothing at all for the empty meter: no file, and none is current.
+    EXPECT_EQ(screens.log.filter("save"), (QStringList{"save 3"}));
+    EXPECT_EQ(screens.log.last(), "message");
+    EXPECT_TRUE(screens.log.contains("forget file"));
+    EXPECT_EQ(screens.messages.last(), texts.text(TextLine::MeterHoldsNoReadings));
 }
+
+} // namespace
+
+namespace {
+
+TEST_F(Session, ProgressInWordsFollowsTheAnnouncedCount)
+{
+    session.meter().handleFrame(helloFrame());
+    session.meter().handleFrame(headerFrame(300, "GLC", "1234567890123456"));
+    EXPECT_EQ(screens.progressWords, "Reading 0 of 300");
+    session.meter().handleFrame(readingAt(1, 101));
+    session.meter().handleFrame(readingAt(2, 102));
+    EXPECT_EQ(screens.progressWords, "Reading 2 of 300");
+    EXPECT_EQ(screens.progress, 2);
+
+    // Filled in one pass, in the translation's order; a "%1" in the text stays as it is.
+    texts.loadBytes(QByteArray("x\r\n").repeated(TextLine::ReadingProgress) + "%2: %1 (%1%)\r\n");
+    EXPECT_EQ(transferProgressText(texts, 7, 9), "9: 7 (7%)");
+}
+
+// Where a download cut off is told: a box when the user left the screen, the
+// download screen otherwise. Its readings are gone either way.
+TEST_F(Session, ACutDownloadIsDroppedAndTold)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    session.setFixedPort(pty.path);
+    session.tmrSearchCOMMTimer();
+    ASSERT_TRUE(session.CPort1.isOpen());
+    session.meter().handleFrame(helloFrame());
+    session.meter().handleFrame(headerFrame(3, "GLC", "1234567890123456"));
+    session.meter().handleFrame(readingAt(1, 101));
+    ASSERT_TRUE(session.tmrSearchCOMM.isActive()); // the silence watch
+
+    session.leaveDownload();
+    EXPECT_FALSE(session.CPort1.isOpen());
+    EXPECT_FALSE(session.tmrSearchCOMM.isActive()) << "nothing may open the port again";
+    EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::TransferCutOff)});
+    EXPECT_EQ(readings->count, 0);
+    EXPECT_EQ(session.meter().downloadIndex(), 0);
+
+    // Left again with no download under way: nothing to tell.
+    session.leaveDownload();
+    EXPECT_EQ(screens.messages.size(), 1);
+
+    // The other end hangs up in the middle of the next one.
+    session.startSearch();
+    EXPECT_EQ(screens.notice, "");
+    session.tmrSearchCOMMTimer();
+    ASSERT_TRUE(session.CPort1.isOpen());
+    session.meter().handleFrame(helloFrame());
+    session.meter().handleFrame(headerFrame(3, "GLC", "1234567890123456"));
+    session.meter().handleFrame(readingAt(1, 101));
+    ::close(pty.master);
+    pty.master = -1;
+    ASSERT_TRUE(waitFor([&] { return !session.CPort1.isOpen(); }, 5000));
+    EXPECT_EQ(screens.notice, texts.text(TextLine::TransferCutOff));
+    EXPECT_EQ(screens.messages.size(), 1);
+    EXPECT_EQ(readings->count, 0);
+    EXPECT_TRUE(session.tmrSearchCOMM.isActive()); // the cable may come back
+    EXPECT_FALSE(screens.log.contains("logbook"));
+}
+
+TEST_F(Session, TheMeterStartingOverIsToldOnTheDownloadScreen)
+{
+    session.meter().handleFrame(helloFrame());
+    session.meter().handleFrame(headerFrame(3, "GLC", "1234567890123456"));
+    session.meter().handleFrame(readingAt(1, 101));
+    session.meter().handleFrame(headerFrame(1, "GLC", "1111222233334444"));
+    EXPECT_EQ(screens.notice, texts.text(TextLine::TransferStartedOver));
+    EXPECT_EQ(screens.progress, 0);
+    // The next meter's hello clears it.
+    session.meter().handleFrame(endFrame());
+    session.meter().startOver();
+    session.meter().handleFrame(helloFrame());
+    EXPECT_EQ(screens.notice, "");
+}
+
+struct AutoPrintCase
+{
+    const char *name;
+    int readings;
+    QStringList log;
+    const char *notice;
+};
+
+void PrintTo(const AutoPrintCase &c, std::ostream *os) { *os << c.name; }
+
+class AutoPrint : public Session, public ::testing::WithParamInterface<AutoPrintCase> {};
+
+// An unattended station goes back to waiting for the next meter, whatever the
+// meter held, and no box waits for a click.
+TEST_P(AutoPrint, GoesBackToTheNextMeter)
+{
+    const AutoPrintCase &c = GetParam();
+    settings.autoPrint = true;
+    session.meter().handleFrame(helloFrame());
+    session.meter().handleFrame(headerFrame(c.readings, "GLC", "1234567890123456"));
+    for (int i = 0; i < c.readings; ++i)
+        session.meter().handleFrame(readingAt(i, 100 + i));
+    session.meter().handleFrame(endFrame());
+    ASSERT_TRUE(session.tmrAutoPrint.isActive());
+    session.tmrAutoPrintTimer();
+    EXPECT_EQ(screens.log, c.log);
+    EXPECT_TRUE(screens.messages.isEmpty()) << screens.messages.join('\n').toStdString();
+    EXPECT_EQ(screens.notice, QString::fromUtf8(c.notice));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Station, AutoPrint,
+    ::testing::Values(AutoPrintCase{"Readings", 2, {"logbook", "save 1234-5678-9012-3456_Kim", "print", "next download"}, ""},
+                      AutoPrintCase{"NoReadings", 0, {"logbook", "forget file", "next download"},
+                                    "The meter holds no readings."}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

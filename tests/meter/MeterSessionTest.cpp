@@ -94,6 +94,7 @@ struct ChunkCase
     const char *name;
     QByteArray chunk;
     std::vector<std::string> log;
+    bool afterHeader = false; // a header announced the download first
 };
 
 void PrintTo(const ChunkCase &c, std::ostream *os) { *os << c.name; }
@@ -102,6 +103,10 @@ class MeterSessionChunk : public MeterSessionTest, public ::testing::WithParamIn
 
 TEST_P(MeterSessionChunk, RepliesAndEffects)
 {
+    if (GetParam().afterHeader) {
+        receive(headerFrame(9, "ABC", kDigits));
+        rec.take();
+    }
     readings.count = 4;
     session.setDownloadIndex(4);
 
@@ -124,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChunkCase{"UpdateDoneThenAck", updateDoneFrame(),
                   {"restart search", "update done 0", kAck, "search on"}},
         ChunkCase{"Month13StillStoredAndAcknowledged", readingFrame("00 09 0D 0F 0E 1E 00 7B 00"),
-                  {"restart search", "date error", "stored 5", kAck, "search on"}}),
+                  {"restart search", "date error", "stored 5", kAck, "search on"}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeterSessionTest, FramesThatChangeNothing)
@@ -153,6 +158,7 @@ TEST_F(MeterSessionTest, InvalidDateIsStoredWithoutTheDateAnEarlierReadingLeft)
     // An earlier download's reading in its place must not lend it a date.
     readings.records[0].takenAt = *dt::encode(2009, 3, 1, 8, 0);
     receive(helloFrame());
+    receive(headerFrame(1, "ABC", kDigits));
     receive(readingFrame("00 09 0D 0F 0E 1E 00 7B 00"));
     EXPECT_FALSE(hasValidDate(readings.records[0]));
     EXPECT_EQ(readings.records[0].value, 123);
@@ -176,6 +182,8 @@ TEST_F(MeterSessionTest, SplitFrameIsJoinedAndAStaleOneDropped)
     session.onBytesReceived(hello.mid(4), 1060);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "restart search", kStart,
                                                     "search on", "hello"}));
+    session.onBytesReceived(headerFrame(1, "ABC", kDigits), 1200);
+    rec.take();
 
     // Read late is not stale: the port held the rest when it was read.
     const QByteArray reading = readingAt(5, 150);
@@ -287,10 +295,12 @@ TEST_F(MeterSessionTest, ReadingsBeyondCapacityAreAcknowledgedButNotStored)
     session.startOver();
     receive(helloFrame());
     EXPECT_EQ(session.droppedReadings(), 0);
+    receive(headerFrame(1, "ABC", kDigits));
     receive(readingAt(0, 321));
     receive(endFrame());
     EXPECT_EQ(rec.take(), (std::vector<std::string>{
                               "restart search", kStart, "search on", "hello",
+                              "restart search", "announced 1", "match ABC 1234567890123456 code id", kAck, "search on",
                               "restart search", "stored 1", kAck, "search on",
                               "restart search", "end of download", "close timer"}));
     EXPECT_EQ(readings.count, 1);
@@ -323,8 +333,11 @@ TEST_F(MeterSessionTest, FailingPatientMatchSendsNoReply)
 TEST_F(MeterSessionTest, AFrameWithoutTrailingByteIsAnsweredAtOnce)
 {
     receive(helloFrame().chopped(1));
+    receive(headerFrame(1, "ABC", kDigits).chopped(1));
     receive(readingAt(5, 150).chopped(1));
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", kStart, "search on", "hello",
+                                                    "restart search", "announced 1", "match ABC 1234567890123456 code id",
+                                                    kAck, "search on",
                                                     "restart search", "stored 1", kAck, "search on"}));
 }
 
@@ -354,9 +367,165 @@ TEST_F(MeterSessionTest, FailingSaveLeavesTheTimersAlone)
 {
     rec.onEndOfDownload = [] { throw GlucalogError("Save folder is empty."); };
     receive(helloFrame());
+    receive(headerFrame(1, "ABC", kDigits));
     rec.take();
     EXPECT_THROW(receive(endFrame()), GlucalogError);
     EXPECT_EQ(rec.take(), (std::vector<std::string>{"restart search", "end of download"}));
 }
+
+} // namespace
+
+namespace {
+
+// A download cut into by the meter or the line: what is stored, and what the
+// end frame does with it.
+struct CutCase
+{
+    const char *name;
+    // Frames in order; an empty one stands for the line closed and opened again.
+    std::vector<QByteArray> steps;
+    std::vector<int> storedValues;      // the set at the end
+    std::vector<std::string> notable;   // the log without timers, replies and stores
+    int acks;                           // acknowledges after the last hello
+};
+
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
+class MeterSessionCut : public MeterSessionTest, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(MeterSessionCut, OnlyAWholeDownloadReachesTheEnd)
+{
+    const CutCase &c = GetParam();
+    // Left over from an earlier set: none of it may come back.
+    readings.count = 6;
+    for (int i = 0; i < 6; ++i)
+        readings.records[i].value = static_cast<std::int16_t>(900 + i);
+
+    int acks = 0;
+    std::vector<std::string> notable;
+    for (const QByteArray &step : c.steps) {
+        if (step.isEmpty())
+            session.lineReset();
+        else
+            receive(step);
+        for (const std::string &entry : rec.take()) {
+            if (entry == kStart)
+                acks = 0;
+            acks += entry == kAck;
+            if (entry.rfind("write", 0) != 0 && entry.rfind("stored", 0) != 0 && entry != "restart search"
+                && entry != "search on" && entry != "close timer")
+                notable.push_back(entry);
+        }
+    }
+    EXPECT_EQ(notable, c.notable);
+    EXPECT_EQ(acks, c.acks);
+    std::vector<int> stored;
+    for (int i = 0; i < readings.count; ++i)
+        stored.push_back(readings.records[i].value);
+    EXPECT_EQ(stored, c.storedValues);
+    EXPECT_EQ(session.downloadIndex(), readings.count);
+}
+
+const QByteArray kKim = headerFrame(3, "ABC", "1111111111111111");
+const QByteArray kLee = headerFrame(2, "ABC", "2222222222222222");
+const std::string kMatchKim = "match ABC 1111111111111111 code id";
+const std::string kMatchLee = "match ABC 2222222222222222 code id";
+
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, MeterSessionCut,
+    ::testing::Values(
+        CutCase{"Whole", {helloFrame(), kKim, readingAt(1, 101), readingAt(2, 102), readingAt(3, 103), endFrame()},
+                {101, 102, 103}, {"hello", "announced 3", kMatchKim, "end of download"}, 4},
+        // The header's acknowledge was lost: the same header again is no new download.
+        CutCase{"HeaderSentTwiceBeforeReadings", {helloFrame(), kKim, kKim, readingAt(1, 101), endFrame()},
+                {101}, {"hello", "announced 3", kMatchKim, "announced 3", kMatchKim, "end of download"}, 3},
+        // Another patient's header: Kim's two readings must not go to Lee.
+        CutCase{"SecondHeaderAfterReadings",
+                {helloFrame(), kKim, readingAt(1, 101), readingAt(2, 102), kLee, readingAt(3, 201),
+                 readingAt(4, 202), endFrame()},
+                {201, 202},
+                {"hello", "announced 3", kMatchKim, "dropped, started over", "announced 2", kMatchLee,
+                 "end of download"},
+                6},
+        CutCase{"HelloInTheMiddle",
+                {helloFrame(), kKim, readingAt(1, 101), helloFrame(), kLee, readingAt(3, 201), endFrame()},
+                {201}, {"hello", "announced 3", kMatchKim, "hello", "dropped, started over", "announced 2",
+                        kMatchLee, "end of download"},
+                2},
+        // The line was reopened and the meter carried on where it was.
+        CutCase{"LineReopenedMidTransfer",
+                {helloFrame(), kKim, readingAt(1, 101), QByteArray(), readingAt(2, 102), readingAt(3, 103),
+                 endFrame()},
+                {}, {"hello", "announced 3", kMatchKim, "dropped, cut off"}, 4},
+        CutCase{"EndWithoutHeader", {helloFrame(), readingAt(1, 101), endFrame()}, {},
+                {"hello", "dropped, cut off"}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A message box holds a frame's reply; the meter sends the frame again
+// meanwhile. Those copies, held in the port, are answered by the one reply.
+struct HeldCase
+{
+    const char *name;
+    std::vector<QByteArray> before; // answered before the frame with the box; empty: the line reset
+    QByteArray boxed;
+    QByteArray held;                // what waited in the port when the box closed
+    QByteArray later;               // what came after the reply
+    std::vector<std::string> log;   // from the boxed frame on, without timers
+};
+
+void PrintTo(const HeldCase &c, std::ostream *os) { *os << c.name; }
+
+class MeterSessionHeld : public MeterSessionTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(MeterSessionHeld, ResendsBehindABoxAreAnsweredOnce)
+{
+    const HeldCase &c = GetParam();
+    MeterWriteRequest &w = session.writeRequest();
+    w.writeMode = true;
+    w.identifyCode = "ABC";
+    w.meterIdField = kDigits;
+    for (const QByteArray &f : c.before) {
+        if (f.isEmpty())
+            session.lineReset();
+        else
+            receive(f);
+    }
+    rec.take();
+
+    receive(c.boxed);
+    session.onBytesHeld(c.held, now += 50);
+    receive(c.later);
+    std::vector<std::string> log;
+    for (const std::string &entry : rec.take())
+        if (entry != "restart search" && entry != "search on")
+            log.push_back(entry);
+    EXPECT_EQ(log, c.log);
+}
+
+const QByteArray kCommandHeader = headerFrame(1, "ABC", kDigits);
+const std::string kIdCommand =
+    "write 53 10 16 40 41 42 43 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35 36 06 AA";
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MeterSessionHeld,
+    ::testing::Values(
+        HeldCase{"UpdateDoneRepeatedWhileOpen", {helloFrame(), kCommandHeader}, updateDoneFrame(),
+                 updateDoneFrame().repeated(5), readingAt(1, 101),
+                 {"update done 0", kAck, "stored 1", kAck}},
+        // Our acknowledge was lost: the meter asks again after the box; one box per command.
+        HeldCase{"UpdateDoneAgainAfterTheBox", {helloFrame(), kCommandHeader}, updateDoneFrame(), {},
+                 updateDoneFrame(), {"update done 0", kAck, kAck}},
+        // The next meter gets the command and its own box.
+        HeldCase{"NextMetersCommand", {helloFrame(), kCommandHeader, updateDoneFrame(), endFrame(), {}}, helloFrame(),
+                 {}, kCommandHeader + updateDoneFrame(),
+                 {kStart, "hello", "announced 1", "match ABC 1234567890123456 code id", kIdCommand,
+                  "update done 0", kAck}},
+        HeldCase{"DateErrorBoxStoresTheReadingOnce", {helloFrame(), kCommandHeader, updateDoneFrame()},
+                 readingFrame("00 09 0D 0F 0E 1E 00 7B 00"), readingFrame("00 09 0D 0F 0E 1E 00 7B 00").repeated(3),
+                 endFrame(), {"date error", "stored 1", kAck, "close timer"}},
+        // The meter gave up and started over: that is no resend.
+        HeldCase{"OtherFrameHeldIsHandled", {helloFrame(), kCommandHeader}, updateDoneFrame(),
+                 updateDoneFrame() + helloFrame(), {}, {"update done 0", kAck, kStart, "hello"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -48,6 +48,11 @@ struct Recorder : MeterPort, MeterSessionHost
             onEndOfDownload();
     }
 
+    void transferDropped(TransferDrop why) override
+    {
+        log.push_back(why == TransferDrop::StartedOver ? "dropped, started over" : "dropped, cut off");
+    }
+
     // Returns the log and starts a new one.
     std::vector<std::string> take() { return std::exchange(log, {}); }
 };

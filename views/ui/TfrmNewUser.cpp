@@ -405,6 +405,10 @@ void TfrmNewUser::FormShow()
     const int decimals = m_ctx.mainDM->settings.displayUnit != 0 ? 1 : 0;
     for (LimitEdit *edit : {eTargetUpper, eTargetLower, eLimitsHypo})
         edit->setDisplayDecimals(decimals);
+    // Another screen ended the wait for the meter: nothing would hear it now.
+    const DownloadSession &download = m_ctx.mainDM->download;
+    if (!download.tmrSearchCOMM.isActive() && !download.CPort1.isOpen())
+        pnlTurnOn->hide();
 }
 
 PatientPlaces TfrmNewUser::places() const

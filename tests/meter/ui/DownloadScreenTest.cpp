@@ -1,17 +1,25 @@
 // A whole download through the screens, against the meter simulator on a
 // pseudo-terminal.
 
+#include "charts/ui/TfrmGraphAvg.h"
+#include "charts/ui/TfrmGraphDev.h"
+#include "charts/ui/TfrmGraphPie.h"
 #include "context/TMainDM.h"
 #include "meter/MeterFrame.h"
 #include "meter/ui/DownloadHost.h"
 #include "meter/ui/TfrmDownload.h"
+#include "report/ui/TfrmReport.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
+#include "shell/ui/TfrmSetup.h"
 #include "store/ReadingFile.h"
 #include "support/MemorySecrets.h"
+#include "views/PatientList.h"
 #include "views/ui/TfrmDataList.h"
+#include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,7 +147,12 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 5000));
     // The meter hangs up mid-transfer: the port closes, the search runs again, nothing is saved.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50 && !dm.CPort1.isOpen(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 10000));
+    EXPECT_EQ(dm.readingSet->count, 0);
+    EXPECT_EQ(c.screen<TfrmDownload>()->tntlNotice->text(), c.texts().text(TextLine::TransferCutOff));
+    EXPECT_TRUE(c.screen<TfrmDownload>()->tntlNotice->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
     EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(QDir(dir.filePath("data")).entryList({"*.csv"}, QDir::Files).isEmpty());
@@ -206,6 +219,24 @@ TEST_F(DownloadScreen, RefusedEditorSaveArmsNothing)
     EXPECT_FALSE(c.mainDM->download.writeRequest().writeMode);
     EXPECT_TRUE(editor.pnlTurnOn->isHidden());
     EXPECT_FALSE(c.mainDM->tmrSearchCOMM.isActive());
+}
+
+TEST_F(DownloadScreen, AnotherScreenEndsTheWaitForTheMeterToBeSwitchedOn)
+{
+    AppShell &c = start(dir.filePath("no-such-port"));
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
+    c.mainDM->actNewPatientShow();
+    editor.eName->setText("Kim");
+    for (QLineEdit *box : editor.seID)
+        box->setText("2222");
+    editor.btnIdentifySend->click();
+    ASSERT_FALSE(editor.pnlTurnOn->isHidden());
+    ASSERT_TRUE(c.mainDM->tmrSearchCOMM.isActive());
+
+    c.frmMain->actBtnDataViewExecute();
+    EXPECT_FALSE(c.mainDM->tmrSearchCOMM.isActive());
+    c.mainDM->actNewPatientShow();
+    EXPECT_TRUE(editor.pnlTurnOn->isHidden()) << "no search would hear the meter";
 }
 
 TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
@@ -433,3 +464,208 @@ TEST_F(DownloadScreen, AMissingSaveFolderIsNamedAndASecondSetOfThePeriodIsKeptBe
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), firstLines);
 }
+
+namespace {
+
+// Every way on from the logbook a download ends on, while the meter starts
+// over behind the closed port. Screens are built as they are first shown,
+// some while another one is showing.
+struct OnwardCase
+{
+    const char *name;
+    std::function<void(AppShell &)> go;
+    std::function<QWidget *(AppShell &)> shown;
+};
+
+void PrintTo(const OnwardCase &c, std::ostream *os) { *os << c.name; }
+
+class AfterADownload : public DownloadScreen, public ::testing::WithParamInterface<OnwardCase> {};
+
+TEST_P(AfterADownload, EveryWayOnShowsItsScreen)
+{
+    const QString port = startMeter({"--generate", "30", "--code", "GLC", "--id", "1234567890123456",
+                                     "--after-end", "restart", "--silence", "300"});
+    ASSERT_FALSE(port.isEmpty());
+    AppShell &c = start(port);
+    c.frmMain->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.frmMain));
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000))
+        << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 5000));
+
+    GetParam().go(c);
+    QWidget *expected = GetParam().shown(c);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_TRUE(expected->isVisible());
+    int shown = 0;
+    for (QWidget *screen : c.frmMain->pnl1->findChildren<ScreenForm *>(Qt::FindDirectChildrenOnly))
+        shown += screen->isVisibleTo(c.frmMain->pnl1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(c.mainDM->CPort1.isOpen());
+    EXPECT_EQ(readingFiles(dir.filePath("data/1234-5678-9012-3456_Noname")).size(), 1);
+}
+
+void key(AppShell &c, QKeySequence sequence)
+{
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : c.frmMain;
+    QTest::keySequence(focus, sequence);
+}
+
+// F3, then the patient list's row of the download.
+void patientList(AppShell &c)
+{
+    key(c, QKeySequence(Qt::Key_F3));
+    ASSERT_TRUE(c.screen<TfrmDataView>()->isVisible());
+}
+
+template <class Screen>
+std::function<QWidget *(AppShell &)> screenOf()
+{
+    return [](AppShell &c) -> QWidget * { return c.builtScreen<Screen>(); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AfterADownload,
+    ::testing::Values(
+        OnwardCase{"GraphButton", [](AppShell &c) { patientList(c); c.screen<TfrmDataView>()->btnGraphShow->click(); },
+                   screenOf<TfrmGraphDev>()},
+        OnwardCase{"OpenWithEnter",
+                   [](AppShell &c) {
+                       patientList(c);
+                       QTest::keyClick(c.screen<TfrmDataView>()->tntstrngrd1, Qt::Key_Return);
+                   },
+                   screenOf<TfrmGraphDev>()},
+        OnwardCase{"UserInformation",
+                   [](AppShell &c) { patientList(c); c.screen<TfrmDataView>()->btnNewPatientShow1->click(); },
+                   screenOf<TfrmNewUser>()},
+        OnwardCase{"TrendKey", [](AppShell &c) { key(c, QKeySequence(Qt::CTRL | Qt::Key_2)); }, screenOf<TfrmGraphDev>()},
+        OnwardCase{"PieKey", [](AppShell &c) { key(c, QKeySequence(Qt::CTRL | Qt::Key_3)); }, screenOf<TfrmGraphPie>()},
+        OnwardCase{"DotKey", [](AppShell &c) { key(c, QKeySequence(Qt::CTRL | Qt::Key_4)); }, screenOf<TfrmGraphAvg>()},
+        OnwardCase{"ChartsOneAfterAnother",
+                   [](AppShell &c) {
+                       for (int k : {Qt::Key_4, Qt::Key_3, Qt::Key_2, Qt::Key_5})
+                           key(c, QKeySequence(Qt::CTRL | k));
+                   },
+                   screenOf<TfrmDataList>()},
+        OnwardCase{"PatientList", patientList, screenOf<TfrmDataView>()},
+        OnwardCase{"Report", [](AppShell &c) { key(c, QKeySequence(Qt::Key_F4)); }, screenOf<TfrmReport>()},
+        OnwardCase{"Settings", [](AppShell &c) { key(c, QKeySequence(Qt::Key_F5)); }, screenOf<TfrmSetup>()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+int countOf(const QByteArray &log, const QByteArray &frame)
+{
+    return int(log.count(frame.toHex(' ').toUpper()));
+}
+
+TEST_F(DownloadScreen, ADownloadLeftMidwayFilesNothingEvenWhenTheMeterGoesOn)
+{
+    const QString port = startMeter({"--generate", "300", "--pace", "--code", "GLC", "--id", "1234567890123456",
+                                     "--silence", "300"});
+    ASSERT_FALSE(port.isEmpty());
+    AppShell &c = start(port);
+    TMainDM &dm = *c.mainDM;
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() >= 100; }, 20000));
+    EXPECT_TRUE(c.screen<TfrmDownload>()->status().startsWith("Reading ")) << c.screen<TfrmDownload>()->status().toStdString();
+    EXPECT_TRUE(c.screen<TfrmDownload>()->status().endsWith(" of 300"));
+
+    c.frmMain->actBtnSettingExecute();
+    EXPECT_FALSE(dm.CPort1.isOpen());
+    // Nothing is left that could open the port again behind the settings screen.
+    EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
+    EXPECT_FALSE(dm.tmrCloseCOMM.isActive());
+    EXPECT_EQ(messages, QStringList{c.texts().text(TextLine::TransferCutOff)});
+    EXPECT_EQ(dm.readingSet->count, 0);
+
+    // Back on the download screen the meter carries on where it was: its
+    // readings reach the end frame without a header, and nothing is filed.
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.screen<TfrmDownload>()->tntlNotice->text().isEmpty(); }, 30000));
+    EXPECT_EQ(c.screen<TfrmDownload>()->tntlNotice->text(), c.texts().text(TextLine::TransferCutOff));
+    EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_EQ(dm.readingSet->count, 0);
+    EXPECT_TRUE(readingFiles(dir.filePath("data/1234-5678-9012-3456_Noname")).isEmpty());
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(DownloadScreen, OneSendGivesOneBoxWhileTheMeterRepeatsItsUpdateDone)
+{
+    const QString log = dir.filePath("host.log");
+    const QString port = startMeter({"--generate", "3", "--log", log, "--silence", "200"});
+    ASSERT_FALSE(port.isEmpty());
+    AppShell &c = start(port);
+    TMainDM &dm = *c.mainDM;
+    TfrmNewUser &editor = *c.screen<TfrmNewUser>();
+    dm.actNewPatientShow();
+    editor.eName->setText("Kim");
+    for (QLineEdit *box : editor.seID)
+        box->setText("1234");
+
+    // The user reads the box while the meter, unanswered, sends its frame again.
+    const QByteArray updateDone = buildUpdateDoneFrame();
+    const QString done = QStringLiteral("ID Update complete.");
+    whileMessageShown = [&] {
+        if (messages.last() == done)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.bytesAvailable() >= 3 * updateDone.size(); }, 10000));
+    };
+    editor.btnIdentifySend->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains(done); }, 10000)) << messages.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 10000)) << "the meter reached its end frame";
+    EXPECT_EQ(messages.count(done), 1) << messages.join('\n').toStdString();
+
+    QFile hostLog(log);
+    ASSERT_TRUE(hostLog.open(QIODevice::ReadOnly));
+    const QByteArray sent = hostLog.readAll();
+    const QByteArray command = buildIdentifierCommand("GLC", "1234123412341234").toHex(' ').toUpper();
+    ASSERT_TRUE(sent.contains(command)) << sent.toStdString();
+    // One acknowledge for the update-done frame and its repeats, one for each reading.
+    EXPECT_EQ(countOf(sent.mid(sent.indexOf(command)), buildReply(frame::kReplyAcknowledge)), 1 + 3) << sent.toStdString();
+}
+
+TEST_F(DownloadScreen, AnUnattendedStationGoesOnAfterAMeterWithoutReadings)
+{
+    writeSettings("[Print]\r\nAutoPrint=1\r\n");
+    const QString empty = startMeter({"--generate", "0", "--code", "GLC", "--id", "5555666677778888"});
+    ASSERT_FALSE(empty.isEmpty());
+    AppShell &c = start(empty);
+    TMainDM &dm = *c.mainDM;
+    c.frmMain->actBtnDownloadExecute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
+    // A second later the download screen waits for the next meter, with no box to click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDownload>()->isVisible(); }, 5000));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
+    EXPECT_EQ(c.screen<TfrmDownload>()->tntlNotice->text(), c.texts().text(TextLine::MeterHoldsNoReadings));
+    EXPECT_TRUE(c.screen<TfrmDownload>()->tntlNotice->isVisible());
+    EXPECT_TRUE(readingFiles(dir.filePath("data/5555-6666-7777-8888_Noname")).isEmpty());
+
+    // The next meter is served.
+    meter.kill();
+    meter.waitForFinished();
+    const QString next = startMeter({"--generate", "4", "--code", "GLC", "--id", "1234567890123456"});
+    dm.download.setFixedPort(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readingFiles(dir.filePath("data/1234-5678-9012-3456_Noname")).size() == 1; }, 10000))
+        << messages.join('\n').toStdString();
+    EXPECT_TRUE(c.screen<TfrmDownload>()->tntlNotice->isHidden());
+
+    // The patient list gives the empty meter's patient no period.
+    c.frmMain->actBtnDataViewExecute();
+    const QTableWidget &list = *c.screen<TfrmDataView>()->tntstrngrd1;
+    bool listed = false;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.item(row, PatientColumn::Id)->text() != "5555-6666-7777-8888")
+            continue;
+        listed = true;
+        EXPECT_FALSE(list.item(row, PatientColumn::Period)->text().contains("1899"))
+            << list.item(row, PatientColumn::Period)->text().toStdString();
+    }
+    EXPECT_TRUE(listed);
+}
+
+} // namespace
