@@ -69,12 +69,15 @@ sanitize: deps
 
 # The picture export draws pages on worker threads and the sending screen logs
 # in and uploads on one: their tests in a ThreadSanitizer build of its own
-# (the core, widget and command-line tests that export or send). Reports that
-# lie wholly inside Qt are suppressed in tests/tsan.supp, each with its reason.
+# (the export and sending screen tests, the FTP upload tests). Reports that lie
+# wholly inside Qt are suppressed in tests/tsan.supp, each with its reason. The
+# command-line export runs the same code in a program of its own, where Qt's
+# thread pool is not kept to one thread (tests/support/TsanSupport.cpp), so
+# it stays out.
 # The build runs the picture generator and the test listings under
 # ThreadSanitizer too: they are no part of this check, so it does not report there.
 TSAN_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=thread
-TSAN_TESTS := ^(ReportExport|ReportSend|ReportDrawing|FtpUploadTest)\.
+TSAN_TESTS := ^(ReportExport|ReportSend|FtpUploadTest)\.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 sanitize-tsan: deps
