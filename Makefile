@@ -69,22 +69,20 @@ sanitize: deps
 
 # The picture export draws pages on worker threads and the sending screen logs
 # in and uploads on one: their tests in a ThreadSanitizer build of its own
-# (the export and sending screen tests, the FTP upload tests). Reports that lie
-# wholly inside Qt are suppressed in tests/tsan.supp, each with its reason. The
-# command-line export runs the same code in a program of its own, where Qt's
-# thread pool is not kept to one thread (tests/support/TsanSupport.cpp), so
-# it stays out.
+# (the export and sending screen tests, the command-line export, the FTP
+# upload tests). Reports that lie wholly inside Qt are suppressed in
+# tests/tsan.supp, each with its reason.
 # The build runs the picture generator and the test listings under
 # ThreadSanitizer too: they are no part of this check, so it does not report there.
 TSAN_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=thread
-TSAN_TESTS := ^(ReportExport|ReportSend|FtpUploadTest)\.
+TSAN_TESTS := ^(ReportExport|ReportSend|ReportDrawing|FtpUploadTest)\.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
 sanitize-tsan: deps
 	$(call configure-in,$(TSAN_DIR),-DCMAKE_BUILD_TYPE=Debug \
 		-DGLUCALOG_WERROR=$(GLUCALOG_WERROR) -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread",CC=clang CXX=clang++)
-	TSAN_OPTIONS=report_bugs=0 cmake --build $(TSAN_DIR) --target core_tests gui_tests
+	TSAN_OPTIONS=report_bugs=0 cmake --build $(TSAN_DIR) --target core_tests gui_tests glucalog-cli
 	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -R '$(TSAN_TESTS)'
 
 # Each fuzz target for FUZZ_SECONDS seconds, one after another, in a clang

@@ -1,5 +1,5 @@
-// Linked into the test programs of a ThreadSanitizer build only: what Qt,
-// which is not built with ThreadSanitizer, needs to run under it.
+// Linked into the test programs and glucalog-cli of a ThreadSanitizer build
+// only: what Qt, which is not built with ThreadSanitizer, needs to run under it.
 
 #include <QThreadPool>
 
