@@ -89,6 +89,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)
 
 # Checks of the files a desktop reads, and of the package as a whole.
+if(NOT GLUCALOG_BUILD_TESTS)
+    return()
+endif()
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
 find_program(APPSTREAMCLI appstreamcli REQUIRED)
 add_test(NAME desktop_entries COMMAND ${DESKTOP_FILE_VALIDATE} ${GLUCALOG_DESKTOP_FILES})

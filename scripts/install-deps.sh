@@ -3,18 +3,15 @@
 # Quick when everything is present; runs apt-get update only when something is missing.
 set -eu
 
-PACKAGES="cmake g++ clang ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
+# libclang-rt-14-dev holds the sanitizer and libFuzzer runtimes of Debian 12's
+# clang (`make sanitize`, `make fuzz`); clang only recommends it, and the
+# install below leaves recommendations out.
+PACKAGES="cmake g++ clang libclang-rt-14-dev ninja-build libgtest-dev qt6-base-dev qt6-serialport-dev \
 libjpeg62-turbo-dev libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring \
 dbus dbus-x11 fonts-liberation2 fonts-thai-tlwg fonts-nanum fontconfig xdg-utils xvfb xauth libxcb1-dev pkg-config socat poppler-utils stress-ng \
-python3-pyftpdlib python3-jsonschema cups printer-driver-cups-pdf \
+python3-pyftpdlib python3-jsonschema cups printer-driver-cups-pdf ghostscript \
 at-spi2-core python3-pyatspi xdotool imagemagick \
 dpkg-dev fakeroot file desktop-file-utils appstream lintian"
-
-# npm fetches the FHIR schema for the tests. A machine whose Node.js comes from
-# elsewhere already has npm, and Debian's npm package would conflict with it.
-if ! command -v npm >/dev/null 2>&1; then
-    PACKAGES="$PACKAGES npm"
-fi
 
 missing=""
 for p in $PACKAGES; do

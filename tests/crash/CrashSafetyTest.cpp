@@ -22,6 +22,7 @@
 #include "support/FileBytes.h"
 #include "support/MemorySecrets.h"
 #include "support/ReportSupport.h"
+#include "support/TestHome.h"
 #include "views/PatientEditor.h"
 #include "views/PatientList.h"
 
@@ -502,6 +503,7 @@ int main(int argc, char **argv)
     // Qt's PDF writer lists the fonts in hash order: a fixed seed makes the
     // file the same in the child as in the reference.
     QHashSeed::setDeterministicGlobalSeed();
+    TestHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The report pages need fonts, hence a GUI application in the child too.

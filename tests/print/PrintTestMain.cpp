@@ -1,10 +1,12 @@
 #include "shell/ui/GlucalogApplication.h"
 #include "support/CupsServer.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    TestHome home;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     glucalog::GlucalogApplication app(argc, argv);

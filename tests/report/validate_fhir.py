@@ -3,12 +3,15 @@
 
 Usage: validate_fhir.py FHIR_SCHEMA FILE...
 
+FHIR_SCHEMA may be gzip-compressed (a name ending in .gz).
+
 Each file is checked against the official R4 JSON schema (fhir.schema.json) and
 against the 1..1 cardinalities of the resources the program writes: the
 official schema cannot require a primitive element, since it may come as
 "_status" alone, so a missing "status" passes it. Prints one line a file and
 exits 1 when any file is invalid.
 """
+import gzip
 import json
 import sys
 
@@ -58,7 +61,8 @@ def main(argv):
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    with open(argv[1], encoding="utf-8") as f:
+    opener = gzip.open if argv[1].endswith(".gz") else open
+    with opener(argv[1], "rt", encoding="utf-8") as f:
         official = jsonschema.Draft6Validator(json.load(f))
     cardinalities = jsonschema.Draft7Validator(CARDINALITIES)
     invalid = False

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <pwd.h>
 #include <unistd.h>
 
 namespace glucalog::test {
@@ -43,9 +42,7 @@ CupsServer *CupsServer::instance()
 
 void CupsServer::SetUp()
 {
-    const passwd *user = getpwuid(getuid());
-    m_outputDir = QString::fromLocal8Bit(user ? user->pw_dir : qgetenv("HOME").constData()) + QStringLiteral("/PDF");
-    m_ready = (startPrivate() || useSystem()) && addQueue();
+    m_ready = startPrivate() && addQueue();
     if (m_ready)
         std::printf("[ CUPS     ] printing on queue %s, jobs land in %s\n", qPrintable(queue()), qPrintable(m_outputDir));
     else
@@ -59,8 +56,6 @@ void CupsServer::TearDown()
         if (!m_cupsd->waitForFinished(10000))
             m_cupsd->kill();
         m_cupsd.reset();
-    } else if (m_ready) {
-        run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queue()});
     }
 }
 
@@ -80,8 +75,8 @@ bool CupsServer::run(const QString &program, const QStringList &args, QString *o
     return false;
 }
 
-// cups-pdf runs only as root (its backend is root's alone), so a private
-// scheduler is for root; CI runs the tests as root.
+// The scheduler runs the programs of its ServerBin folder as root, so a private
+// one is for root; CI runs the tests as root.
 bool CupsServer::startPrivate()
 {
     if (geteuid() != 0) {
@@ -90,9 +85,12 @@ bool CupsServer::startPrivate()
     }
     m_dir = std::make_unique<QTemporaryDir>();
     const QString root = m_dir->path();
-    for (const char *sub : {"spool", "cache", "state", "log", "tmp"})
-        QDir(root).mkdir(QLatin1String(sub));
+    for (const char *sub : {"spool", "cache", "state", "log", "tmp", "pdf", "bin/backend"})
+        QDir(root).mkpath(QLatin1String(sub));
     QFile::setPermissions(root + QStringLiteral("/tmp"), QFileDevice::Permissions(0x7777));
+    m_outputDir = root + QStringLiteral("/pdf");
+    if (!makeServerBin(root + QStringLiteral("/bin")))
+        return false;
     const QString socket = root + QStringLiteral("/cups.sock");
     const bool written =
         writeText(root + QStringLiteral("/cupsd.conf"),
@@ -100,9 +98,10 @@ bool CupsServer::startPrivate()
                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n")
                       .arg(socket))
         && writeText(root + QStringLiteral("/cups-files.conf"),
-                     QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
-                                    "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                                    "PageLog %1/log/page_log\nSystemGroup root\nFileDevice No\n")
+                     QStringLiteral("ServerRoot %1\nServerBin %1/bin\nRequestRoot %1/spool\nCacheDir %1/cache\n"
+                                    "StateDir %1/state\nTempDir %1/tmp\nErrorLog %1/log/error_log\n"
+                                    "AccessLog %1/log/access_log\nPageLog %1/log/page_log\nSystemGroup root\n"
+                                    "FileDevice No\n")
                          .arg(root));
     if (!written) {
         m_reason = QStringLiteral("cannot write the scheduler's configuration in ") + root;
@@ -135,21 +134,41 @@ bool CupsServer::startPrivate()
     return true;
 }
 
-bool CupsServer::useSystem()
+// The system's filters and drivers, and a backend of our own in place of
+// cups-pdf's: cups-pdf writes to the home of the job's user, from a
+// configuration in /etc, where a test must not write. It turns the PostScript
+// the filters made into PDF with the same Ghostscript device.
+bool CupsServer::makeServerBin(const QString &bin)
 {
-    const QString whyNotPrivate = m_reason;
-    QString answer;
-    if (run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &answer) && answer.contains(QLatin1String("is running")))
-        return true;
-    m_reason = whyNotPrivate + QStringLiteral("; the system's scheduler does not run either (") + answer + u')';
-    return false;
+    const QDir system(QStringLiteral("/usr/lib/cups"));
+    for (const QString &entry : system.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry != QLatin1String("backend") && !QFile::link(system.filePath(entry), bin + u'/' + entry)) {
+            m_reason = QStringLiteral("cannot link ") + system.filePath(entry);
+            return false;
+        }
+    }
+    const QString backend = bin + QStringLiteral("/backend/glucalog-pdf");
+    const QString script =
+        QStringLiteral("#!/bin/sh\n"
+                       "if [ $# -eq 0 ]; then echo 'file glucalog-pdf \"Glucalog test PDF\" \"PDF files\"'; exit 0; fi\n"
+                       "out='%1'/job-$1.pdf\n"
+                       "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sOutputFile=\"$out.part\" \"${6:--}\" "
+                       "&& mv \"$out.part\" \"$out\"\n")
+            .arg(m_outputDir);
+    // Only a backend that others cannot read runs as root, as it must to write here.
+    if (!writeText(backend, script)
+        || !QFile::setPermissions(backend, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        m_reason = QStringLiteral("cannot write the backend ") + backend;
+        return false;
+    }
+    return true;
 }
 
 // The queue goes through PostScript; poppler's cairo renderer keeps the texts
 // readable to pdftotext, the others turn them into glyph soup.
 bool CupsServer::addQueue()
 {
-    return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue(), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+    return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), queue(), QStringLiteral("-v"), QStringLiteral("glucalog-pdf:/"),
                                            QStringLiteral("-E"), QStringLiteral("-m"),
                                            QStringLiteral("lsb/usr/cups-pdf/CUPS-PDF_opt.ppd"), QStringLiteral("-o"),
                                            QStringLiteral("pdftops-renderer-default=pdftocairo")})

@@ -12,11 +12,10 @@
 
 namespace glucalog::test {
 
-// A CUPS scheduler with a cups-pdf queue as the default printer, for the whole
-// test program. As root it is a private cupsd on a socket in a temporary folder
-// (CUPS_SERVER points the program there); otherwise the system's scheduler, if
-// it runs and lets us add the queue. Jobs land as PDF files in ~/PDF of the
-// user, as cups-pdf writes them.
+// A CUPS scheduler with a queue on the cups-pdf driver as the default printer,
+// for the whole test program: a private cupsd on a socket in a temporary folder
+// (CUPS_SERVER points the program there), which only root can start. Jobs land
+// as PDF files in a folder of that temporary folder.
 class CupsServer : public ::testing::Environment
 {
 public:
@@ -38,7 +37,7 @@ public:
 
 private:
     bool startPrivate();
-    bool useSystem();
+    bool makeServerBin(const QString &bin);
     bool addQueue();
     // Runs a CUPS tool; false with its output in m_reason when it fails.
     bool run(const QString &program, const QStringList &args, QString *output = nullptr) const;

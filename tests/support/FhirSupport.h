@@ -110,8 +110,7 @@ inline Validation validateFhir(const QStringList &files)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral("/usr/bin/python3"),
                   QStringList{QStringLiteral(GLUCALOG_SOURCE_DIR "/tests/report/validate_fhir.py"),
-                              QStringLiteral(GLUCALOG_DIST_DIR "/../fhir-schema/node_modules/@asymmetrik/"
-                                             "fhir-json-schema-validator/fhir.schema.json")}
+                              QStringLiteral(GLUCALOG_SOURCE_DIR "/tests/support/fhir/fhir.schema.json.gz")}
                       + files);
     EXPECT_TRUE(process.waitForFinished(120000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

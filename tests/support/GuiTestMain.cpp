@@ -1,8 +1,11 @@
 #include "shell/ui/GlucalogApplication.h"
+#include "support/TestHome.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+    TestHome home;
     // Tests never need a display; gtest_discover_tests runs this binary during
     // the build, where there may be none.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
