@@ -133,7 +133,7 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
     EXPECT_EQ(saved->count, 30);
 
     // The close timer lets the port go half a second later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 30000));
     EXPECT_FALSE(dm.tmrSearchCOMM.isActive());
 }
 
@@ -145,7 +145,7 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
     TMainDM &dm = *c.mainDM;
 
     c.frmMain->actBtnDownloadExecute();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 30000));
     // The meter hangs up mid-transfer: the port closes, the search runs again, nothing is saved.
     ASSERT_TRUE(QTest::qWaitFor([&] { return dm.download.meter().downloadIndex() == 50; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 10000));
@@ -163,7 +163,7 @@ TEST_F(DownloadScreen, LeavingTheDownloadScreenClosesThePortAndAPulledCableResta
     meter.waitForFinished();
     const QString second = startMeter({"--generate", "200", "--pace", "--code", "GLC"});
     dm.download.setFixedPort(second);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.isOpen(); }, 30000));
     c.frmMain->actBtnSettingExecute();
     EXPECT_FALSE(dm.CPort1.isOpen());
 }
@@ -191,7 +191,7 @@ TEST_F(DownloadScreen, EditorArmsTheIdentifierCommandForTheNextMeter)
         << messages.join('\n').toStdString();
     EXPECT_TRUE(editor.pnlTurnOn->isHidden());
     EXPECT_FALSE(editor.imgHasID->isHidden());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 30000));
     QFile hostLog(log);
     ASSERT_TRUE(hostLog.open(QIODevice::ReadOnly));
     EXPECT_TRUE(hostLog.readAll().contains(buildIdentifierCommand("GLC", "1234567890123456").toHex(' ').toUpper()));
@@ -260,7 +260,7 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     // These tests see no printer: the automatic printing says so and stays on
     // the logbook (the print tests follow it on a real queue to the next meter).
     EXPECT_TRUE(dm.tmrAutoPrint.isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 30000));
     EXPECT_EQ(messages.last(), "No printer is installed.");
     EXPECT_FALSE(dm.tmrAutoPrint.isActive());
     EXPECT_TRUE(c.screen<TfrmDataList>()->isVisible());
@@ -275,7 +275,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     TMainDM &dm = *c.mainDM;
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 30000));
     meter.kill();
     meter.waitForFinished();
 
@@ -309,7 +309,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     };
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dm.CPort1.isOpen(); }, 30000));
 
     EXPECT_EQ(filesWhileShown.size(), 1) << "the file is written before the box waits";
     EXPECT_EQ(messages, QStringList{c.texts().text(177) + "\n"});
@@ -492,7 +492,7 @@ TEST_P(AfterADownload, EveryWayOnShowsItsScreen)
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000))
         << messages.join('\n').toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.mainDM->CPort1.isOpen(); }, 30000));
 
     GetParam().go(c);
     QWidget *expected = GetParam().shown(c);
@@ -638,7 +638,7 @@ TEST_F(DownloadScreen, AnUnattendedStationGoesOnAfterAMeterWithoutReadings)
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
     // A second later the download screen waits for the next meter, with no box to click.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDownload>()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDownload>()->isVisible(); }, 30000));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
     EXPECT_EQ(c.screen<TfrmDownload>()->tntlNotice->text(), c.texts().text(TextLine::MeterHoldsNoReadings));

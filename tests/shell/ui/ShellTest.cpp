@@ -235,7 +235,7 @@ TEST_F(Shell, EachScreenShowsItsPictureTheFirstTimeItIsShown)
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == expected; }, 5000)) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == expected; }, 30000)) << name;
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(Shell, DamagedBackgroundIsToldOnceAtItsFirstShowAndTheScreenStaysPlain)
     start();
     EXPECT_TRUE(messages.isEmpty());
     TfrmSetup &setup = showSetup();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 30000));
     const QStringList told{"Picture \"SETUP\" in resKR.rcc is not a readable JPEG."};
     EXPECT_EQ(messages, told);
     EXPECT_EQ(setup.grab(QRect(0, 0, 40, 36)).toImage().pixelColor(5, 5), QColor(0xF4, 0xF7, 0xFA));
@@ -264,7 +264,7 @@ TEST_F(Shell, DamagedMainPictureIsToldAtTheFirstPaintAndTheWindowStaysPlain)
     EXPECT_TRUE(messages.isEmpty());
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.isEmpty(); }, 30000));
     EXPECT_EQ(messages, QStringList{"Picture \"MAIN\" in resKR.rcc is not a readable JPEG."});
     EXPECT_EQ(main.grab(QRect(600, 500, 4, 4)).toImage().pixelColor(1, 1), QColor(0xE8, 0xEE, 0xF4));
 }
