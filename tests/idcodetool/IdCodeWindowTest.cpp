@@ -190,8 +190,9 @@ TEST_P(IdCodeTyping, TheBoxesReadAsOneCode)
     EXPECT_EQ(window->isVisible(), c.saved == nullptr);
     EXPECT_EQ(window->ed1->text() + '|' + window->ed2->text() + '|' + window->ed3->text(), QLatin1String(c.boxes));
     QLineEdit *const boxes[] = {window->ed1, window->ed2, window->ed3};
-    if (!c.saved)
+    if (!c.saved) {
         EXPECT_EQ(window->focusWidget(), boxes[c.focusedBox]);
+    }
     EXPECT_TRUE(errors.isEmpty());
 }
 

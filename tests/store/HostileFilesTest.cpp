@@ -329,8 +329,9 @@ TEST_P(LinkInSaveFolder, IsRefusedNamingItAndLeftAsItIs)
     }
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
     EXPECT_EQ(outsideEntries(), before);
-    if (!c.toFolder)
+    if (!c.toFolder) {
         EXPECT_EQ(fileBytes(target), "someone else's");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, LinkInSaveFolder, ::testing::ValuesIn(kPlantedLinks),
@@ -348,8 +349,9 @@ TEST(LinkInSaveFolder, TheSaveFolderItselfAndTheUsersOwnFilesMayBeLinks)
     for (const SaveKind &kind : kSaveKinds) {
         const QLatin1String name(kind.name);
         if (name == QLatin1String("ReadingFile") || name == QLatin1String("PatientFiles")
-            || name == QLatin1String("PatientNotes"))
+            || name == QLatin1String("PatientNotes")) {
             EXPECT_NO_THROW(kind.save(save)) << kind.name;
+        }
     }
     EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("/1234-5678-9012-3456_Ann Lee/20090301_20090302.csv")));
 

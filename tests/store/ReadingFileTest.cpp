@@ -434,8 +434,9 @@ TEST_P(ReadingFileReplace, KeepsEveryEarlierReading)
     EXPECT_EQ(fileBytes(written), formatReadingFile(c.next));
     EXPECT_EQ(isSecondReadingFile(written), QString::fromLatin1(c.written) != "20090301_20090307.csv");
     for (const auto &[file, content] : kept) {
-        if (file != written)
+        if (file != written) {
             EXPECT_EQ(fileBytes(file), content) << file.toStdString();
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), c.files)
         << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();

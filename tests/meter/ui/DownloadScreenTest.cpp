@@ -611,8 +611,9 @@ TEST_F(DownloadScreen, OneSendGivesOneBoxWhileTheMeterRepeatsItsUpdateDone)
     const QByteArray updateDone = buildUpdateDoneFrame();
     const QString done = QStringLiteral("ID Update complete.");
     whileMessageShown = [&] {
-        if (messages.last() == done)
+        if (messages.last() == done) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return dm.CPort1.bytesAvailable() >= 3 * updateDone.size(); }, 10000));
+        }
     };
     editor.btnIdentifySend->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.contains(done); }, 10000)) << messages.join('\n').toStdString();
