@@ -70,8 +70,8 @@ static_assert(TextLine::PatientOnPage + int(std::size(kOwnEnglish)) == TextLine:
 // must be read even when the language file is what cannot be found.
 const char *const kWarningEnglish[] = {
     "%1. The program uses its default settings and saves no downloaded readings until the file can be read.",
-    "%1. No readings are saved while the settings cannot be read: the patient and the save folder they "
-    "belong to are not known.",
+    ("%1. No readings are saved while the settings cannot be read: the patient and the save folder they "
+     "belong to are not known."),
     "The file \"%1\" is not a patient file: it has no [Patient Info] section with an identifier.",
 };
 static_assert(TextLine::SettingsFileUnreadable + int(std::size(kWarningEnglish)) == TextLine::NotAPatientFile + 1);
