@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/ScreenHost.h"
+#include "context/SettingsService.h"
 #include "store/PasswordVault.h"
 #include "store/Paths.h"
 #include "store/TextTable.h"
@@ -15,7 +16,7 @@ namespace glucalog {
 class PictureLibrary;
 class TMainDM;
 
-// What every screen shares: the paths, the texts, the pictures, the vault,
+// What every screen shares: the paths, the texts, the pictures, the vault, the settings,
 // messages and questions, the data module, and the way to the other screens and
 // the current patient. The shell builds the screens and makes it, once, never global.
 class AppContext
@@ -36,6 +37,7 @@ public:
     TextTable &texts() { return m_texts; }
     PictureLibrary &pictures() { return *m_pictures; }
     PasswordVault &vault() { return *m_vault; }
+    SettingsService &settings() { return *m_settings; }
 
     void showMessage(const QString &text) const;
 
@@ -77,6 +79,7 @@ private:
     TextTable m_texts;
     std::unique_ptr<SecretBackend> m_secretBackend;
     std::unique_ptr<PasswordVault> m_vault;
+    std::unique_ptr<SettingsService> m_settings;
     MessageSink m_messageSink;
     QuestionSink m_questionSink;
     std::unique_ptr<PictureLibrary> m_pictures;

@@ -6,7 +6,8 @@
 namespace glucalog {
 
 TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScreens &patientScreens)
-    : download(*readingSet, settings, ctx.texts(), downloadScreens, patientScreens),
+    : settings(ctx.settings().record()),
+      download(*readingSet, settings, ctx.texts(), downloadScreens, patientScreens),
       m_ctx(ctx)
 {
     // The screens reach the settings through the context while this one starts.
@@ -17,21 +18,26 @@ TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScree
 void TMainDM::DataModuleCreate()
 {
     download.writeRequest() = MeterWriteRequest();
-    // Nothing at start shows or uses the FTP password; the settings screen and the
-    // sending read it when they need it.
-    readSettings(KeyringRead::Skip);
+    readSettings();
+    updateDisplayFormats();
+    // Connected first: the screens that follow a save show dates in the new formats.
+    connect(&m_ctx.settings(), &SettingsService::settingsChanged, this, &TMainDM::updateDisplayFormats);
+}
+
+void TMainDM::updateDisplayFormats()
+{
     currentDateFormat = settings.datePattern();
     currentTimeFormat = settings.timePattern();
 }
 
 void TMainDM::readSettings()
 {
-    readSettings(KeyringRead::Ask);
+    m_ctx.settings().read();
+    warnOfDefaultPatientFile();
 }
 
-void TMainDM::readSettings(KeyringRead keyring)
+void TMainDM::warnOfDefaultPatientFile()
 {
-    glucalog::readSettings(settings, m_ctx.paths(), m_ctx.vault(), keyring);
     // The settings are read at every activation: tell once, not each time.
     if (!m_defaultFileWarned) {
         const QString warning = defaultPatientFileWarning(m_ctx.paths());
@@ -44,15 +50,15 @@ void TMainDM::readSettings(KeyringRead keyring)
 
 QString TMainDM::writeSettings()
 {
-    const QString warning = glucalog::writeSettings(settings, m_ctx.paths(), m_ctx.vault());
-    readSettings();
+    const QString warning = m_ctx.settings().write();
+    warnOfDefaultPatientFile();
     return warning;
 }
 
 void TMainDM::requireReadableSettings()
 {
     if (!settings.fileError.isEmpty())
-        readSettings(KeyringRead::Skip);
+        readSettings();
     checkSettingsForFiling(settings, m_ctx.texts());
 }
 

@@ -227,6 +227,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     m_imgYear = ctx.pictures().load(QStringLiteral("YEAR33"));
 
     InitStrResource();
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
     updateNotesControls();
 }
 

@@ -60,10 +60,6 @@ ScreenForm *AppShell::buildScreen(ScreenId id)
     case ScreenId::DataList: built = frmDataList = new TfrmDataList(*this); break;
     }
     frmMain->placeScreen(built);
-    // The unit and limits in force, which the settings screen hands out to itself
-    // and the patient editor.
-    if (id == ScreenId::Setup || id == ScreenId::NewUser)
-        static_cast<TfrmSetup *>(m_screens->screen(ScreenId::Setup))->actUpdateAllUnit();
     return built;
 }
 

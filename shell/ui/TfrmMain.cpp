@@ -348,7 +348,7 @@ void TfrmMain::actBtnExitExecute()
 void TfrmMain::FormActivate()
 {
     if (m_activating)
-        return; // a message box or the keyring's wait can activate us again
+        return; // a message box can activate us again
     m_activating = true;
     const auto done = qScopeGuard([this] { m_activating = false; });
     m_ctx.mainDM->readSettings();
@@ -376,14 +376,6 @@ void TfrmMain::TntMemo1Change()
 {
     captionButtons();
     canvas->update(); // subtitle and tagline
-    if (TfrmSetup *screen = m_ctx.builtScreen<TfrmSetup>())
-        screen->InitStrResource();
-    if (TfrmNewUser *screen = m_ctx.builtScreen<TfrmNewUser>())
-        screen->InitTexts();
-    if (TfrmGraphDev *screen = m_ctx.builtScreen<TfrmGraphDev>())
-        screen->InitStrResource();
-    if (TfrmGraphAvg *screen = m_ctx.builtScreen<TfrmGraphAvg>())
-        screen->InitStrResource();
 }
 
 void TfrmMain::changeEvent(QEvent *event)

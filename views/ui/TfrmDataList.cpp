@@ -176,6 +176,11 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(btnExportCsv, &QPushButton::clicked, this, [this] { btnExportCsvClick(); });
     setTexts();
     connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
+    // A save may change the formats, the unit and the limits the rows show.
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] {
+        if (m_ctx.mainDM->readingSet->count >= 1)
+            UpdateDataList();
+    });
 }
 
 void TfrmDataList::setTexts()

@@ -46,6 +46,8 @@ public:
 
     // Re-reads the captions from the text table.
     void InitTexts();
+    // The unit of the settings in force beside the limits.
+    void showUnit();
     // The record into the controls, and the record's patient into the main window.
     void ShowUserInfo();
     // The controls into the record. Throws GlucalogError for a birth date that

@@ -280,6 +280,18 @@ TEST_F(Shell, KeyringIsAskedWhenThePasswordIsShownNotAtStart)
     EXPECT_EQ(showSetup().medtPW->text(), "s3cret");
 }
 
+// Nor does an activation of the window, which reads the settings file again.
+TEST_F(Shell, AnActivationReadsTheSettingsFileWithoutTheKeyring)
+{
+    auto store = std::make_unique<MemorySecrets>();
+    store->store.insert(ftpPasswordService(paths()) + ftpPasswordKey(), QStringLiteral("s3cret"));
+    AppShell &c = start(std::move(store));
+    writeSettingsFile("[System]\r\nLangType=1\r\n");
+    c.frmMain->FormActivate();
+    EXPECT_EQ(c.mainDM->settings.language, 1);
+    EXPECT_EQ(secrets->reads, 0);
+}
+
 TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
 {
     AppShell &c = start();
