@@ -1,5 +1,6 @@
 #pragma once
 
+#include "context/Navigator.h"
 #include "context/ScreenHost.h"
 #include "context/SettingsService.h"
 #include "store/PasswordVault.h"
@@ -64,7 +65,9 @@ public:
     {
         return static_cast<Screen *>(m_host->builtScreen(Screen::kScreenId));
     }
-    void showScreen(ScreenId id) const { m_host->showScreen(id); }
+    // Another screen, by intent.
+    Navigator &navigator() const { return *m_navigator; }
+    void setNavigator(Navigator *navigator) { m_navigator = navigator; }
     // The current patient: the identifier and the name that name the patient's
     // folder. Setting them shows them in the main window's panel.
     QString patientId() const { return m_patientId; }
@@ -84,6 +87,7 @@ private:
     QuestionSink m_questionSink;
     std::unique_ptr<PictureLibrary> m_pictures;
     ScreenHost *m_host = nullptr;
+    Navigator *m_navigator = nullptr;
     QString m_patientId;
     QString m_patientName;
     bool m_downloadOn = false;

@@ -75,4 +75,45 @@ void TMainDM::actFileSave()
                                                m_ctx.texts(), dt::now(), true);
 }
 
+void TMainDM::actDataListView()
+{
+    m_ctx.navigator().showLogbook();
+}
+
+void TMainDM::actNewPatientShow()
+{
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::CurrentPatient);
+}
+
+void TMainDM::actDataViewShow()
+{
+    m_ctx.navigator().returnToPatientList();
+}
+
+void TMainDM::actGraphShow()
+{
+    switch (settings.defaultGraph) {
+    case 0:
+    case 3: m_ctx.navigator().showChart(ChartKind::Trend, Navigator::kScaleAsShown); break;
+    case 1: m_ctx.navigator().showChart(ChartKind::Pie, Navigator::kScaleAsShown); break;
+    case 2: m_ctx.navigator().showChart(ChartKind::Dot, Navigator::kScaleAsShown); break;
+    default: break;
+    }
+}
+
+void TMainDM::actGraphDevShow()
+{
+    m_ctx.navigator().showChart(ChartKind::Trend, settings.defaultTime);
+}
+
+void TMainDM::actGraphPieShow()
+{
+    m_ctx.navigator().showChart(ChartKind::Pie, settings.defaultDay);
+}
+
+void TMainDM::actGraphAvgShow()
+{
+    m_ctx.navigator().showChart(ChartKind::Dot, settings.defaultTime);
+}
+
 } // namespace glucalog

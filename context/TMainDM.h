@@ -60,8 +60,7 @@ public:
     // screen is left.
     void closeSerialPort();
 
-    // The show actions reach the screens' own methods: they are defined with the
-    // shell (shell/ui/TMainDMActions.cpp), the one place that knows every screen.
+    // The show actions, by intent through the navigator.
     void actDataListView();
     void actNewPatientShow();
     void actDataViewShow();

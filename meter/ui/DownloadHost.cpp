@@ -92,7 +92,7 @@ void DownloadHost::printReport()
 
 void DownloadHost::startNextDownload()
 {
-    m_ctx.screens().pressDownload();
+    m_ctx.navigator().startDownload();
 }
 
 void DownloadHost::reportFailure(const QString &message)

@@ -1,7 +1,6 @@
 #include "meter/ui/TfrmDownload.h"
 
 #include "context/AppContext.h"
-#include "views/ui/TfrmDataList.h"
 
 #include <QPainter>
 
@@ -82,9 +81,7 @@ void TfrmDownload::actDownloadInit()
 
 void TfrmDownload::actDataListView()
 {
-    m_ctx.screen<TfrmDataList>()->UpdateDataList();
-    m_ctx.screen<TfrmDataList>()->show();
-    hide();
+    m_ctx.navigator().showLogbookAfterDownload();
 }
 
 void TfrmDownload::showEvent(QShowEvent *event)

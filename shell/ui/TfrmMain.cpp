@@ -269,14 +269,15 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 
 void TfrmMain::actBtnUpdate()
 {
-    const auto shown = [](const QWidget *w) { return w && w->isVisibleTo(w->parentWidget()); };
-    btnDownload->setChecked(shown(m_ctx.builtScreen<TfrmDownload>()));
-    btnDataView->setChecked(shown(m_ctx.builtScreen<TfrmDataView>()) || shown(m_ctx.builtScreen<TfrmNewUser>())
-                            || shown(m_ctx.builtScreen<TfrmDataList>()) || shown(m_ctx.builtScreen<TfrmGraphDev>())
-                            || shown(m_ctx.builtScreen<TfrmGraphPie>())
-                            || shown(m_ctx.builtScreen<TfrmGraphAvg>()));
-    btnReport->setChecked(shown(m_ctx.builtScreen<TfrmReport>()));
-    btnSetting->setChecked(shown(m_ctx.builtScreen<TfrmSetup>()));
+    const std::optional<ScreenId> shown = m_ctx.navigator().shownScreen();
+    const auto is = [&shown](std::initializer_list<ScreenId> ids) {
+        return shown && std::find(ids.begin(), ids.end(), *shown) != ids.end();
+    };
+    btnDownload->setChecked(is({ScreenId::Download}));
+    btnDataView->setChecked(is({ScreenId::DataView, ScreenId::NewUser, ScreenId::DataList, ScreenId::GraphDev,
+                                ScreenId::GraphPie, ScreenId::GraphAvg}));
+    btnReport->setChecked(is({ScreenId::Report}));
+    btnSetting->setChecked(is({ScreenId::Setup}));
     // The focus frame looks like a selection: it moves to the selected button
     // when a screen is shown by other means (the download ending on the logbook).
     QToolButton *focused = nullptr;

@@ -277,14 +277,12 @@ void TfrmDataList::actCurFileSaveExecute()
 
 void TfrmDataList::actNewPatientExecute()
 {
-    m_ctx.showScreen(ScreenId::NewUser);
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::AsShown);
 }
 
 void TfrmDataList::btnNewPatientClick()
 {
-    actNewPatientExecute();
-    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
-    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::NewPatient);
 }
 
 void TfrmDataList::btnExportCsvClick()

@@ -166,7 +166,7 @@ TEST_F(Shell, ScreensAreBuiltWhenFirstShownOrAskedForWithTheUnitInForce)
     // The patient editor built after the unit changed shows that unit.
     TfrmMain &main = *c.frmMain;
     c.mainDM->settings.displayUnit = 1;
-    c.showScreen(ScreenId::NewUser);
+    c.navigator().showEditor(Navigator::EditorLoad::AsShown);
     ASSERT_NE(c.builtScreen<TfrmNewUser>(), nullptr);
     EXPECT_TRUE(c.builtScreen<TfrmNewUser>()->isVisibleTo(main.pnl1));
     EXPECT_EQ(c.builtScreen<TfrmNewUser>()->lUnit02->text(), "mmol/L");
