@@ -477,10 +477,13 @@ void ChartScreen::cbDataIntervalChange()
     setLastDate(dates.last);
     setFirstDate(dates.first);
     switchScale(m_timeScale);
-    if (ChartScreen *other = otherScreen()) {
-        const QSignalBlocker block(other->cbDataInterval);
-        other->cbDataInterval->setCurrentIndex(cbDataInterval->currentIndex());
-    }
+    emit dataIntervalChosen(cbDataInterval->currentIndex());
+}
+
+void ChartScreen::showDataInterval(int index)
+{
+    const QSignalBlocker block(cbDataInterval);
+    cbDataInterval->setCurrentIndex(index);
 }
 
 void ChartScreen::cbDataIntervalEnter()

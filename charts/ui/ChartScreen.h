@@ -47,6 +47,8 @@ public:
     void cht1UndoZoom();
     // Re-reads the captions from the text table and refills the interval list.
     void InitStrResource();
+    // The other chart's choice of interval, shown here without applying it.
+    void showDataInterval(int index);
     // Writes the memo to the notes file of the current time scale.
     void saveNotes();
 
@@ -86,6 +88,11 @@ public:
     QPlainTextEdit *mm1;
     QToolButton *saveButton; // NxGlyphButton5 on the trend chart, NxGlyphButton8 on the dot chart
 
+
+signals:
+    // The user chose an interval; the other chart's list follows it.
+    void dataIntervalChosen(int index);
+
 protected:
     ChartScreen(AppContext &ctx, const QString &pictureName, NotesScreen notes, int titleLine,
                 const QString &saveButtonName);
@@ -98,8 +105,6 @@ protected:
     // The reference line flags as this chart reads them.
     virtual bool hypoLineShown() const = 0;
     virtual bool targetLinesShown() const = 0;
-    // The screen whose interval list follows this one's.
-    virtual ChartScreen *otherScreen() const = 0;
     virtual QToolButton *ownNavButton() const = 0;
     // Whether a user's picker change recomputes.
     virtual bool pickerChangeApplies() const { return true; }

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace glucalog {
 
 namespace {
@@ -77,6 +79,19 @@ void TfrmDownload::actDownloadInit()
 {
     CGauge1->setMaximum(100);
     CGauge1->setValue(0);
+}
+
+void TfrmDownload::setProgress(int value)
+{
+    // A meter may send more readings than it announced: the bar stays full
+    // rather than ignoring the value.
+    CGauge1->setValue(std::clamp(value, CGauge1->minimum(), CGauge1->maximum()));
+}
+
+void TfrmDownload::setProgressMaximum(int readingCount)
+{
+    // A range of 0 to 0 would turn the bar into a busy indicator.
+    CGauge1->setMaximum(std::max(readingCount, 1));
 }
 
 void TfrmDownload::actDataListView()

@@ -80,6 +80,14 @@ ScreenForm *AppShell::buildScreen(ScreenId id)
     case ScreenId::DataList: built = frmDataList = new TfrmDataList(*this); break;
     }
     frmMain->placeScreen(built);
+    // The trend and the dot chart share their choice of interval.
+    if (id == ScreenId::GraphDev || id == ScreenId::GraphAvg) {
+        const ScreenId other = id == ScreenId::GraphDev ? ScreenId::GraphAvg : ScreenId::GraphDev;
+        QObject::connect(static_cast<ChartScreen *>(built), &ChartScreen::dataIntervalChosen, built,
+                         [this, other](int index) {
+                             static_cast<ChartScreen *>(m_screens->screen(other))->showDataInterval(index);
+                         });
+    }
     return built;
 }
 

@@ -108,6 +108,8 @@ public:
     QDateEdit *cbDatePicker;
     QLineEdit *tpCurTimePicker;
     QLabel *pnlTurnOn;
+    // A meter said hello: the request to switch it off and on is done with.
+    void meterAnswered() { pnlTurnOn->hide(); }
     QPushButton *btnIdentifySend;
     QPushButton *NxGlyphButton1;
     QPushButton *btnPatientSave;
