@@ -7,6 +7,8 @@ class QWidget;
 namespace glucalog {
 
 class ScreenForm;
+struct ChartPicture;
+enum class ReportChart;
 
 // The nine screens by name, so that a screen can reach another one without
 // knowing who builds them.
@@ -40,6 +42,9 @@ public:
     // The mark beside the identifier: the patient was identified by the meter.
     virtual bool idMarkShown() const = 0;
     virtual void setIdMarkShown(bool shown) = 0;
+
+    // A chart view as the chart screens draw it, for the report.
+    virtual ChartPicture chartPicture(ReportChart chart, int view) = 0;
 };
 
 } // namespace glucalog

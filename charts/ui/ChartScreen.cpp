@@ -6,6 +6,7 @@
 #include "charts/TrendStats.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -478,6 +479,26 @@ void ChartScreen::cbDataIntervalChange()
     setFirstDate(dates.first);
     switchScale(m_timeScale);
     emit dataIntervalChosen(cbDataInterval->currentIndex());
+}
+
+ChartPicture ChartScreen::reportPicture(int view)
+{
+    const PickerDates span = readingSetSpan({firstDate(), lastDate()}, *m_ctx.mainDM->readingSet);
+    setFirstDate(span.first);
+    setLastDate(span.last);
+    switch (view) {
+    case 0: btn24HourClick(); break;
+    case 1: btnWeekClick(); break;
+    default: btnPeriodClick(); break;
+    }
+    ChartPicture result;
+    result.size = cht1->size();
+    {
+        QPainter painter(&result.picture);
+        cht1->render(painter, QRect(QPoint(0, 0), result.size));
+    }
+    result.note = mm1->toPlainText();
+    return result;
 }
 
 void ChartScreen::showDataInterval(int index)

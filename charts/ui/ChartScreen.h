@@ -18,6 +18,8 @@
 
 namespace glucalog {
 
+struct ChartPicture;
+
 struct UserRecord;
 
 // What the trend and dot chart screens share: the time scale and window
@@ -49,6 +51,9 @@ public:
     void InitStrResource();
     // The other chart's choice of interval, shown here without applying it.
     void showDataInterval(int index);
+    // A view for the report (0 one day, 1 week, 2 period) over the reading set's
+    // whole span; the screen is left on it, with its notes in the memo.
+    ChartPicture reportPicture(int view);
     // Writes the memo to the notes file of the current time scale.
     void saveNotes();
 

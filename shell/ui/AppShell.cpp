@@ -5,6 +5,7 @@
 #include "charts/ui/TfrmGraphPie.h"
 #include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
+#include "report/ui/ReportPainter.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
@@ -26,6 +27,7 @@ public:
     void showPatient(const QString &id, const QString &name) override;
     bool idMarkShown() const override;
     void setIdMarkShown(bool shown) override;
+    ChartPicture chartPicture(ReportChart chart, int view) override;
 
     // Navigator
     void startDownload() override;
@@ -146,6 +148,16 @@ bool AppShell::Screens::idMarkShown() const
 void AppShell::Screens::setIdMarkShown(bool shown)
 {
     m_shell.frmMain->imgHasID->setVisible(shown);
+}
+
+ChartPicture AppShell::Screens::chartPicture(ReportChart chart, int view)
+{
+    switch (chart) {
+    case ReportChart::Trend: return screen<TfrmGraphDev>()->reportPicture(view);
+    case ReportChart::Dot: return screen<TfrmGraphAvg>()->reportPicture(view);
+    case ReportChart::Pie: break;
+    }
+    return screen<TfrmGraphPie>()->reportPicture(view);
 }
 
 void AppShell::Screens::startDownload()
