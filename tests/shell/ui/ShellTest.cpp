@@ -150,6 +150,62 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// Every intent shows its screen alone, and the buttons follow the screen shown;
+// a chart asked for with a scale shows that scale.
+TEST_F(Shell, EachIntentShowsItsScreenAndTheButtonsFollow)
+{
+    ASSERT_TRUE(QDir().mkpath(paths().defaultSaveFolder()));
+    AppShell &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    Navigator &nav = c.navigator();
+    EXPECT_EQ(nav.shownScreen(), std::nullopt);
+    struct Intent
+    {
+        const char *name;
+        std::function<void()> ask;
+        ScreenId shown;
+        QToolButton *checked;
+    };
+    const Intent intents[] = {
+        {"download", [&] { nav.startDownload(); }, ScreenId::Download, main.btnDownload},
+        {"patient list", [&] { nav.showPatientList(); }, ScreenId::DataView, main.btnDataView},
+        {"logbook", [&] { nav.showLogbook(); }, ScreenId::DataList, main.btnDataView},
+        {"editor", [&] { nav.showEditor(Navigator::EditorLoad::AsShown); }, ScreenId::NewUser, main.btnDataView},
+        {"trend", [&] { nav.showChart(ChartKind::Trend, 1); }, ScreenId::GraphDev, main.btnDataView},
+        {"dot", [&] { nav.showChart(ChartKind::Dot, 2); }, ScreenId::GraphAvg, main.btnDataView},
+        {"pie", [&] { nav.showChart(ChartKind::Pie, 2); }, ScreenId::GraphPie, main.btnDataView},
+        {"report", [&] { nav.showReport(); }, ScreenId::Report, main.btnReport},
+        {"settings", [&] { nav.showSettings(); }, ScreenId::Setup, main.btnSetting},
+        {"list again", [&] { nav.returnToPatientList(); }, ScreenId::DataView, main.btnDataView},
+    };
+    for (const Intent &intent : intents) {
+        intent.ask();
+        EXPECT_EQ(nav.shownScreen(), intent.shown) << intent.name;
+        int shown = 0;
+        for (QObject *child : main.pnl1->children())
+            if (auto *screen = qobject_cast<ScreenForm *>(child); screen && screen->isVisible())
+                ++shown;
+        EXPECT_EQ(shown, 1) << intent.name;
+        for (QToolButton *button : {main.btnDownload, main.btnDataView, main.btnReport, main.btnSetting})
+            EXPECT_EQ(button->isChecked(), button == intent.checked) << intent.name << ' '
+                                                                     << button->objectName().toStdString();
+    }
+    EXPECT_EQ(c.screen<TfrmGraphDev>()->timeScale(), TimeScale::Week);
+    EXPECT_EQ(c.screen<TfrmGraphAvg>()->timeScale(), TimeScale::Period);
+    EXPECT_EQ(c.screen<TfrmGraphPie>()->daySelection(), DaySelection::All);
+
+    // The end of a download puts the logbook in the download screen's place and
+    // leaves the buttons as they were.
+    nav.startDownload();
+    nav.showLogbookAfterDownload();
+    EXPECT_EQ(nav.shownScreen(), ScreenId::DataList);
+    EXPECT_FALSE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_TRUE(main.btnDownload->isChecked());
+    EXPECT_FALSE(main.btnDataView->isChecked());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(Shell, ScreensAreBuiltWhenFirstShownOrAskedForWithTheUnitInForce)
 {
     AppShell &c = start();
