@@ -18,7 +18,7 @@ class PictureLibrary;
 class TMainDM;
 
 // What every screen shares: the paths, the texts, the pictures, the vault, the settings,
-// messages and questions, the data module, and the way to the other screens and
+// messages and questions, the data module, the navigator to the other screens and
 // the current patient. The shell builds the screens and makes it, once, never global.
 class AppContext
 {
@@ -53,7 +53,8 @@ public:
     ScreenHost &screens() const { return *m_host; }
     void setScreenHost(ScreenHost *host) { m_host = host; }
     // Another screen by its class, built when first asked for; the caller
-    // includes that screen's header.
+    // includes that screen's header. For the shell and the command line: a
+    // screen asks the navigator.
     template <class Screen>
     Screen *screen() const
     {
