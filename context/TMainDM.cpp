@@ -20,8 +20,6 @@ void TMainDM::DataModuleCreate()
     download.writeRequest() = MeterWriteRequest();
     readSettings();
     updateDisplayFormats();
-    // Connected first: the screens that follow a save show dates in the new formats.
-    connect(&m_ctx.settings(), &SettingsService::settingsChanged, this, &TMainDM::updateDisplayFormats);
 }
 
 void TMainDM::updateDisplayFormats()

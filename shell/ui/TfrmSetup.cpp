@@ -546,8 +546,9 @@ void TfrmSetup::actSaveSetting()
     m_passwordTyped = false; // written: the box holds the stored password now
     if (!keyringWarning.isEmpty())
         m_ctx.showMessage(keyringWarning);
-    // The editor, the logbook and the display formats followed the save by themselves.
+    // The editor's unit and the logbook followed the save by themselves.
     actUpdateAllUnit();
+    actUpdateDateTimeFormat();
     const int language = cbLangType->currentIndex();
     m_ctx.texts().loadLanguage(m_ctx.paths(), language);
     refillLanguages(kLanguageLinesAfterSave, language);
