@@ -354,6 +354,8 @@ TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
     TfrmSetup &setup = showSetup();
     EXPECT_EQ(setup.eRangeHypo->text(), "60");
     EXPECT_EQ(setup.lUnit01->text(), "mg/dL");
+    // The editor, built already, follows the save.
+    EXPECT_EQ(c.screen<TfrmNewUser>()->lUnit02->text(), "mg/dL");
 
     setup.rbMmolPerL->setChecked(true);
     setup.actSaveSetting();
