@@ -12,6 +12,7 @@
 #include "store/IniFile.h"
 #include "store/Settings.h"
 #include "support/MemorySecrets.h"
+#include "support/ReportSupport.h"
 #include "support/UnreadableFile.h"
 #include "ui/LimitEdit.h"
 #include "ui/PictureLibrary.h"
@@ -346,6 +347,21 @@ TEST_F(Shell, AnActivationReadsTheSettingsFileWithoutTheKeyring)
     c.frmMain->FormActivate();
     EXPECT_EQ(c.mainDM->settings.language, 1);
     EXPECT_EQ(secrets->reads, 0);
+}
+
+TEST_F(Shell, ASettingsSaveRefillsTheLogbookInTheNewTimeFormat)
+{
+    ASSERT_TRUE(QDir().mkpath(paths().defaultSaveFolder()));
+    AppShell &c = start();
+    test::fillReadings(*c.mainDM->readingSet, 4);
+    TfrmDataList &logbook = *c.screen<TfrmDataList>();
+    logbook.UpdateDataList();
+    const auto time = [&](int row) { return logbook.grdDataList->model()->index(row, 2).data().toString(); };
+    EXPECT_EQ(time(2), "PM 01:00");
+    TfrmSetup &setup = showSetup();
+    setup.rb24H->setChecked(true);
+    setup.actSaveSetting();
+    EXPECT_EQ(time(2), "13:00");
 }
 
 TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
