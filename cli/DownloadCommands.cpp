@@ -124,8 +124,38 @@ public:
         if (onFailure)
             onFailure(message);
     }
+    void downloadEnded(const QString &path) override
+    {
+        if (onEnded)
+            onEnded(path);
+    }
+    void downloadCutOff() override
+    {
+        if (onCutOff)
+            onCutOff();
+    }
+    void commandConfirmed(int) override
+    {
+        if (onConfirmed)
+            onConfirmed();
+    }
+    void portLost() override
+    {
+        if (onPortLost)
+            onPortLost();
+    }
+    void meterConnected() override
+    {
+        if (onMeterConnected)
+            onMeterConnected();
+    }
 
     std::function<void(const QString &)> onFailure;
+    std::function<void(const QString &)> onEnded;
+    std::function<void()> onCutOff;
+    std::function<void()> onConfirmed;
+    std::function<void()> onPortLost;
+    std::function<void()> onMeterConnected;
 
 private:
     Context &m_ctx;
@@ -185,16 +215,16 @@ public:
     {
         m_session.setFixedPort(args.port);
         m_screens.onFailure = [this](const QString &message) { finish(1, message); };
-        QObject::connect(&m_session, &DownloadSession::meterConnected, [this] {
+        m_screens.onMeterConnected = [this] {
             m_connected = true;
             m_silence.start();
-        });
+        };
         QObject::connect(&m_session.CPort1, &QSerialPort::readyRead, [this] { m_silence.start(); });
-        QObject::connect(&m_session, &DownloadSession::portLost, [this] {
+        m_screens.onPortLost = [this] {
             if (m_connected)
                 finish(1, QStringLiteral("The connection to the meter was lost before the download ended; "
                                          "nothing was saved."));
-        });
+        };
         m_silence.setSingleShot(true);
         m_silence.setInterval(args.waitSeconds * 1000);
         QObject::connect(&m_silence, &QTimer::timeout, [this] {
@@ -205,6 +235,7 @@ public:
     }
 
     DownloadSession &session() { return m_session; }
+    CliScreens &screens() { return m_screens; }
     PatientScreens &patients() { return m_patients; }
 
     // Runs the search until finish(); returns the exit code.
@@ -265,7 +296,7 @@ private:
 // After the command went out, the meter's confirmation ends the run.
 int runArmed(MeterRun &run)
 {
-    QObject::connect(&run.session(), &DownloadSession::commandConfirmed, [&run] { run.finish(0); });
+    run.screens().onConfirmed = [&run] { run.finish(0); };
     out() << "Switch the meter off and on again." << Qt::endl;
     return run.run();
 }
@@ -283,9 +314,8 @@ int runDownload(Context &ctx, const QStringList &args)
     loadSettingsAndTexts(ctx);
     checkSettingsForFiling(ctx.settings, ctx.texts);
     MeterRun run(ctx, parsed);
-    QObject::connect(&run.session(), &DownloadSession::downloadEnded,
-                     [&run](const QString &path) { run.finish(0, path); });
-    QObject::connect(&run.session(), &DownloadSession::downloadCutOff, [&run] { run.finish(1); });
+    run.screens().onEnded = [&run](const QString &path) { run.finish(0, path); };
+    run.screens().onCutOff = [&run] { run.finish(1); };
     return run.run();
 }
 

@@ -12,6 +12,7 @@ AppContext::AppContext(const AppPaths &paths, std::unique_ptr<SecretBackend> sec
     : m_paths(paths),
       m_secretBackend(secrets ? std::move(secrets) : std::make_unique<KeychainBackend>()),
       m_vault(std::make_unique<PasswordVault>(*m_secretBackend)),
+      m_settings(std::make_unique<SettingsService>(paths, *m_vault)),
       m_messageSink(std::move(messages)),
       m_pictures(std::make_unique<PictureLibrary>(paths.programDir,
                                                   [this](const QString &text) { showMessage(text); }))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "context/Navigator.h"
 #include "context/ScreenHost.h"
+#include "context/SettingsService.h"
 #include "store/PasswordVault.h"
 #include "store/Paths.h"
 #include "store/TextTable.h"
@@ -15,8 +17,8 @@ namespace glucalog {
 class PictureLibrary;
 class TMainDM;
 
-// What every screen shares: the paths, the texts, the pictures, the vault,
-// messages and questions, the data module, and the way to the other screens and
+// What every screen shares: the paths, the texts, the pictures, the vault, the settings,
+// messages and questions, the data module, the navigator to the other screens and
 // the current patient. The shell builds the screens and makes it, once, never global.
 class AppContext
 {
@@ -36,6 +38,7 @@ public:
     TextTable &texts() { return m_texts; }
     PictureLibrary &pictures() { return *m_pictures; }
     PasswordVault &vault() { return *m_vault; }
+    SettingsService &settings() { return *m_settings; }
 
     void showMessage(const QString &text) const;
 
@@ -50,7 +53,8 @@ public:
     ScreenHost &screens() const { return *m_host; }
     void setScreenHost(ScreenHost *host) { m_host = host; }
     // Another screen by its class, built when first asked for; the caller
-    // includes that screen's header.
+    // includes that screen's header. For the shell and the command line: a
+    // screen asks the navigator.
     template <class Screen>
     Screen *screen() const
     {
@@ -62,7 +66,9 @@ public:
     {
         return static_cast<Screen *>(m_host->builtScreen(Screen::kScreenId));
     }
-    void showScreen(ScreenId id) const { m_host->showScreen(id); }
+    // Another screen, by intent.
+    Navigator &navigator() const { return *m_navigator; }
+    void setNavigator(Navigator *navigator) { m_navigator = navigator; }
     // The current patient: the identifier and the name that name the patient's
     // folder. Setting them shows them in the main window's panel.
     QString patientId() const { return m_patientId; }
@@ -77,10 +83,12 @@ private:
     TextTable m_texts;
     std::unique_ptr<SecretBackend> m_secretBackend;
     std::unique_ptr<PasswordVault> m_vault;
+    std::unique_ptr<SettingsService> m_settings;
     MessageSink m_messageSink;
     QuestionSink m_questionSink;
     std::unique_ptr<PictureLibrary> m_pictures;
     ScreenHost *m_host = nullptr;
+    Navigator *m_navigator = nullptr;
     QString m_patientId;
     QString m_patientName;
     bool m_downloadOn = false;

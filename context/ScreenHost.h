@@ -7,6 +7,8 @@ class QWidget;
 namespace glucalog {
 
 class ScreenForm;
+struct ChartPicture;
+enum class ReportChart;
 
 // The nine screens by name, so that a screen can reach another one without
 // knowing who builds them.
@@ -22,8 +24,8 @@ enum class ScreenId {
     DataList,
 };
 
-// What the main window does for the screens: hands out and shows a screen by its
-// id, and shows the patient panel. The shell implements it.
+// What the main window does for the screens: hands out a screen by its id and
+// shows the patient panel. The shell implements it.
 class ScreenHost
 {
 public:
@@ -34,8 +36,6 @@ public:
     virtual ScreenForm *screen(ScreenId id) = 0;
     // The screen if it was built, else null.
     virtual ScreenForm *builtScreen(ScreenId id) const = 0;
-    // Shows the screen in the screen area as its button or menu does.
-    virtual void showScreen(ScreenId id) = 0;
 
     // Shows the current patient in the panel.
     virtual void showPatient(const QString &id, const QString &name) = 0;
@@ -43,8 +43,8 @@ public:
     virtual bool idMarkShown() const = 0;
     virtual void setIdMarkShown(bool shown) = 0;
 
-    // Presses the download button.
-    virtual void pressDownload() = 0;
+    // A chart view as the chart screens draw it, for the report.
+    virtual ChartPicture chartPicture(ReportChart chart, int view) = 0;
 };
 
 } // namespace glucalog

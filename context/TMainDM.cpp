@@ -6,7 +6,8 @@
 namespace glucalog {
 
 TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScreens &patientScreens)
-    : download(*readingSet, settings, ctx.texts(), downloadScreens, patientScreens),
+    : settings(ctx.settings().record()),
+      download(*readingSet, settings, ctx.texts(), downloadScreens, patientScreens),
       m_ctx(ctx)
 {
     // The screens reach the settings through the context while this one starts.
@@ -17,21 +18,24 @@ TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScree
 void TMainDM::DataModuleCreate()
 {
     download.writeRequest() = MeterWriteRequest();
-    // Nothing at start shows or uses the FTP password; the settings screen and the
-    // sending read it when they need it.
-    readSettings(KeyringRead::Skip);
+    readSettings();
+    updateDisplayFormats();
+}
+
+void TMainDM::updateDisplayFormats()
+{
     currentDateFormat = settings.datePattern();
     currentTimeFormat = settings.timePattern();
 }
 
 void TMainDM::readSettings()
 {
-    readSettings(KeyringRead::Ask);
+    m_ctx.settings().read();
+    warnOfDefaultPatientFile();
 }
 
-void TMainDM::readSettings(KeyringRead keyring)
+void TMainDM::warnOfDefaultPatientFile()
 {
-    glucalog::readSettings(settings, m_ctx.paths(), m_ctx.vault(), keyring);
     // The settings are read at every activation: tell once, not each time.
     if (!m_defaultFileWarned) {
         const QString warning = defaultPatientFileWarning(m_ctx.paths());
@@ -44,15 +48,15 @@ void TMainDM::readSettings(KeyringRead keyring)
 
 QString TMainDM::writeSettings()
 {
-    const QString warning = glucalog::writeSettings(settings, m_ctx.paths(), m_ctx.vault());
-    readSettings();
+    const QString warning = m_ctx.settings().write();
+    warnOfDefaultPatientFile();
     return warning;
 }
 
 void TMainDM::requireReadableSettings()
 {
     if (!settings.fileError.isEmpty())
-        readSettings(KeyringRead::Skip);
+        readSettings();
     checkSettingsForFiling(settings, m_ctx.texts());
 }
 
@@ -67,6 +71,47 @@ void TMainDM::actFileSave()
     currentFileName = saveReadingSetForPatient(*readingSet, m_ctx.patientId(),
                                                m_ctx.patientName(), settings.saveFolder,
                                                m_ctx.texts(), dt::now(), true);
+}
+
+void TMainDM::actDataListView()
+{
+    m_ctx.navigator().showLogbook();
+}
+
+void TMainDM::actNewPatientShow()
+{
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::CurrentPatient);
+}
+
+void TMainDM::actDataViewShow()
+{
+    m_ctx.navigator().returnToPatientList();
+}
+
+void TMainDM::actGraphShow()
+{
+    switch (settings.defaultGraph) {
+    case 0:
+    case 3: m_ctx.navigator().showChart(ChartKind::Trend, Navigator::kScaleAsShown); break;
+    case 1: m_ctx.navigator().showChart(ChartKind::Pie, Navigator::kScaleAsShown); break;
+    case 2: m_ctx.navigator().showChart(ChartKind::Dot, Navigator::kScaleAsShown); break;
+    default: break;
+    }
+}
+
+void TMainDM::actGraphDevShow()
+{
+    m_ctx.navigator().showChart(ChartKind::Trend, settings.defaultTime);
+}
+
+void TMainDM::actGraphPieShow()
+{
+    m_ctx.navigator().showChart(ChartKind::Pie, settings.defaultDay);
+}
+
+void TMainDM::actGraphAvgShow()
+{
+    m_ctx.navigator().showChart(ChartKind::Dot, settings.defaultTime);
 }
 
 } // namespace glucalog

@@ -24,7 +24,8 @@ public:
     // The download reports to the screens through the two it is given.
     TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScreens &patientScreens);
 
-    SettingManager settings;
+    // The settings service's record.
+    SettingManager &settings;
     // The one reading set of the program (about 12 kB: kept off the stack).
     std::unique_ptr<ReadingSet> readingSet = std::make_unique<ReadingSet>();
 
@@ -43,7 +44,8 @@ public:
     QTimer &tmrCloseCOMM = download.tmrCloseCOMM;
     QTimer &tmrAutoPrint = download.tmrAutoPrint;
 
-    // Reads the settings, the FTP password from the keyring too.
+    // Reads the settings file again; the keyring is asked only where the FTP
+    // password is needed (SettingsService::needPassword).
     void readSettings();
     // Writes the record, then reads it again; returns the keyring warning, if any.
     QString writeSettings();
@@ -51,12 +53,14 @@ public:
     // when the last read failed, and throws while they still cannot be read.
     void requireReadableSettings();
 
+    // The date and time display formats of the settings record.
+    void updateDisplayFormats();
+
     // Stops the search and closes the serial port; called whenever the download
     // screen is left.
     void closeSerialPort();
 
-    // The show actions reach the screens' own methods: they are defined with the
-    // shell (shell/ui/TMainDMActions.cpp), the one place that knows every screen.
+    // The show actions, by intent through the navigator.
     void actDataListView();
     void actNewPatientShow();
     void actDataViewShow();
@@ -68,7 +72,7 @@ public:
 
 private:
     void DataModuleCreate();
-    void readSettings(KeyringRead keyring);
+    void warnOfDefaultPatientFile();
 
     AppContext &m_ctx;
     bool m_defaultFileWarned = false;

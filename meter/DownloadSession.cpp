@@ -295,7 +295,7 @@ void DownloadSession::onPortError(QSerialPort::SerialPortError error)
     switchSearchOn();
     if (cutOff)
         m_screens.setNotice(m_texts.text(TextLine::TransferCutOff));
-    emit portLost();
+    m_screens.portLost();
 }
 
 void DownloadSession::write(const QByteArray &frame)
@@ -328,7 +328,7 @@ void DownloadSession::helloReceived()
     m_screens.setNotice(QString());
     m_screens.meterAwake();
     m_screens.setStatus(m_texts.text(TextLine::Connecting));
-    emit meterConnected();
+    m_screens.meterConnected();
 }
 
 void DownloadSession::transferAnnounced(int readingCount)
@@ -387,7 +387,7 @@ void DownloadSession::transferDropped(TransferDrop why)
     m_screens.setNotice(m_texts.text(why == TransferDrop::StartedOver ? TextLine::TransferStartedOver
                                                                        : TextLine::TransferCutOff));
     if (why == TransferDrop::CutOff)
-        emit downloadCutOff();
+        m_screens.downloadCutOff();
 }
 
 void DownloadSession::updateDone(int writeKind)
@@ -395,7 +395,7 @@ void DownloadSession::updateDone(int writeKind)
     m_patients.setEditorIdMarkShown(true);
     m_screens.showMessage(m_texts.text(writeKind == frame::kWriteKindClock ? TextLine::ClockSet
                                                                            : TextLine::IdUpdateComplete));
-    emit commandConfirmed(writeKind);
+    m_screens.commandConfirmed(writeKind);
 }
 
 void DownloadSession::endOfDownload()
@@ -454,7 +454,7 @@ void DownloadSession::endOfDownload()
         m_screens.showMessage(message);
     if (m_settings.autoPrint)
         tmrAutoPrint.start();
-    emit downloadEnded(path);
+    m_screens.downloadEnded(path);
 }
 
 } // namespace glucalog

@@ -69,6 +69,20 @@ public:
     virtual void startNextDownload() = 0;
     // A failure inside a frame or timer handler (the frame got no reply).
     virtual void reportFailure(const QString &message) = 0;
+
+    // The ends a run from the command line waits for; the screens show them by
+    // the calls above.
+    // A download ended and was filed: the reading file written, or empty when
+    // the meter held no readings.
+    virtual void downloadEnded(const QString &path) { Q_UNUSED(path); }
+    // The meter's end frame came to a download that was cut off: nothing was filed.
+    virtual void downloadCutOff() {}
+    // The meter confirmed an armed command (its write kind).
+    virtual void commandConfirmed(int writeKind) { Q_UNUSED(writeKind); }
+    // The port went away under us (cable pulled, the other end hung up).
+    virtual void portLost() {}
+    // A meter announced itself.
+    virtual void meterConnected() {}
 };
 
 // The identifier the readings of an unknown meter are filed under.
@@ -144,19 +158,6 @@ public:
     MeterWriteRequest &writeRequest() { return m_meter.writeRequest(); }
     // tmrSearchCOMM on, unless it runs already.
     void switchSearchOn();
-
-signals:
-    // A download ended and was filed: the reading file written, or empty when
-    // the meter held no readings.
-    void downloadEnded(const QString &path);
-    // The meter's end frame came to a download that was cut off: nothing was filed.
-    void downloadCutOff();
-    // The meter confirmed an armed command (its write kind).
-    void commandConfirmed(int writeKind);
-    // The port went away under us (cable pulled, the other end hung up).
-    void portLost();
-    // A meter announced itself.
-    void meterConnected();
 
 private:
     bool openPort();

@@ -79,9 +79,16 @@ PasswordVault::ReadResult PasswordVault::read(const QString &service, const QStr
         return result;
     }
     std::optional<QString> value;
-    if (!m_backend.read(service, key, value, result.error)) {
-        result.status = Status::Unavailable;
-        return result;
+    const auto answer = m_answers.constFind(slot(service, key));
+    if (answer != m_answers.constEnd()) {
+        value = *answer;
+    } else {
+        // Not kept when unreachable: the keyring may be up by the next need.
+        if (!m_backend.read(service, key, value, result.error)) {
+            result.status = Status::Unavailable;
+            return result;
+        }
+        m_answers.insert(slot(service, key), value);
     }
     result.error.clear();
     if (value) {
@@ -96,6 +103,7 @@ bool PasswordVault::write(const QString &service, const QString &key, const QStr
 {
     if (m_backend.write(service, key, value, error)) {
         m_session.remove(slot(service, key));
+        m_answers.insert(slot(service, key), value);
         return true;
     }
     m_session.insert(slot(service, key), value);
@@ -105,6 +113,11 @@ bool PasswordVault::write(const QString &service, const QString &key, const QStr
 bool PasswordVault::hasSessionCopy(const QString &service, const QString &key) const
 {
     return m_session.contains(slot(service, key));
+}
+
+bool PasswordVault::knows(const QString &service, const QString &key) const
+{
+    return m_session.contains(slot(service, key)) || m_answers.contains(slot(service, key));
 }
 
 } // namespace glucalog

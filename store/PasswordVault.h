@@ -34,7 +34,9 @@ public:
 
 // Keeps passwords in a secret backend. When the backend cannot store one, the vault
 // keeps it for the running program only (the session copy), and later reads return
-// that copy; it is never put anywhere else.
+// that copy; it is never put anywhere else. The backend is asked once per password:
+// its answer (a password or none) is kept for the running program, and so is what
+// was written to it.
 class PasswordVault
 {
 public:
@@ -53,12 +55,15 @@ public:
     // value is kept as the session copy.
     bool write(const QString &service, const QString &key, const QString &value, QString &error);
     bool hasSessionCopy(const QString &service, const QString &key) const;
+    // Whether a read would be answered without asking the backend.
+    bool knows(const QString &service, const QString &key) const;
 
 private:
     static QString slot(const QString &service, const QString &key);
 
     SecretBackend &m_backend;
     QHash<QString, QString> m_session;
+    QHash<QString, std::optional<QString>> m_answers; // what the backend said or took
 };
 
 } // namespace glucalog

@@ -98,6 +98,40 @@ QString ftpPasswordKey()
     return kFtpPw;
 }
 
+namespace {
+
+void readFtpPassword(SettingManager &r, const IniFile &ini, const AppPaths &paths, PasswordVault &vault,
+                     KeyringRead keyring)
+{
+    // A session copy was typed in this run and refused by the keyring: the newest.
+    // Else a clear-text password left over from before the keyring; it stays in
+    // the file until the keyring takes it, so it is newer than what the keyring holds.
+    if (vault.hasSessionCopy(ftpPasswordService(paths), kFtpPw)) {
+        r.ftpPassword = vault.read(ftpPasswordService(paths), kFtpPw).value;
+    } else if (ini.hasKey(kInternet, kFtpPw)) {
+        r.ftpPassword = ini.readString(kInternet, kFtpPw, QString());
+    } else if (keyring == KeyringRead::Ask || vault.knows(ftpPasswordService(paths), kFtpPw)) {
+        const PasswordVault::ReadResult stored = vault.read(ftpPasswordService(paths), kFtpPw);
+        switch (stored.status) {
+        case PasswordVault::Status::Found:
+            r.ftpPassword = stored.value;
+            break;
+        case PasswordVault::Status::NotFound:
+            break; // the placeholder
+        case PasswordVault::Status::Unavailable:
+            // Unknown: empty rather than the placeholder, which would pass for a real one.
+            // Nothing writes it back unless the user types a new one.
+            r.ftpPassword.clear();
+            break;
+        }
+    }
+
+    // A save without a password of the user's own stores the placeholder too.
+    r.ftpPasswordStored = !r.ftpPassword.isEmpty() && r.ftpPassword != SettingManager::ftpPasswordPlaceholder();
+}
+
+} // namespace
+
 void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault, KeyringRead keyring)
 {
     const IniFile ini(paths.settingsFile());
@@ -174,33 +208,14 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     if (r.fhirIdentifierSystem.trimmed().isEmpty())
         r.fhirIdentifierSystem = SettingManager::defaultFhirIdentifierSystem();
 
-    // A session copy was typed in this run and refused by the keyring: the newest.
-    // Else a clear-text password left over from before the keyring; it stays in
-    // the file until the keyring takes it, so it is newer than what the keyring holds.
-    if (vault.hasSessionCopy(ftpPasswordService(paths), kFtpPw)) {
-        r.ftpPassword = vault.read(ftpPasswordService(paths), kFtpPw).value;
-    } else if (ini.hasKey(kInternet, kFtpPw)) {
-        r.ftpPassword = ini.readString(kInternet, kFtpPw, QString());
-    } else if (keyring == KeyringRead::Ask) {
-        const PasswordVault::ReadResult stored = vault.read(ftpPasswordService(paths), kFtpPw);
-        switch (stored.status) {
-        case PasswordVault::Status::Found:
-            r.ftpPassword = stored.value;
-            break;
-        case PasswordVault::Status::NotFound:
-            break; // the placeholder
-        case PasswordVault::Status::Unavailable:
-            // Unknown: empty rather than the placeholder, which would pass for a real one.
-            // Nothing writes it back unless the user types a new one.
-            r.ftpPassword.clear();
-            break;
-        }
-    }
-
-    // A save without a password of the user's own stores the placeholder too.
-    r.ftpPasswordStored = !r.ftpPassword.isEmpty() && r.ftpPassword != SettingManager::ftpPasswordPlaceholder();
+    readFtpPassword(r, ini, paths, vault, keyring);
 
     settings = r;
+}
+
+void readFtpPassword(SettingManager &settings, const AppPaths &paths, PasswordVault &vault)
+{
+    readFtpPassword(settings, IniFile(paths.settingsFile()), paths, vault, KeyringRead::Ask);
 }
 
 QString settingsFileWarning(const SettingManager &settings, const TextTable &texts)

@@ -92,7 +92,8 @@ QString ftpPasswordKey();
 // Whether readSettings asks the keyring for the FTP password. Skip when the
 // password is neither shown nor used: the keyring can take long to answer (its
 // bus or daemon may have to start first). The password then reads as none
-// stored, unless this session or an old settings file holds it.
+// stored, unless this session, an earlier answer of the keyring or an old
+// settings file holds it.
 enum class KeyringRead { Ask, Skip };
 
 // Fills the record from the settings file and the default patient file. Never
@@ -101,6 +102,10 @@ enum class KeyringRead { Ask, Skip };
 // there but cannot be read gives them too, and its fileError.
 void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault &vault,
                   KeyringRead keyring = KeyringRead::Ask);
+
+// The FTP password alone, as a read with KeyringRead::Ask finds it: for a record
+// read without the keyring, once the password is needed.
+void readFtpPassword(SettingManager &settings, const AppPaths &paths, PasswordVault &vault);
 
 // The warning for the user when the settings file could not be read; empty otherwise.
 QString settingsFileWarning(const SettingManager &settings, const TextTable &texts);

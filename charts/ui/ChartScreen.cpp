@@ -6,6 +6,7 @@
 #include "charts/TrendStats.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -227,6 +228,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     m_imgYear = ctx.pictures().load(QStringLiteral("YEAR33"));
 
     InitStrResource();
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
     updateNotesControls();
 }
 
@@ -476,10 +478,33 @@ void ChartScreen::cbDataIntervalChange()
     setLastDate(dates.last);
     setFirstDate(dates.first);
     switchScale(m_timeScale);
-    if (ChartScreen *other = otherScreen()) {
-        const QSignalBlocker block(other->cbDataInterval);
-        other->cbDataInterval->setCurrentIndex(cbDataInterval->currentIndex());
+    emit dataIntervalChosen(cbDataInterval->currentIndex());
+}
+
+ChartPicture ChartScreen::reportPicture(int view)
+{
+    const PickerDates span = readingSetSpan({firstDate(), lastDate()}, *m_ctx.mainDM->readingSet);
+    setFirstDate(span.first);
+    setLastDate(span.last);
+    switch (view) {
+    case 0: btn24HourClick(); break;
+    case 1: btnWeekClick(); break;
+    default: btnPeriodClick(); break;
     }
+    ChartPicture result;
+    result.size = cht1->size();
+    {
+        QPainter painter(&result.picture);
+        cht1->render(painter, QRect(QPoint(0, 0), result.size));
+    }
+    result.note = mm1->toPlainText();
+    return result;
+}
+
+void ChartScreen::showDataInterval(int index)
+{
+    const QSignalBlocker block(cbDataInterval);
+    cbDataInterval->setCurrentIndex(index);
 }
 
 void ChartScreen::cbDataIntervalEnter()

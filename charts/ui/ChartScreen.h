@@ -18,6 +18,8 @@
 
 namespace glucalog {
 
+struct ChartPicture;
+
 struct UserRecord;
 
 // What the trend and dot chart screens share: the time scale and window
@@ -47,6 +49,11 @@ public:
     void cht1UndoZoom();
     // Re-reads the captions from the text table and refills the interval list.
     void InitStrResource();
+    // The other chart's choice of interval, shown here without applying it.
+    void showDataInterval(int index);
+    // A view for the report (0 one day, 1 week, 2 period) over the reading set's
+    // whole span; the screen is left on it, with its notes in the memo.
+    ChartPicture reportPicture(int view);
     // Writes the memo to the notes file of the current time scale.
     void saveNotes();
 
@@ -86,6 +93,11 @@ public:
     QPlainTextEdit *mm1;
     QToolButton *saveButton; // NxGlyphButton5 on the trend chart, NxGlyphButton8 on the dot chart
 
+
+signals:
+    // The user chose an interval; the other chart's list follows it.
+    void dataIntervalChosen(int index);
+
 protected:
     ChartScreen(AppContext &ctx, const QString &pictureName, NotesScreen notes, int titleLine,
                 const QString &saveButtonName);
@@ -98,8 +110,6 @@ protected:
     // The reference line flags as this chart reads them.
     virtual bool hypoLineShown() const = 0;
     virtual bool targetLinesShown() const = 0;
-    // The screen whose interval list follows this one's.
-    virtual ChartScreen *otherScreen() const = 0;
     virtual QToolButton *ownNavButton() const = 0;
     // Whether a user's picker change recomputes.
     virtual bool pickerChangeApplies() const { return true; }

@@ -1,7 +1,6 @@
 #include "charts/ui/TfrmGraphAvg.h"
 
 #include "charts/DotChart.h"
-#include "charts/ui/TfrmGraphDev.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
 
@@ -58,11 +57,6 @@ void TfrmGraphAvg::calculate(TimeScale scale)
     case TimeScale::Week: actCalculateWeek(); break;
     case TimeScale::Period: actCalculatePeriod(); break;
     }
-}
-
-ChartScreen *TfrmGraphAvg::otherScreen() const
-{
-    return m_ctx.screen<TfrmGraphDev>();
 }
 
 void TfrmGraphAvg::drawMarks(QPainter &painter, const ChartGeometry &g)

@@ -29,7 +29,6 @@ protected:
     // Copies of the settings flags, taken at show and at every scale switch.
     bool hypoLineShown() const override { return m_showHypo; }
     bool targetLinesShown() const override { return m_showTarget; }
-    ChartScreen *otherScreen() const override;
     QToolButton *ownNavButton() const override { return btnAvgGraph; }
 
 private:

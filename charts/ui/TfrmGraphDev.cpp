@@ -1,6 +1,5 @@
 #include "charts/ui/TfrmGraphDev.h"
 
-#include "charts/ui/TfrmGraphAvg.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
 
@@ -69,9 +68,10 @@ bool TfrmGraphDev::targetLinesShown() const
     return m_ctx.mainDM->settings.graphTarget;
 }
 
-ChartScreen *TfrmGraphDev::otherScreen() const
+void TfrmGraphDev::forgetPoints()
 {
-    return m_ctx.screen<TfrmGraphAvg>();
+    cht1->series.clear();
+    cht1->update();
 }
 
 void TfrmGraphDev::drawMarks(QPainter &painter, const ChartGeometry &g)

@@ -24,6 +24,8 @@ public:
     void actCalculatePeriod();
 
     const std::vector<TrendSlot> &trendSlots() const { return m_slots; }
+    // A port opened for a new download: the points of the last one go.
+    void forgetPoints();
 
     QToolButton *NxGlyphButton5; // the notes save button
 
@@ -33,7 +35,6 @@ protected:
     void drawMarks(QPainter &painter, const ChartGeometry &g) override;
     bool hypoLineShown() const override;
     bool targetLinesShown() const override;
-    ChartScreen *otherScreen() const override;
     QToolButton *ownNavButton() const override { return btnDevGraph; }
     // A first date after the last leaves the chart as it is.
     bool pickerChangeApplies() const override { return firstDate() <= lastDate(); }

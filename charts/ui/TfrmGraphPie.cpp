@@ -7,6 +7,7 @@
 #include "charts/Thresholds.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
 #include "ui/KeyboardAccess.h"
@@ -324,6 +325,23 @@ void TfrmGraphPie::NxGlyphButton5Click()
     const QString path = notesPath();
     if (!path.isEmpty())
         writeNotesFile(path, mm1->toPlainText());
+}
+
+ChartPicture TfrmGraphPie::reportPicture(int view)
+{
+    switch (view) {
+    case 0: btnWorkClick(); break;
+    case 1: btnNotWorkClick(); break;
+    default: btnAllDayClick(); break;
+    }
+    ChartPicture result;
+    result.size = kPieAreaSize;
+    {
+        QPainter painter(&result.picture);
+        renderPieArea(painter, area());
+    }
+    result.note = mm1->toPlainText();
+    return result;
 }
 
 } // namespace glucalog

@@ -1,9 +1,10 @@
 #include "meter/ui/TfrmDownload.h"
 
 #include "context/AppContext.h"
-#include "views/ui/TfrmDataList.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace glucalog {
 
@@ -80,11 +81,22 @@ void TfrmDownload::actDownloadInit()
     CGauge1->setValue(0);
 }
 
+void TfrmDownload::setProgress(int value)
+{
+    // A meter may send more readings than it announced: the bar stays full
+    // rather than ignoring the value.
+    CGauge1->setValue(std::clamp(value, CGauge1->minimum(), CGauge1->maximum()));
+}
+
+void TfrmDownload::setProgressMaximum(int readingCount)
+{
+    // A range of 0 to 0 would turn the bar into a busy indicator.
+    CGauge1->setMaximum(std::max(readingCount, 1));
+}
+
 void TfrmDownload::actDataListView()
 {
-    m_ctx.screen<TfrmDataList>()->UpdateDataList();
-    m_ctx.screen<TfrmDataList>()->show();
-    hide();
+    m_ctx.navigator().showLogbookAfterDownload();
 }
 
 void TfrmDownload::showEvent(QShowEvent *event)

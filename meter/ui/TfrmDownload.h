@@ -21,6 +21,11 @@ public:
 
     // Progress 0 of 100.
     void actDownloadInit();
+    // Readings received of the announced count; more than announced keeps the bar full.
+    void setProgress(int value);
+    void setProgressMaximum(int readingCount);
+    // The meter said hello: its switched-off picture goes.
+    void meterAwake() { imgLCD_OFF->hide(); }
     // The logbook, filled from the reading set, takes this screen's place; the
     // main window's buttons stay as they are and the port stays open.
     void actDataListView();

@@ -1,59 +1,12 @@
 #include "report/ui/ReportSources.h"
 
-#include "charts/Periods.h"
-#include "charts/ui/TfrmGraphAvg.h"
-#include "charts/ui/TfrmGraphDev.h"
-#include "charts/ui/TfrmGraphPie.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "ui/PictureLibrary.h"
 #include "views/ui/TfrmNewUser.h"
 
-#include <QPainter>
-
 namespace glucalog {
-
-namespace {
-
-ChartPicture trendOrDotPicture(AppContext &ctx, ChartScreen &screen, int view)
-{
-    const PickerDates span = readingSetSpan({screen.firstDate(), screen.lastDate()}, *ctx.mainDM->readingSet);
-    screen.setFirstDate(span.first);
-    screen.setLastDate(span.last);
-    switch (view) {
-    case 0: screen.btn24HourClick(); break;
-    case 1: screen.btnWeekClick(); break;
-    default: screen.btnPeriodClick(); break;
-    }
-    ChartPicture result;
-    result.size = screen.cht1->size();
-    {
-        QPainter painter(&result.picture);
-        screen.cht1->render(painter, QRect(QPoint(0, 0), result.size));
-    }
-    result.note = screen.mm1->toPlainText();
-    return result;
-}
-
-ChartPicture piePicture(TfrmGraphPie &screen, int view)
-{
-    switch (view) {
-    case 0: screen.btnWorkClick(); break;
-    case 1: screen.btnNotWorkClick(); break;
-    default: screen.btnAllDayClick(); break;
-    }
-    ChartPicture result;
-    result.size = kPieAreaSize;
-    {
-        QPainter painter(&result.picture);
-        renderPieArea(painter, screen.area());
-    }
-    result.note = screen.mm1->toPlainText();
-    return result;
-}
-
-} // namespace
 
 ReportInput programReportInput(AppContext &ctx)
 {
@@ -75,12 +28,7 @@ ReportInput programReportInput(AppContext &ctx)
 
 ChartPicture programChartPicture(AppContext &ctx, ReportChart chart, int view)
 {
-    switch (chart) {
-    case ReportChart::Trend: return trendOrDotPicture(ctx, *ctx.screen<TfrmGraphDev>(), view);
-    case ReportChart::Dot: return trendOrDotPicture(ctx, *ctx.screen<TfrmGraphAvg>(), view);
-    case ReportChart::Pie: break;
-    }
-    return piePicture(*ctx.screen<TfrmGraphPie>(), view);
+    return ctx.screens().chartPicture(chart, view);
 }
 
 ChartSource programChartSource(AppContext &ctx)

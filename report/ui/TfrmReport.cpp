@@ -503,11 +503,14 @@ void TfrmReport::NxGlyphButton2Click()
 {
     if (m_sending)
         return;
-    const std::optional<FtpTarget> target = ftpTarget(m_ctx.mainDM->settings);
+    std::optional<FtpTarget> target = ftpTarget(m_ctx.mainDM->settings);
     if (!target) {
         m_ctx.showMessage(m_ctx.texts().text(TextLine::FtpSettingInvalid));
         return;
     }
+    // The login is the one use of the password: the keyring is asked only now.
+    m_ctx.settings().needPassword();
+    target = ftpTarget(m_ctx.mainDM->settings);
     m_sending = true;
     NxGlyphButton1->setEnabled(false);
     pbSend->setValue(0);

@@ -5,6 +5,7 @@
 #include "charts/ui/TfrmGraphPie.h"
 #include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
+#include "report/ui/ReportPainter.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
@@ -14,19 +15,39 @@
 
 namespace glucalog {
 
-class AppShell::Screens : public ScreenHost
+class AppShell::Screens : public ScreenHost, public Navigator
 {
 public:
     explicit Screens(AppShell &shell) : m_shell(shell) {}
 
+    // ScreenHost
     QWidget *mainWindow() override;
     ScreenForm *screen(ScreenId id) override;
     ScreenForm *builtScreen(ScreenId id) const override;
-    void showScreen(ScreenId id) override;
     void showPatient(const QString &id, const QString &name) override;
     bool idMarkShown() const override;
     void setIdMarkShown(bool shown) override;
-    void pressDownload() override;
+    ChartPicture chartPicture(ReportChart chart, int view) override;
+
+    // Navigator
+    void startDownload() override;
+    void showPatientList() override;
+    void returnToPatientList() override;
+    void showLogbook() override;
+    void showLogbookAfterDownload() override;
+    void showEditor(EditorLoad load) override;
+    void showChart(ChartKind kind, int scale) override;
+    void showReport() override;
+    void showSettings() override;
+    std::optional<ScreenId> shownScreen() const override;
+
+    template <class Screen>
+    Screen *screen()
+    {
+        return static_cast<Screen *>(screen(Screen::kScreenId));
+    }
+    // Shows the screen in the screen area and hides the others.
+    void show(ScreenId id);
 
 private:
     AppShell &m_shell;
@@ -36,6 +57,7 @@ AppShell::AppShell(const AppPaths &paths, std::unique_ptr<SecretBackend> secrets
     : AppContext(paths, std::move(secrets), std::move(messages)), m_screens(std::make_unique<Screens>(*this))
 {
     setScreenHost(m_screens.get());
+    setNavigator(m_screens.get());
     m_main = std::make_unique<TfrmMain>(*this);
     frmMain = m_main.get();
     // The first screen; the others are built when first needed.
@@ -60,10 +82,14 @@ ScreenForm *AppShell::buildScreen(ScreenId id)
     case ScreenId::DataList: built = frmDataList = new TfrmDataList(*this); break;
     }
     frmMain->placeScreen(built);
-    // The unit and limits in force, which the settings screen hands out to itself
-    // and the patient editor.
-    if (id == ScreenId::Setup || id == ScreenId::NewUser)
-        static_cast<TfrmSetup *>(m_screens->screen(ScreenId::Setup))->actUpdateAllUnit();
+    // The trend and the dot chart share their choice of interval.
+    if (id == ScreenId::GraphDev || id == ScreenId::GraphAvg) {
+        const ScreenId other = id == ScreenId::GraphDev ? ScreenId::GraphAvg : ScreenId::GraphDev;
+        QObject::connect(static_cast<ChartScreen *>(built), &ChartScreen::dataIntervalChosen, built,
+                         [this, other](int index) {
+                             static_cast<ChartScreen *>(m_screens->screen(other))->showDataInterval(index);
+                         });
+    }
     return built;
 }
 
@@ -73,6 +99,7 @@ AppShell::~AppShell()
     m_main.reset();
     m_mainDM.reset();
     setScreenHost(nullptr);
+    setNavigator(nullptr);
 }
 
 QWidget *AppShell::Screens::mainWindow()
@@ -103,7 +130,7 @@ ScreenForm *AppShell::Screens::builtScreen(ScreenId id) const
     return nullptr;
 }
 
-void AppShell::Screens::showScreen(ScreenId id)
+void AppShell::Screens::show(ScreenId id)
 {
     m_shell.frmMain->actShowWindowExecute(screen(id));
 }
@@ -123,9 +150,103 @@ void AppShell::Screens::setIdMarkShown(bool shown)
     m_shell.frmMain->imgHasID->setVisible(shown);
 }
 
-void AppShell::Screens::pressDownload()
+ChartPicture AppShell::Screens::chartPicture(ReportChart chart, int view)
+{
+    switch (chart) {
+    case ReportChart::Trend: return screen<TfrmGraphDev>()->reportPicture(view);
+    case ReportChart::Dot: return screen<TfrmGraphAvg>()->reportPicture(view);
+    case ReportChart::Pie: break;
+    }
+    return screen<TfrmGraphPie>()->reportPicture(view);
+}
+
+void AppShell::Screens::startDownload()
 {
     m_shell.frmMain->actBtnDownloadExecute();
+}
+
+void AppShell::Screens::showPatientList()
+{
+    m_shell.frmMain->actBtnDataViewExecute();
+}
+
+void AppShell::Screens::returnToPatientList()
+{
+    screen<TfrmDataView>()->UserListClick();
+    show(ScreenId::DataView);
+}
+
+void AppShell::Screens::showLogbook()
+{
+    show(ScreenId::DataList);
+}
+
+void AppShell::Screens::showLogbookAfterDownload()
+{
+    TfrmDataList *logbook = screen<TfrmDataList>();
+    logbook->UpdateDataList();
+    logbook->show();
+    if (TfrmDownload *download = m_shell.frmDownload)
+        download->hide();
+}
+
+void AppShell::Screens::showEditor(EditorLoad load)
+{
+    show(ScreenId::NewUser);
+    TfrmNewUser *editor = screen<TfrmNewUser>();
+    switch (load) {
+    case EditorLoad::AsShown: break;
+    case EditorLoad::NewPatient:
+        editor->actNewUserLoad();
+        editor->actUserInformationLoad();
+        break;
+    case EditorLoad::CurrentPatient: editor->actUserInformationLoad(); break;
+    }
+}
+
+void AppShell::Screens::showChart(ChartKind kind, int scale)
+{
+    if (kind == ChartKind::Pie) {
+        show(ScreenId::GraphPie);
+        TfrmGraphPie *pie = screen<TfrmGraphPie>();
+        switch (scale) {
+        case 0: pie->btnWorkClick(); break;
+        case 1: pie->btnNotWorkClick(); break;
+        case 2: pie->btnAllDayClick(); break;
+        default: break;
+        }
+        return;
+    }
+    const ScreenId id = kind == ChartKind::Trend ? ScreenId::GraphDev : ScreenId::GraphAvg;
+    show(id);
+    ChartScreen *chart = static_cast<ChartScreen *>(screen(id));
+    switch (scale) {
+    case 0: chart->btn24HourClick(); break;
+    case 1: chart->btnWeekClick(); break;
+    case 2: chart->btnPeriodClick(); break;
+    default: break;
+    }
+}
+
+void AppShell::Screens::showReport()
+{
+    m_shell.frmMain->actBtnReportExecute();
+}
+
+void AppShell::Screens::showSettings()
+{
+    m_shell.frmMain->actBtnSettingExecute();
+}
+
+std::optional<ScreenId> AppShell::Screens::shownScreen() const
+{
+    for (ScreenId id : {ScreenId::Setup, ScreenId::Download, ScreenId::DataView, ScreenId::Report, ScreenId::NewUser,
+                        ScreenId::GraphDev, ScreenId::GraphPie, ScreenId::GraphAvg, ScreenId::DataList}) {
+        const ScreenForm *shown = builtScreen(id);
+        if (shown && shown->isVisibleTo(shown->parentWidget()))
+            return id;
+    }
+    return std::nullopt;
 }
 
 } // namespace glucalog

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "context/AppContext.h"
-#include "meter/ui/DownloadHost.h"
+#include "shell/ui/DownloadHost.h"
 
 #include <memory>
 

@@ -269,14 +269,15 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
 
 void TfrmMain::actBtnUpdate()
 {
-    const auto shown = [](const QWidget *w) { return w && w->isVisibleTo(w->parentWidget()); };
-    btnDownload->setChecked(shown(m_ctx.builtScreen<TfrmDownload>()));
-    btnDataView->setChecked(shown(m_ctx.builtScreen<TfrmDataView>()) || shown(m_ctx.builtScreen<TfrmNewUser>())
-                            || shown(m_ctx.builtScreen<TfrmDataList>()) || shown(m_ctx.builtScreen<TfrmGraphDev>())
-                            || shown(m_ctx.builtScreen<TfrmGraphPie>())
-                            || shown(m_ctx.builtScreen<TfrmGraphAvg>()));
-    btnReport->setChecked(shown(m_ctx.builtScreen<TfrmReport>()));
-    btnSetting->setChecked(shown(m_ctx.builtScreen<TfrmSetup>()));
+    const std::optional<ScreenId> shown = m_ctx.navigator().shownScreen();
+    const auto is = [&shown](std::initializer_list<ScreenId> ids) {
+        return shown && std::find(ids.begin(), ids.end(), *shown) != ids.end();
+    };
+    btnDownload->setChecked(is({ScreenId::Download}));
+    btnDataView->setChecked(is({ScreenId::DataView, ScreenId::NewUser, ScreenId::DataList, ScreenId::GraphDev,
+                                ScreenId::GraphPie, ScreenId::GraphAvg}));
+    btnReport->setChecked(is({ScreenId::Report}));
+    btnSetting->setChecked(is({ScreenId::Setup}));
     // The focus frame looks like a selection: it moves to the selected button
     // when a screen is shown by other means (the download ending on the logbook).
     QToolButton *focused = nullptr;
@@ -348,7 +349,7 @@ void TfrmMain::actBtnExitExecute()
 void TfrmMain::FormActivate()
 {
     if (m_activating)
-        return; // a message box or the keyring's wait can activate us again
+        return; // a message box can activate us again
     m_activating = true;
     const auto done = qScopeGuard([this] { m_activating = false; });
     m_ctx.mainDM->readSettings();
@@ -376,14 +377,6 @@ void TfrmMain::TntMemo1Change()
 {
     captionButtons();
     canvas->update(); // subtitle and tagline
-    if (TfrmSetup *screen = m_ctx.builtScreen<TfrmSetup>())
-        screen->InitStrResource();
-    if (TfrmNewUser *screen = m_ctx.builtScreen<TfrmNewUser>())
-        screen->InitTexts();
-    if (TfrmGraphDev *screen = m_ctx.builtScreen<TfrmGraphDev>())
-        screen->InitStrResource();
-    if (TfrmGraphAvg *screen = m_ctx.builtScreen<TfrmGraphAvg>())
-        screen->InitStrResource();
 }
 
 void TfrmMain::changeEvent(QEvent *event)

@@ -50,7 +50,8 @@ public:
     void setBackground(const QString &pictureName);
     // Reads the settings and reloads the language file (every activation).
     void FormActivate();
-    // Re-captions the screens that follow the text table at once.
+    // Re-captions the window's own buttons and texts; each screen follows the
+    // text table itself.
     void TntMemo1Change();
 
     QToolButton *btnDownload;

@@ -308,6 +308,8 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
                                 m_autoPrint, m_pageLayout, m_transfer})
         tabStopOnChecked(group);
     InitStrResource();
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
+    actUpdateAllUnit();
 }
 
 void TfrmSetup::InitStrResource()
@@ -414,6 +416,7 @@ void TfrmSetup::FormShow()
 {
     TMainDM &dm = *m_ctx.mainDM;
     dm.readSettings();
+    m_ctx.settings().needPassword(); // shown in its box
     const SettingManager &s = dm.settings;
     checkNumber(m_dateFormat, s.dateFormat);
     checkNumber(m_timeFormat, s.timeFormat);
@@ -543,10 +546,9 @@ void TfrmSetup::actSaveSetting()
     m_passwordTyped = false; // written: the box holds the stored password now
     if (!keyringWarning.isEmpty())
         m_ctx.showMessage(keyringWarning);
+    // The editor's unit and the logbook followed the save by themselves.
     actUpdateAllUnit();
     actUpdateDateTimeFormat();
-    if (dm.readingSet->count >= 1)
-        m_ctx.screen<TfrmDataList>()->UpdateDataList();
     const int language = cbLangType->currentIndex();
     m_ctx.texts().loadLanguage(m_ctx.paths(), language);
     refillLanguages(kLanguageLinesAfterSave, language);
@@ -562,10 +564,9 @@ void TfrmSetup::actSaveSetting()
 
 void TfrmSetup::actUpdateAllUnit()
 {
-    const SettingManager &s = m_ctx.mainDM->settings;
+    const SettingManager &s = m_ctx.settings().record();
     const QString unit = unitText(s.displayUnit);
-    for (QLabel *label : {lUnit01, lUnit02, lUnit03, m_ctx.screen<TfrmNewUser>()->lUnit01,
-                          m_ctx.screen<TfrmNewUser>()->lUnit02, m_ctx.screen<TfrmNewUser>()->lUnit03})
+    for (QLabel *label : {lUnit01, lUnit02, lUnit03})
         label->setText(unit);
     eRangeHypo->setValue(s.hypoLimit);
     eRangeTargetUpper->setValue(s.upperTarget);
@@ -574,9 +575,7 @@ void TfrmSetup::actUpdateAllUnit()
 
 void TfrmSetup::actUpdateDateTimeFormat()
 {
-    TMainDM &dm = *m_ctx.mainDM;
-    dm.currentDateFormat = dm.settings.datePattern();
-    dm.currentTimeFormat = dm.settings.timePattern();
+    m_ctx.mainDM->updateDisplayFormats();
 }
 
 } // namespace glucalog

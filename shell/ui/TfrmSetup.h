@@ -42,6 +42,7 @@ public:
     void actLoadDefaultPrinter();
     void WriteSetting();
     void actSaveSetting();
+    // The unit labels and limit boxes of this screen; the editor follows a save itself.
     void actUpdateAllUnit();
     void actUpdateDateTimeFormat();
 

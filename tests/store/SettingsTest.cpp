@@ -49,6 +49,7 @@ public:
               QString &error) override
     {
         out.reset();
+        ++reads;
         if (!reachable) {
             error = QStringLiteral("no secret service on the bus");
             return false;
@@ -71,6 +72,7 @@ public:
     }
 
     bool reachable = true;
+    int reads = 0;
     int writes = 0;
     QMap<QPair<QString, QString>, QString> entries;
 };
@@ -471,6 +473,41 @@ TEST_F(Settings, APasswordThatCouldNotBeReadIsNeverReplaced)
     s.identifyCode = QStringLiteral("K9Z");
     EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
     EXPECT_EQ(storedPassword(), QStringLiteral("unseen"));
+}
+
+// The keyring is asked once a run, when the password is first needed; a read
+// without it keeps what it said. Unreachable, it is asked again at the next need.
+TEST_F(Settings, TheKeyringIsAskedOnceWhenThePasswordIsFirstNeeded)
+{
+    backend.entries.insert({ftpPasswordService(paths), ftpPasswordKey()}, QStringLiteral("first"));
+    backend.reachable = false;
+    SettingManager s;
+    readSettings(s, paths, vault, KeyringRead::Skip);
+    EXPECT_EQ(backend.reads, 0);
+    EXPECT_FALSE(s.ftpPasswordStored);
+    readFtpPassword(s, paths, vault);
+    EXPECT_EQ(backend.reads, 1);
+    EXPECT_TRUE(s.ftpPassword.isEmpty());
+
+    backend.reachable = true;
+    readFtpPassword(s, paths, vault);
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("first"));
+    EXPECT_TRUE(s.ftpPasswordStored);
+    // Someone else's change to the keyring is not looked for in this run.
+    backend.entries.insert({ftpPasswordService(paths), ftpPasswordKey()}, QStringLiteral("other"));
+    readSettings(s, paths, vault, KeyringRead::Skip);
+    readFtpPassword(s, paths, vault);
+    readSettings(s, paths, vault);
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("first"));
+    EXPECT_EQ(backend.reads, 2);
+
+    // What this run wrote is what it reads, without asking.
+    s.ftpPassword = QStringLiteral("typed");
+    s.ftpPasswordChanged = true;
+    EXPECT_TRUE(writeSettings(s, paths, vault).isEmpty());
+    readSettings(s, paths, vault, KeyringRead::Skip);
+    EXPECT_EQ(s.ftpPassword, QStringLiteral("typed"));
+    EXPECT_EQ(backend.reads, 2);
 }
 
 TEST_F(Settings, AFileThatCannotBeReadRefusesTheSaveAndStaysAsItWas)

@@ -176,6 +176,11 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(btnExportCsv, &QPushButton::clicked, this, [this] { btnExportCsvClick(); });
     setTexts();
     connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
+    // A save may change the formats, the unit and the limits the rows show.
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] {
+        if (m_ctx.mainDM->readingSet->count >= 1)
+            UpdateDataList();
+    });
 }
 
 void TfrmDataList::setTexts()
@@ -272,14 +277,12 @@ void TfrmDataList::actCurFileSaveExecute()
 
 void TfrmDataList::actNewPatientExecute()
 {
-    m_ctx.showScreen(ScreenId::NewUser);
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::AsShown);
 }
 
 void TfrmDataList::btnNewPatientClick()
 {
-    actNewPatientExecute();
-    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
-    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::NewPatient);
 }
 
 void TfrmDataList::btnExportCsvClick()

@@ -455,9 +455,7 @@ void TfrmDataView::btnDeleteUserClick()
 
 void TfrmDataView::btnNewPatientClick()
 {
-    m_ctx.showScreen(ScreenId::NewUser);
-    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
-    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
+    m_ctx.navigator().showEditor(Navigator::EditorLoad::NewPatient);
 }
 
 void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int row, int column,

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "store/SetupRules.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
@@ -325,6 +326,16 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     lUnit02->setObjectName(QStringLiteral("lUnit02"));
     lUnit03->setObjectName(QStringLiteral("lUnit03"));
     InitTexts();
+    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitTexts(); });
+    showUnit();
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] { showUnit(); });
+}
+
+void TfrmNewUser::showUnit()
+{
+    const QString unit = unitText(m_ctx.settings().record().displayUnit);
+    for (QLabel *label : {lUnit01, lUnit02, lUnit03})
+        label->setText(unit);
 }
 
 void TfrmNewUser::InitTexts()

@@ -46,6 +46,8 @@ public:
 
     // Re-reads the captions from the text table.
     void InitTexts();
+    // The unit of the settings in force beside the limits.
+    void showUnit();
     // The record into the controls, and the record's patient into the main window.
     void ShowUserInfo();
     // The controls into the record. Throws GlucalogError for a birth date that
@@ -106,6 +108,8 @@ public:
     QDateEdit *cbDatePicker;
     QLineEdit *tpCurTimePicker;
     QLabel *pnlTurnOn;
+    // A meter said hello: the request to switch it off and on is done with.
+    void meterAnswered() { pnlTurnOn->hide(); }
     QPushButton *btnIdentifySend;
     QPushButton *NxGlyphButton1;
     QPushButton *btnPatientSave;

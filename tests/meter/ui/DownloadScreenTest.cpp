@@ -6,7 +6,7 @@
 #include "charts/ui/TfrmGraphPie.h"
 #include "context/TMainDM.h"
 #include "meter/MeterFrame.h"
-#include "meter/ui/DownloadHost.h"
+#include "shell/ui/DownloadHost.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/AppShell.h"

@@ -99,8 +99,9 @@ protected:
         addReadingFile(kBert, "Bert", QDate(2009, 3, 1), QDate(2009, 3, 15), at(2009, 3, 20), 217);
         addPatient(kAnna, "Anna", false);
         addReadingFile(kAnna, "Anna", QDate(2009, 5, 1), QDate(2009, 5, 15), at(2009, 5, 20), 301);
-        ctx = std::make_unique<AppShell>(AppPaths{programDir(), QStringLiteral("Orvex VEV")},
-                                           std::make_unique<MemorySecrets>(),
+        auto store = std::make_unique<MemorySecrets>();
+        secrets = store.get();
+        ctx = std::make_unique<AppShell>(AppPaths{programDir(), QStringLiteral("Orvex VEV")}, std::move(store),
                                            [this](const QString &text) { messages << text; });
         ctx->texts().loadLanguage(ctx->paths(), 0);
         ctx->frmMain->show();
@@ -125,6 +126,7 @@ protected:
     }
 
     std::unique_ptr<AppShell> ctx;
+    MemorySecrets *secrets = nullptr;
     QStringList messages;
 };
 
@@ -782,6 +784,29 @@ TEST_F(ReportSend, FtpUploadsEveryPictureAndASecondSendAppendsOverItsOwnLogin)
         EXPECT_EQ(server.remoteFile(pictureName(n)), localPicture(n) + localPicture(n)) << n;
     EXPECT_EQ(server.logins(), 2);
     EXPECT_EQ(server.connections(), 2);
+}
+
+// The keyring can be slow and asks in a loop of its own: the report shows,
+// pages and sends without it until the FTP login needs the password, once.
+TEST_F(ReportSend, TheKeyringIsAskedAtTheFirstFtpLoginOnly)
+{
+    test::FtpServer server;
+    startServer(server);
+    secrets->store.insert(ftpPasswordService(ctx->paths()) + ftpPasswordKey(), test::FtpServer::kPassword);
+    useSendSettings("Save Type=1\r\nFTP Host=" + server.hostSetting().toUtf8() + "\r\nFTP ID="
+                    + QByteArray(test::FtpServer::kUser) + "\r\n");
+    report().pb1->repaint();
+    report().chkPiePrint->click();
+    EXPECT_EQ(secrets->reads, 0);
+
+    sendAndWait();
+    EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});
+    EXPECT_EQ(server.logins(), 1);
+    EXPECT_EQ(secrets->reads, 1);
+
+    sendAndWait();
+    EXPECT_EQ(server.logins(), 2);
+    EXPECT_EQ(secrets->reads, 1);
 }
 
 TEST_F(ReportSend, FtpLoginOrSettingsFailuresUploadNothing)

@@ -12,6 +12,7 @@
 #include "store/IniFile.h"
 #include "store/Settings.h"
 #include "support/MemorySecrets.h"
+#include "support/ReportSupport.h"
 #include "support/UnreadableFile.h"
 #include "ui/LimitEdit.h"
 #include "ui/PictureLibrary.h"
@@ -150,6 +151,62 @@ TEST_F(Shell, ButtonsShowTheirScreensAndCheckThemselves)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// Every intent shows its screen alone, and the buttons follow the screen shown;
+// a chart asked for with a scale shows that scale.
+TEST_F(Shell, EachIntentShowsItsScreenAndTheButtonsFollow)
+{
+    ASSERT_TRUE(QDir().mkpath(paths().defaultSaveFolder()));
+    AppShell &c = start();
+    TfrmMain &main = *c.frmMain;
+    main.show();
+    Navigator &nav = c.navigator();
+    EXPECT_EQ(nav.shownScreen(), std::nullopt);
+    struct Intent
+    {
+        const char *name;
+        std::function<void()> ask;
+        ScreenId shown;
+        QToolButton *checked;
+    };
+    const Intent intents[] = {
+        {"download", [&] { nav.startDownload(); }, ScreenId::Download, main.btnDownload},
+        {"patient list", [&] { nav.showPatientList(); }, ScreenId::DataView, main.btnDataView},
+        {"logbook", [&] { nav.showLogbook(); }, ScreenId::DataList, main.btnDataView},
+        {"editor", [&] { nav.showEditor(Navigator::EditorLoad::AsShown); }, ScreenId::NewUser, main.btnDataView},
+        {"trend", [&] { nav.showChart(ChartKind::Trend, 1); }, ScreenId::GraphDev, main.btnDataView},
+        {"dot", [&] { nav.showChart(ChartKind::Dot, 2); }, ScreenId::GraphAvg, main.btnDataView},
+        {"pie", [&] { nav.showChart(ChartKind::Pie, 2); }, ScreenId::GraphPie, main.btnDataView},
+        {"report", [&] { nav.showReport(); }, ScreenId::Report, main.btnReport},
+        {"settings", [&] { nav.showSettings(); }, ScreenId::Setup, main.btnSetting},
+        {"list again", [&] { nav.returnToPatientList(); }, ScreenId::DataView, main.btnDataView},
+    };
+    for (const Intent &intent : intents) {
+        intent.ask();
+        EXPECT_EQ(nav.shownScreen(), intent.shown) << intent.name;
+        int shown = 0;
+        for (QObject *child : main.pnl1->children())
+            if (auto *screen = qobject_cast<ScreenForm *>(child); screen && screen->isVisible())
+                ++shown;
+        EXPECT_EQ(shown, 1) << intent.name;
+        for (QToolButton *button : {main.btnDownload, main.btnDataView, main.btnReport, main.btnSetting})
+            EXPECT_EQ(button->isChecked(), button == intent.checked) << intent.name << ' '
+                                                                     << button->objectName().toStdString();
+    }
+    EXPECT_EQ(c.screen<TfrmGraphDev>()->timeScale(), TimeScale::Week);
+    EXPECT_EQ(c.screen<TfrmGraphAvg>()->timeScale(), TimeScale::Period);
+    EXPECT_EQ(c.screen<TfrmGraphPie>()->daySelection(), DaySelection::All);
+
+    // The end of a download puts the logbook in the download screen's place and
+    // leaves the buttons as they were.
+    nav.startDownload();
+    nav.showLogbookAfterDownload();
+    EXPECT_EQ(nav.shownScreen(), ScreenId::DataList);
+    EXPECT_FALSE(c.screen<TfrmDownload>()->isVisible());
+    EXPECT_TRUE(main.btnDownload->isChecked());
+    EXPECT_FALSE(main.btnDataView->isChecked());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(Shell, ScreensAreBuiltWhenFirstShownOrAskedForWithTheUnitInForce)
 {
     AppShell &c = start();
@@ -166,7 +223,7 @@ TEST_F(Shell, ScreensAreBuiltWhenFirstShownOrAskedForWithTheUnitInForce)
     // The patient editor built after the unit changed shows that unit.
     TfrmMain &main = *c.frmMain;
     c.mainDM->settings.displayUnit = 1;
-    c.showScreen(ScreenId::NewUser);
+    c.navigator().showEditor(Navigator::EditorLoad::AsShown);
     ASSERT_NE(c.builtScreen<TfrmNewUser>(), nullptr);
     EXPECT_TRUE(c.builtScreen<TfrmNewUser>()->isVisibleTo(main.pnl1));
     EXPECT_EQ(c.builtScreen<TfrmNewUser>()->lUnit02->text(), "mmol/L");
@@ -280,12 +337,41 @@ TEST_F(Shell, KeyringIsAskedWhenThePasswordIsShownNotAtStart)
     EXPECT_EQ(showSetup().medtPW->text(), "s3cret");
 }
 
+// Nor does an activation of the window, which reads the settings file again.
+TEST_F(Shell, AnActivationReadsTheSettingsFileWithoutTheKeyring)
+{
+    auto store = std::make_unique<MemorySecrets>();
+    store->store.insert(ftpPasswordService(paths()) + ftpPasswordKey(), QStringLiteral("s3cret"));
+    AppShell &c = start(std::move(store));
+    writeSettingsFile("[System]\r\nLangType=1\r\n");
+    c.frmMain->FormActivate();
+    EXPECT_EQ(c.mainDM->settings.language, 1);
+    EXPECT_EQ(secrets->reads, 0);
+}
+
+TEST_F(Shell, ASettingsSaveRefillsTheLogbookInTheNewTimeFormat)
+{
+    ASSERT_TRUE(QDir().mkpath(paths().defaultSaveFolder()));
+    AppShell &c = start();
+    test::fillReadings(*c.mainDM->readingSet, 4);
+    TfrmDataList &logbook = *c.screen<TfrmDataList>();
+    logbook.UpdateDataList();
+    const auto time = [&](int row) { return logbook.grdDataList->model()->index(row, 2).data().toString(); };
+    EXPECT_EQ(time(2), "PM 01:00");
+    TfrmSetup &setup = showSetup();
+    setup.rb24H->setChecked(true);
+    setup.actSaveSetting();
+    EXPECT_EQ(time(2), "13:00");
+}
+
 TEST_F(Shell, UnitChangeStoresWholeMgdlAndShowsMmol)
 {
     AppShell &c = start();
     TfrmSetup &setup = showSetup();
     EXPECT_EQ(setup.eRangeHypo->text(), "60");
     EXPECT_EQ(setup.lUnit01->text(), "mg/dL");
+    // The editor, built already, follows the save.
+    EXPECT_EQ(c.screen<TfrmNewUser>()->lUnit02->text(), "mg/dL");
 
     setup.rbMmolPerL->setChecked(true);
     setup.actSaveSetting();

@@ -1,4 +1,4 @@
-#include "meter/ui/DownloadHost.h"
+#include "shell/ui/DownloadHost.h"
 
 #include "charts/ui/TfrmGraphDev.h"
 #include "context/AppContext.h"
@@ -7,8 +7,6 @@
 #include "report/ui/TfrmReport.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
-
-#include <algorithm>
 
 namespace glucalog {
 
@@ -24,10 +22,7 @@ void DownloadHost::setStatus(const QString &text)
 
 void DownloadHost::setProgress(int value)
 {
-    // A meter may send more readings than it announced: the bar stays full
-    // rather than ignoring the value.
-    QProgressBar *bar = m_ctx.screen<TfrmDownload>()->CGauge1;
-    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    m_ctx.screen<TfrmDownload>()->setProgress(value);
 }
 
 void DownloadHost::showTransferProgress(const QString &words)
@@ -42,21 +37,19 @@ void DownloadHost::setNotice(const QString &text)
 
 void DownloadHost::transferAnnounced(int readingCount)
 {
-    // A range of 0 to 0 would turn the bar into a busy indicator.
-    m_ctx.screen<TfrmDownload>()->CGauge1->setMaximum(std::max(readingCount, 1));
+    m_ctx.screen<TfrmDownload>()->setProgressMaximum(readingCount);
     m_ctx.screen<TfrmDataList>()->grdDataList->setRowCount(readingCount);
 }
 
 void DownloadHost::meterAwake()
 {
-    m_ctx.screen<TfrmDownload>()->imgLCD_OFF->hide();
-    m_ctx.screen<TfrmNewUser>()->pnlTurnOn->hide();
+    m_ctx.screen<TfrmDownload>()->meterAwake();
+    m_ctx.screen<TfrmNewUser>()->meterAnswered();
 }
 
 void DownloadHost::portOpened()
 {
-    m_ctx.screen<TfrmGraphDev>()->cht1->series.clear();
-    m_ctx.screen<TfrmGraphDev>()->cht1->update();
+    m_ctx.screen<TfrmGraphDev>()->forgetPoints();
 }
 
 void DownloadHost::showMessage(const QString &text)
@@ -92,7 +85,7 @@ void DownloadHost::printReport()
 
 void DownloadHost::startNextDownload()
 {
-    m_ctx.screens().pressDownload();
+    m_ctx.navigator().startDownload();
 }
 
 void DownloadHost::reportFailure(const QString &message)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "store/Paths.h"
+#include "store/Settings.h"
+
+#include <QObject>
+
+namespace glucalog {
+
+class PasswordVault;
+
+// The settings record and the one way to read and write it. The file is read
+// again where the newest counts (start, each activation, the settings screen,
+// before print and send); the keyring only once the FTP password is to be shown
+// or used, and then once a run. A save tells whoever shows a setting.
+class SettingsService : public QObject
+{
+    Q_OBJECT
+
+public:
+    SettingsService(const AppPaths &paths, PasswordVault &vault);
+
+    SettingManager &record() { return m_record; }
+    const SettingManager &record() const { return m_record; }
+
+    // The settings file and the default patient file, without the keyring.
+    void read();
+    // The FTP password into the record: the keyring is asked the first time only.
+    void needPassword();
+    // Writes the record, reads it again and tells settingsChanged; returns the
+    // keyring warning, if any. Throws GlucalogError, telling nothing, when the
+    // files cannot be written.
+    QString write();
+
+signals:
+    // A save changed the settings; unit, formats and limits may differ.
+    void settingsChanged();
+
+private:
+    AppPaths m_paths;
+    PasswordVault &m_vault;
+    SettingManager m_record;
+};
+
+} // namespace glucalog
