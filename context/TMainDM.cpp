@@ -65,14 +65,6 @@ void TMainDM::closeSerialPort()
     download.leaveDownload();
 }
 
-void TMainDM::actFileSave()
-{
-    requireReadableSettings();
-    currentFileName = saveReadingSetForPatient(*readingSet, m_ctx.patientId(),
-                                               m_ctx.patientName(), settings.saveFolder,
-                                               m_ctx.texts(), dt::now(), true);
-}
-
 void TMainDM::actDataListView()
 {
     m_ctx.navigator().showLogbook();

@@ -483,11 +483,6 @@ void TfrmNewUser::ReadUserInfo()
         r.workingDays[day] = weekdayBoxes[day]->isChecked();
 }
 
-bool TfrmNewUser::UserIDExists(const QString &id) const
-{
-    return userIdExists(m_ctx.mainDM->settings.saveFolder, id);
-}
-
 void TfrmNewUser::actNewUserLoadExecute()
 {
     loadDefaultPatient(record(), places());
