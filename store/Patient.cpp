@@ -305,9 +305,25 @@ QString patientFilePath(const QString &saveFolder, const QString &id)
     return joinPath(joinPath(saveFolder, QStringLiteral("UserList")), id + QStringLiteral(".Inf"));
 }
 
+QString patientFolderName(const QString &id, const QString &name)
+{
+    return id + QLatin1Char('_') + name;
+}
+
+bool isSafePatientFolder(const QString &id, const QString &name)
+{
+    return isSafePathComponent(id) && (name.isEmpty() || isSafePathComponent(name));
+}
+
+QString patientIdOfFolder(const QString &folderName)
+{
+    const qsizetype cut = folderName.indexOf(QLatin1Char('_'));
+    return cut <= 0 ? QString() : folderName.left(cut);
+}
+
 QString patientFolderPath(const QString &saveFolder, const QString &id, const QString &name)
 {
-    return joinPath(saveFolder, id + QLatin1Char('_') + name);
+    return joinPath(saveFolder, patientFolderName(id, name));
 }
 
 QString patientCopyPath(const QString &patientFolder)
@@ -317,15 +333,14 @@ QString patientCopyPath(const QString &patientFolder)
 
 void restoreMovedPatientFolder(const QString &saveFolder, const QString &id, const QString &name)
 {
-    const QString folderName = id + QLatin1Char('_') + name;
-    if (saveFolder.isEmpty() || !isSafePathComponent(id) || !isSafePathComponent(folderName))
+    if (saveFolder.isEmpty() || !isSafePatientFolder(id, name))
         return;
-    const QString folder = joinPath(saveFolder, folderName);
+    const QString folder = patientFolderPath(saveFolder, id, name);
     if (QFileInfo::exists(folder))
         return;
     QString moved;
     const QDir save(saveFolder);
-    for (const QString &candidate : save.entryList({id + QStringLiteral("_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &candidate : save.entryList({patientFolderName(id, QStringLiteral("*"))}, QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString path = save.filePath(candidate);
         UserRecord copy;
         try {

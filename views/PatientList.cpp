@@ -264,7 +264,7 @@ QString PatientList::patientFolder(const PatientEntry &entry) const
 
 QString PatientList::safePatientFolder(const PatientEntry &entry) const
 {
-    return isSafePathComponent(entry.id + QLatin1Char('_') + entry.name) ? patientFolder(entry) : QString();
+    return isSafePatientFolder(entry.id, entry.name) ? patientFolder(entry) : QString();
 }
 
 PatientListRow PatientList::patientRow(int index, int number, const PatientListFormats &formats,
@@ -357,14 +357,13 @@ DeleteOutcome PatientList::deleteRow(RowRef ref) const
 
     // The identifier and name come from a file anyone may have edited: never let
     // them point the deletion out of the save folder.
-    const QString folderName = e->id + QLatin1Char('_') + e->name;
     const QString folder = patientFolder(*e);
     const auto refuse = [&] {
         throw GlucalogError(QStringLiteral("The data of patient \"%1\" cannot be deleted: \"%2\" is not a "
                                            "folder of the save folder.")
                                 .arg(e->name, folder));
     };
-    if (m_saveFolder.isEmpty() || !isSafePathComponent(folderName) || QFileInfo(folder).isSymLink())
+    if (m_saveFolder.isEmpty() || !isSafePatientFolder(e->id, e->name) || QFileInfo(folder).isSymLink())
         refuse();
 
     if (target.kind == DeleteTarget::Kind::ReadingFile) {
