@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
+#include <type_traits>
 #include <optional>
 
 namespace glucalog {
@@ -72,13 +74,22 @@ DownloadSession::DownloadSession(ReadingSet &readings, const SettingManager &set
     tmrCloseCOMM.setInterval(500);
     tmrAutoPrint.setInterval(1000);
     tmrAutoPrint.setSingleShot(true);
-    connect(&tmrSearchCOMM, &QTimer::timeout, this, &DownloadSession::tmrSearchCOMMTimer);
-    connect(&tmrCloseCOMM, &QTimer::timeout, this, &DownloadSession::tmrCloseCOMMTimer);
-    connect(&tmrAutoPrint, &QTimer::timeout, this, &DownloadSession::tmrAutoPrintTimer);
+    // Each handler inside the error boundary: a failure goes to the screens and the session goes on.
+    const auto guarded = [this](auto handler) {
+        return [this, handler]<typename... Args>(Args... args) -> void
+            requires std::is_invocable_v<decltype(handler), DownloadSession *, Args...>
+        {
+            runHandler([&] { std::invoke(handler, this, args...); },
+                       [this](const QString &m) { m_screens.reportFailure(m); });
+        };
+    };
+    connect(&tmrSearchCOMM, &QTimer::timeout, this, guarded(&DownloadSession::tmrSearchCOMMTimer));
+    connect(&tmrCloseCOMM, &QTimer::timeout, this, guarded(&DownloadSession::tmrCloseCOMMTimer));
+    connect(&tmrAutoPrint, &QTimer::timeout, this, guarded(&DownloadSession::tmrAutoPrintTimer));
     m_staleBytes.setSingleShot(true);
-    connect(&m_staleBytes, &QTimer::timeout, this, &DownloadSession::staleBytesTimer);
-    connect(&CPort1, &QSerialPort::readyRead, this, &DownloadSession::CPort1RxChar);
-    connect(&CPort1, &QSerialPort::errorOccurred, this, &DownloadSession::onPortError);
+    connect(&m_staleBytes, &QTimer::timeout, this, guarded(&DownloadSession::staleBytesTimer));
+    connect(&CPort1, &QSerialPort::readyRead, this, guarded(&DownloadSession::CPort1RxChar));
+    connect(&CPort1, &QSerialPort::errorOccurred, this, guarded(&DownloadSession::onPortError));
     m_clock.start();
 }
 

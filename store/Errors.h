@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
 #include <stdexcept>
 
 namespace glucalog {
@@ -17,5 +19,20 @@ public:
 private:
     QString m_message;
 };
+
+// The one error boundary of a handler: runs it, gives the message of a failure
+// it raises to `show`, and returns. Every slot runs its handler through this
+// (ui/ErrorBoundary.h for the screens), so no exception crosses Qt's signal
+// dispatch; the application's notify only catches what an event handler lets out.
+inline void runHandler(const std::function<void()> &handler, const std::function<void(const QString &)> &show)
+{
+    try {
+        handler();
+    } catch (const GlucalogError &e) {
+        show(e.message());
+    } catch (const std::exception &e) {
+        show(QString::fromLocal8Bit(e.what()));
+    }
+}
 
 } // namespace glucalog

@@ -8,6 +8,7 @@
 #include "context/TMainDM.h"
 #include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
 #include "views/LogbookRows.h"
@@ -140,7 +141,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
         scale.label->setCursor(Qt::PointingHandCursor);
         scale.label->installEventFilter(this);
         const auto click = scale.click;
-        connect(scale.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+        connect(scale.button, &QToolButton::clicked, this, guarded([this, click] { (this->*click)(); }));
     }
     btn24Hour->setChecked(true);
 
@@ -154,7 +155,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     gbtnSelectRange->setAutoExclusive(false);
     gbtnSelectRange->setChecked(true);
     for (QRadioButton *button : {gbtnSelectInterval, gbtnSelectRange})
-        connect(button, &QRadioButton::clicked, this, [this, button] { gbtnSelectIntervalClick(button); });
+        connect(button, &QRadioButton::clicked, this, guarded([this, button] { gbtnSelectIntervalClick(button); }));
     tntl_DateInterval = makeLabel(this, QStringLiteral("tntl_DateInterval"), QRect(31, 124, 200, 21));
     tntl_PeriodRange = makeLabel(this, QStringLiteral("tntl_PeriodRange"), QRect(31, 154, 200, 21));
     for (QLabel *label : {tntl_DateInterval, tntl_PeriodRange}) {
@@ -168,7 +169,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cbDataInterval->setObjectName(QStringLiteral("cbDataInterval"));
     cbDataInterval->setGeometry(373, 124, 210, 24);
     cbDataInterval->installEventFilter(this);
-    connect(cbDataInterval, &QComboBox::activated, this, [this] { cbDataIntervalChange(); });
+    connect(cbDataInterval, &QComboBox::activated, this, guarded([this] { cbDataIntervalChange(); }));
 
     dtpFirstDate = new QDateTimeEdit(this);
     dtpFirstDate->setObjectName(QStringLiteral("dtpFirstDate"));
@@ -180,8 +181,8 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
         picker->setDateTime(now);
         picker->installEventFilter(this);
     }
-    connect(dtpFirstDate, &QDateTimeEdit::dateTimeChanged, this, [this] { dtpFirstDateChange(); });
-    connect(dtpLastDate, &QDateTimeEdit::dateTimeChanged, this, [this] { dtpLastDateChange(); });
+    connect(dtpFirstDate, &QDateTimeEdit::dateTimeChanged, this, guarded([this] { dtpFirstDateChange(); }));
+    connect(dtpLastDate, &QDateTimeEdit::dateTimeChanged, this, guarded([this] { dtpLastDateChange(); }));
     lBetween = makeLabel(this, QStringLiteral("lBetween"), QRect());
     lBetween->setText(QStringLiteral("~"));
     lBetween->setAlignment(Qt::AlignCenter);
@@ -220,7 +221,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     saveButton->setAutoRaise(false);
     saveButton->setIcon(navIcon(NavGlyph::Save));
     saveButton->setIconSize(QSize(32, 32));
-    connect(saveButton, &QToolButton::clicked, this, [this] { saveNotes(); });
+    connect(saveButton, &QToolButton::clicked, this, guarded([this] { saveNotes(); }));
 
     m_imgBreakfast = ctx.pictures().load(QStringLiteral("MEAL63"));
     m_imgLunch = ctx.pictures().load(QStringLiteral("MEAL43"));

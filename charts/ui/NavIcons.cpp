@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 
 #include <QImage>
@@ -121,10 +122,10 @@ NavRow makeNavRow(QWidget *screen, AppContext &ctx, const QString &dataViewName,
         const auto action = nav.action;
         const bool isOwn = nav.glyph == own;
         // The data module is made after the screens: reach it at click time.
-        QObject::connect(nav.button, &QToolButton::clicked, screen, [&ctx, action, isOwn, button = nav.button] {
+        QObject::connect(nav.button, &QToolButton::clicked, screen, guarded([&ctx, action, isOwn, button = nav.button] {
             button->setChecked(isOwn);
             (ctx.mainDM->*action)();
-        });
+        }));
     }
     row.dataView->setCheckable(false);
     captionNavRow(row, ctx.texts());

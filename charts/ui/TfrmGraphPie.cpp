@@ -10,6 +10,7 @@
 #include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
 #include "views/ui/TfrmNewUser.h"
@@ -95,7 +96,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
             "QToolButton { background: white; border: 1px solid #b8c4d0; border-radius: 4px; }"
             "QToolButton:checked { background: #d6e8fa; border: 2px solid #2a6fb0; }"));
         const auto click = day.click;
-        connect(day.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+        connect(day.button, &QToolButton::clicked, this, guarded([this, click] { (this->*click)(); }));
     }
     btnWork->setChecked(true);
 
@@ -123,7 +124,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     NxGlyphButton5->setAutoRaise(false);
     NxGlyphButton5->setIcon(navIcon(NavGlyph::Save));
     NxGlyphButton5->setIconSize(QSize(32, 32));
-    connect(NxGlyphButton5, &QToolButton::clicked, this, &TfrmGraphPie::NxGlyphButton5Click);
+    connect(NxGlyphButton5, &QToolButton::clicked, this, guarded([this] { NxGlyphButton5Click(); }));
     captionTexts();
 }
 

@@ -10,6 +10,7 @@
 #include "report/ui/ReportSources.h"
 #include "store/Errors.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
@@ -114,7 +115,7 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
         auto *box = new QCheckBox(this);
         box->setObjectName(QLatin1String(name));
         box->setGeometry(left, 130, 154, 26);
-        connect(box, &QCheckBox::clicked, this, [this] { chkDevPrintClick(); });
+        connect(box, &QCheckBox::clicked, this, guarded([this] { chkDevPrintClick(); }));
         box->installEventFilter(this);
         return box;
     };
@@ -130,7 +131,7 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     sSpinEdit1->move(24, 166);
     sSpinEdit1->resize(sSpinEdit1->width(), 28);
     sSpinEdit1->installEventFilter(this);
-    connect(sSpinEdit1, &QSpinBox::valueChanged, this, [this] { sSpinEdit1Change(); });
+    connect(sSpinEdit1, &QSpinBox::valueChanged, this, guarded([this] { sSpinEdit1Change(); }));
     tntlTotalPages = new QLabel(this);
     tntlTotalPages->setObjectName(QStringLiteral("tntlTotalPages"));
     tntlTotalPages->setGeometry(sSpinEdit1->geometry().right() + 4, 166, 200, 28);
@@ -138,20 +139,20 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     btn3 = new QPushButton(this);
     btn3->setObjectName(QStringLiteral("btn3"));
     btn3->hide();
-    connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
+    connect(btn3, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
 
     btnPdf = new QPushButton(this);
     btnPdf->setObjectName(QStringLiteral("btnPdf"));
     btnPdf->setGeometry(456, 162, 116, 34);
-    connect(btnPdf, &QPushButton::clicked, this, [this] { btnPdfClick(); });
+    connect(btnPdf, &QPushButton::clicked, this, guarded([this] { btnPdfClick(); }));
     btnPrint = new QPushButton(this);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPrint->setGeometry(580, 162, 116, 34);
-    connect(btnPrint, &QPushButton::clicked, this, [this] { onReportPrint(btnPrint); });
+    connect(btnPrint, &QPushButton::clicked, this, guarded([this] { onReportPrint(btnPrint); }));
     NxGlyphButton1 = new QPushButton(this);
     NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
     NxGlyphButton1->setGeometry(704, 162, 116, 34);
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { NxGlyphButton1Click(); });
+    connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { NxGlyphButton1Click(); }));
     for (QPushButton *button : {btnPdf, btnPrint, NxGlyphButton1})
         button->installEventFilter(this);
 
@@ -159,7 +160,7 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     tmrSend->setObjectName(QStringLiteral("tmrSend"));
     tmrSend->setSingleShot(true);
     tmrSend->setInterval(1000);
-    connect(tmrSend, &QTimer::timeout, this, [this] { tmrSendTimer(); });
+    connect(tmrSend, &QTimer::timeout, this, guarded([this] { tmrSendTimer(); }));
     pbSend = new QProgressBar(this);
     pbSend->setObjectName(QStringLiteral("pbSend"));
     pbSend->setGeometry(300, 170, 148, 20);
@@ -181,11 +182,11 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     pb1->installEventFilter(this);
 
     captionTexts();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] {
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] {
         captionTexts();
         if (isVisible())
             btn3Click();
-    });
+    }));
 }
 
 void TfrmReport::captionTexts()
@@ -491,11 +492,11 @@ void TfrmReport::runFtpWork(std::function<void()> work, std::function<void()> do
 {
     QThread *worker = QThread::create(std::move(work));
     m_ftpWorker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, done = std::move(done)] {
+    connect(worker, &QThread::finished, this, guarded([this, worker, done = std::move(done)] {
         m_ftpWorker = nullptr;
         worker->deleteLater();
         done();
-    });
+    }));
     worker->start();
 }
 

@@ -9,6 +9,7 @@
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -100,10 +101,10 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvasArea);
     m_keys = new KeyboardAccess(this);
-    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, [this](QAbstractButton *button) {
+    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, guarded([this](QAbstractButton *button) {
         if (button == btnDownload || button == btnDataView || button == btnReport || button == btnSetting)
             focusShownScreen();
-    });
+    }));
     if (const QScreen *screen = QApplication::primaryScreen();
         screen && screen->geometry().height() < kSmallScreenHeight) {
         // Small screens: a thin border with only a title and a close button.
@@ -125,12 +126,12 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     btnSetting = makeButton(QStringLiteral("BTNSETTING"), 470);
     btnExit = makeButton(QStringLiteral("BTNEXIT"), 620);
     btnExit->setCheckable(false);
-    connect(btnDownload, &QToolButton::clicked, this, [this] { actBtnDownloadExecute(); });
-    connect(btnDownload, &QToolButton::toggled, this, [this](bool on) { m_ctx.setDownloadOn(on); });
-    connect(btnDataView, &QToolButton::clicked, this, [this] { actBtnDataViewExecute(); });
-    connect(btnReport, &QToolButton::clicked, this, [this] { actBtnReportExecute(); });
-    connect(btnSetting, &QToolButton::clicked, this, [this] { actBtnSettingExecute(); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { actBtnExitExecute(); });
+    connect(btnDownload, &QToolButton::clicked, this, guarded([this] { actBtnDownloadExecute(); }));
+    connect(btnDownload, &QToolButton::toggled, this, guarded([this](bool on) { m_ctx.setDownloadOn(on); }));
+    connect(btnDataView, &QToolButton::clicked, this, guarded([this] { actBtnDataViewExecute(); }));
+    connect(btnReport, &QToolButton::clicked, this, guarded([this] { actBtnReportExecute(); }));
+    connect(btnSetting, &QToolButton::clicked, this, guarded([this] { actBtnSettingExecute(); }));
+    connect(btnExit, &QToolButton::clicked, this, guarded([this] { actBtnExitExecute(); }));
 
     pnlPatientInfo = new QWidget(canvas);
     pnlPatientInfo->setObjectName(QStringLiteral("pnlPatientInfo"));
@@ -163,7 +164,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
 
     captionButtons();
     setBackground(QStringLiteral("MAIN"));
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { TntMemo1Change(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { TntMemo1Change(); }));
 }
 
 QToolButton *TfrmMain::makeButton(const QString &icon, int top)
@@ -383,7 +384,7 @@ void TfrmMain::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        runHandler([this] { FormActivate(); }, showHandlerFailure);
 }
 
 void TfrmMain::keepAtTopOnSmallScreens()

@@ -4,6 +4,7 @@
 #include "context/TMainDM.h"
 #include "store/IdentifyCode.h"
 #include "store/SetupRules.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/IdentifyCodeBoxes.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
@@ -108,11 +109,11 @@ QLineEdit *TfrmSetup::folderBox(QWidget *page, int x, int y)
     m_captions.emplace_back([browse](const QString &text) { captionPictureButton(browse, text); },
                             TextLine::ChooseFolder);
     browse->setGeometry(x + 446, y, 32, 28);
-    connect(browse, &QToolButton::clicked, this, [this, edit] {
+    connect(browse, &QToolButton::clicked, this, guarded([this, edit] {
         const QString folder = QFileDialog::getExistingDirectory(this, QString(), edit->text());
         if (!folder.isEmpty())
             edit->setText(folder);
-    });
+    }));
     return edit;
 }
 
@@ -135,10 +136,10 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         captioned(*button, line);
         x += 158;
     }
-    connect(btnSystem, &QToolButton::clicked, this, [this] { actSystemLoad(); });
-    connect(btnDisplay, &QToolButton::clicked, this, [this] { actDisplayLoad(); });
-    connect(btnPrint, &QToolButton::clicked, this, [this] { actPrintLoad(); });
-    connect(btnTransfer, &QToolButton::clicked, this, [this] { actTranferLoad(); });
+    connect(btnSystem, &QToolButton::clicked, this, guarded([this] { actSystemLoad(); }));
+    connect(btnDisplay, &QToolButton::clicked, this, guarded([this] { actDisplayLoad(); }));
+    connect(btnPrint, &QToolButton::clicked, this, guarded([this] { actPrintLoad(); }));
+    connect(btnTransfer, &QToolButton::clicked, this, guarded([this] { actTranferLoad(); }));
     // System page.
     pnlSystem = m_pages[0] = makePage();
     caption(pnlSystem, 66, 24, 20, 200, true);
@@ -219,9 +220,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     printerCaption->setBuddy(cbDefaultPrinter);
     cbDefaultPrinter->setObjectName(QStringLiteral("cbDefaultPrinter"));
     cbDefaultPrinter->setGeometry(24, 50, 340, 30);
-    connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, [this] {
+    connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, guarded([this] {
         m_ctx.mainDM->currentPrinterName = cbDefaultPrinter->currentText();
-    });
+    }));
     caption(pnlPrint, 13, 420, 20, 300, true);
     rbAutoPrintOFF = radio(pnlPrint, m_autoPrint, 0, 90, 420, 50, 110);
     rbAutoPrintON = radio(pnlPrint, m_autoPrint, 1, 92, 540, 50, 110);
@@ -277,7 +278,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     edID = textRow(63, 420, 118);
     medtPW = textRow(95, 420, 152);
     medtPW->setObjectName(QStringLiteral("medtPW"));
-    connect(medtPW, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
+    connect(medtPW, &QLineEdit::textEdited, this, guarded([this] { m_passwordTyped = true; }));
     medtPW->setEchoMode(QLineEdit::Password);
     auto *stars = new StarPasswordStyle;
     stars->setParent(medtPW);
@@ -302,7 +303,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     NxGlyphButton1->setGeometry(kPageLeft + kPageWidth - 140, kPageTop + kPageHeight + 16, 140, 38);
     NxGlyphButton1->setDefault(true);
     captioned(NxGlyphButton1, 105);
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSaveSetting(); });
+    connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { actSaveSetting(); }));
 
     for (QButtonGroup *group : {m_dateFormat, m_timeFormat, m_unit, m_defGraph, m_defTime, m_defDay,
                                 m_autoPrint, m_pageLayout, m_transfer})

@@ -9,6 +9,7 @@
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "views/LogbookRows.h"
@@ -156,31 +157,31 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btnDataSave->setCheckable(false);
     btnDataSave->setIcon(navIcon(NavGlyph::Save));
     btnDataSave->setIconSize(btnUserList->iconSize());
-    connect(btnDataSave, &QToolButton::clicked, this, [this] {
+    connect(btnDataSave, &QToolButton::clicked, this, guarded([this] {
         try {
             actCurFileSaveExecute();
             m_ctx.showMessage(m_ctx.texts().text(kLineFileSaved));
         } catch (const GlucalogError &e) {
             m_ctx.showMessage(e.message());
         }
-    });
+    }));
     btnNewPatient = makeNavButton(this, QStringLiteral("btnNewPatient"), btnUserList->x());
     btnNewPatient->setCheckable(false);
     btnNewPatient->setIcon(newPatientIcon());
     btnNewPatient->setIconSize(btnUserList->iconSize());
-    connect(btnNewPatient, &QToolButton::clicked, this, [this] { btnNewPatientClick(); });
+    connect(btnNewPatient, &QToolButton::clicked, this, guarded([this] { btnNewPatientClick(); }));
     btnExportCsv = new QPushButton(this);
     btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
     // Left of the navigation row, which starts at 278; the grid fills the height.
     btnExportCsv->setGeometry(left, 46, 150, 30);
-    connect(btnExportCsv, &QPushButton::clicked, this, [this] { btnExportCsvClick(); });
+    connect(btnExportCsv, &QPushButton::clicked, this, guarded([this] { btnExportCsvClick(); }));
     setTexts();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { setTexts(); }));
     // A save may change the formats, the unit and the limits the rows show.
-    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] {
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] {
         if (m_ctx.mainDM->readingSet->count >= 1)
             UpdateDataList();
-    });
+    }));
 }
 
 void TfrmDataList::setTexts()
@@ -312,11 +313,11 @@ void TfrmDataList::btnExportCsvClick()
     withReport->setEnabled(false);
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(withReport, grid->rowCount(), 0, 1, grid->columnCount());
-    connect(&dialog, &QFileDialog::filterSelected, withReport, [&](const QString &filter) {
+    connect(&dialog, &QFileDialog::filterSelected, withReport, guarded([&](const QString &filter) {
         const bool fhir = filter == fhirFilter;
         withReport->setEnabled(fhir);
         dialog.selectFile(fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set));
-    });
+    }));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();

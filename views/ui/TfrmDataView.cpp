@@ -6,6 +6,7 @@
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -84,8 +85,8 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btn3 = new QPushButton(this);
     btn3->setObjectName(QStringLiteral("btn3"));
     btn3->hide();
-    connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
-    connect(NxGlyphButton6, &QPushButton::clicked, this, [this] { btn3Click(); });
+    connect(btn3, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
+    connect(NxGlyphButton6, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
 
     tntstrngrd1 = new QTableWidget(this);
     tntstrngrd1->setObjectName(QStringLiteral("tntstrngrd1"));
@@ -106,7 +107,7 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     tntstrngrd1->viewport()->installEventFilter(this);
     tntstrngrd1->installEventFilter(this);
     connect(tntstrngrd1, &QTableWidget::currentCellChanged, this,
-            [this](int row) { tntstrngrd1SelectCell(row); });
+            guarded([this](int row) { tntstrngrd1SelectCell(row); }));
 
     // Column headers above the grid, over the visible columns.
     const int scrollBar = tntstrngrd1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -168,19 +169,19 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     m_buttonFont = btnGraphShow->font();
     m_headerFont = m_buttonFont;
     m_headerFont.setBold(true);
-    connect(btnNewPatient, &QPushButton::clicked, this, [this] { btnNewPatientClick(); });
-    connect(btnNewPatientShow1, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actNewPatientShow(); });
-    connect(btnDeleteUser, &QPushButton::clicked, this, [this] { btnDeleteUserClick(); });
-    connect(btnGraphShow, &QPushButton::clicked, this, [this] { tntstrngrd1DblClick(); });
+    connect(btnNewPatient, &QPushButton::clicked, this, guarded([this] { btnNewPatientClick(); }));
+    connect(btnNewPatientShow1, &QPushButton::clicked, this, guarded([this] { m_ctx.mainDM->actNewPatientShow(); }));
+    connect(btnDeleteUser, &QPushButton::clicked, this, guarded([this] { btnDeleteUserClick(); }));
+    connect(btnGraphShow, &QPushButton::clicked, this, guarded([this] { tntstrngrd1DblClick(); }));
 
     il1 = {ctx.pictures().load(QStringLiteral("FOLDCLOSED")), ctx.pictures().load(QStringLiteral("FOLDOPEN"))};
     setHeaderTexts();
     fillGrid({});
     // Another language: the captions and the words in the rows follow at once.
-    connect(&ctx.texts(), &TextTable::changed, this, [this] {
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] {
         setHeaderTexts();
         btn3Click();
-    });
+    }));
 }
 
 void TfrmDataView::setHeaderTexts()

@@ -3,6 +3,7 @@
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
 #include "store/SetupRules.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
@@ -63,7 +64,7 @@ QLineEdit *TfrmNewUser::makeTimePicker(QWidget *parent, const QString &name, int
     picker->setInputMask(QStringLiteral("99:99:99;_"));
     picker->setAlignment(Qt::AlignCenter);
     picker->setGeometry(x, y, 84, 26);
-    connect(picker, &QLineEdit::textChanged, this, [this, picker] { tpBeforeBreakfastWChange(picker); });
+    connect(picker, &QLineEdit::textChanged, this, guarded([this, picker] { tpBeforeBreakfastWChange(picker); }));
     return picker;
 }
 
@@ -94,7 +95,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     eUserID = new QLineEdit(this);
     eUserID->setObjectName(QStringLiteral("eUserID"));
     eUserID->hide();
-    connect(eUserID, &QLineEdit::textChanged, this, [this] { eUserIDChange(); });
+    connect(eUserID, &QLineEdit::textChanged, this, guarded([this] { eUserIDChange(); }));
 
     imgHasID = new QLabel(this);
     imgHasID->setObjectName(QStringLiteral("imgHasID"));
@@ -264,7 +265,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
         check->setChecked(working == (day >= 1 && day <= 5));
     }
     for (QCheckBox *check : weekdayBoxes)
-        connect(check, &QCheckBox::toggled, this, [this, check] { cbisWorkClick(check); });
+        connect(check, &QCheckBox::toggled, this, guarded([this, check] { cbisWorkClick(check); }));
     cbWork_SUN = weekdayBoxes[0];
     cbWork_MON = weekdayBoxes[1];
     cbWork_TUE = weekdayBoxes[2];
@@ -283,14 +284,14 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     btnDataViewShow = new QPushButton(this);
     btnDataViewShow->setObjectName(QStringLiteral("btnDataViewShow"));
     btnDataViewShow->setGeometry(kLeft, 638, 130, 32);
-    connect(btnDataViewShow, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actDataViewShow(); });
+    connect(btnDataViewShow, &QPushButton::clicked, this, guarded([this] { m_ctx.mainDM->actDataViewShow(); }));
     btnPatientSave = new QPushButton(this);
     btnPatientSave->setObjectName(QStringLiteral("btnPatientSave"));
     btnPatientSave->setGeometry(810 - 130, 638, 130, 32);
     btnPatientSave->setDefault(true);
-    connect(btnPatientSave, &QPushButton::clicked, this, [this] { btnPatientSaveClick(); });
-    connect(btnIdentifySend, &QPushButton::clicked, this, [this] { actSendIDExecute(); });
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSendDateExecute(); });
+    connect(btnPatientSave, &QPushButton::clicked, this, guarded([this] { btnPatientSaveClick(); }));
+    connect(btnIdentifySend, &QPushButton::clicked, this, guarded([this] { actSendIDExecute(); }));
+    connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { actSendDateExecute(); }));
     for (QPushButton *button : {btnPatientSave, btnDataViewShow, btnIdentifySend, NxGlyphButton1}) {
         QFont font = button->font();
         font.setBold(true);

@@ -1,8 +1,11 @@
 #include "shell/ui/GlucalogApplication.h"
 #include "store/Errors.h"
+#include "ui/ErrorBoundary.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -60,4 +63,35 @@ TEST(Application, StartUpShowsAFailureOfAnyKind)
     EXPECT_EQ(shown[0], "Our own.");
     EXPECT_EQ(shown[1], "A library's.");
     EXPECT_FALSE(shown[2].isEmpty());
+}
+
+// A slot's failure stops at its own boundary: the signal's sender never sees
+// it (setText and click return normally, with no help from notify), the
+// message is shown, and the other slots of the signal still run.
+TEST(Application, AFailingSlotIsShownAtItsBoundaryAndTheSignalGoesOn)
+{
+    auto *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    QStringList shown;
+    const auto previous = app->showFailure;
+    app->showFailure = [&](const QString &message) { shown << message; };
+
+    QLineEdit edit;
+    QStringList seen;
+    bool laterSlotRan = false;
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit, guarded([&](const QString &text) {
+        seen << text;
+        throw GlucalogError(QStringLiteral("No patient \"%1\".").arg(text));
+    }));
+    QObject::connect(&edit, &QLineEdit::textChanged, &edit, guarded([&] { laterSlotRan = true; }));
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked, &button, guarded([] { throw std::runtime_error("A library's."); }));
+
+    EXPECT_NO_THROW(edit.setText(QStringLiteral("Ann")));
+    EXPECT_NO_THROW(button.click());
+    app->showFailure = previous;
+
+    EXPECT_EQ(seen, QStringList{"Ann"});
+    EXPECT_TRUE(laterSlotRan);
+    EXPECT_EQ(shown, QStringList({"No patient \"Ann\".", "A library's."}));
 }
