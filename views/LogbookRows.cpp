@@ -19,10 +19,8 @@ QString logbookValueText(const ReadingRecord &record, bool mmol)
 {
     if (readingMealMark(record) == MealMark::Eating)
         return QStringLiteral("-");
-    if (record.value > 600)
-        return QStringLiteral("Hi");
-    if (record.value < 10)
-        return QStringLiteral("Lo");
+    if (const QString mark = glucoseRangeText(record.value); !mark.isEmpty())
+        return mark;
     return mmol ? QString::asprintf("%2.1f", record.value * kMmolPerMgdl) : QString::asprintf("%3d", record.value);
 }
 

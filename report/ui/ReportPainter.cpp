@@ -603,9 +603,8 @@ void ReportPainter::DrawStatistics()
 
     // The figures: glucose on the left, meals and risk on the right.
     const auto atText = [this](const ValueAt &v) {
-        const QString value = v.held > 600  ? QStringLiteral("Hi")
-                              : v.held < 10 ? QStringLiteral("Lo")
-                                            : glucose(v.value) + QLatin1Char(' ') + unitText();
+        const QString mark = glucoseRangeText(v.held);
+        const QString value = !mark.isEmpty() ? mark : glucose(v.value) + QLatin1Char(' ') + unitText();
         return value + QStringLiteral("   ") + dt::format(v.at, m_input.datePattern)
                + QLatin1Char(' ') + dt::format(v.at, m_input.timePattern);
     };
