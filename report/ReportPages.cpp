@@ -2,6 +2,7 @@
 
 #include "store/DateTime.h"
 #include "store/Errors.h"
+#include "store/GlucoseUnit.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
@@ -193,7 +194,7 @@ QString formatReportNumber(double value, int displayUnit)
 
 QString reportGlucoseText(std::int16_t held, int displayUnit)
 {
-    return formatReportNumber(displayUnit == 0 ? double(held) : held / 18.01, displayUnit);
+    return formatReportNumber(toUnitDividing(held, glucoseUnit(displayUnit)), displayUnit);
 }
 
 QString glucoseBandRangeText(GlucoseBand band, int displayUnit)
@@ -239,7 +240,7 @@ QVector<PatientBlockItem> patientBlockItems(const UserRecord &patient, const QSt
                                             int displayUnit, const QString &datePattern,
                                             const QStringList &texts)
 {
-    const QString unit = displayUnit == 0 ? QStringLiteral(" mg/dL") : QStringLiteral(" mmol/L");
+    const QString unit = QLatin1Char(' ') + unitText(glucoseUnit(displayUnit));
     const auto number = [displayUnit](float value) { return formatReportNumber(value, displayUnit); };
     const auto item = [&texts](double left, double top, int line, const QString &value, const QString &tail = {}) {
         return PatientBlockItem{left, top, texts.value(line) + QStringLiteral(" : ") + value + tail, tail};

@@ -1,6 +1,7 @@
 #include "store/Patient.h"
 
 #include "store/Errors.h"
+#include "store/GlucoseUnit.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/TextTable.h"
@@ -27,8 +28,6 @@ const QString kWorking = QStringLiteral("Working Time");
 const QString kNotWorking = QStringLiteral("Not Working Time");
 const QString kIsWorking = QStringLiteral("Is Working");
 
-constexpr double kMgPerMmol = 18.01;
-constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
 
 const char *const kSlotKeys[TimeRecord::SlotCount] = {
     "BF_Breakfast", "AF_Breakfast", "BF_Lunch", "AF_Lunch", "BF_Dinner", "AF_Dinner", "Night"};
@@ -143,7 +142,7 @@ QString decodeComment(const QString &encoded)
 
 int thresholdMgdl(float limit, bool limitInMmol)
 {
-    const double mgdl = std::floor(static_cast<double>(limit) * (limitInMmol ? kMgPerMmol : 1.0) + 0.5);
+    const double mgdl = std::floor(static_cast<double>(limit) * (limitInMmol ? kMgdlPerMmol : 1.0) + 0.5);
     if (std::isnan(mgdl))
         return 0;
     return static_cast<int>(std::clamp(mgdl, double(std::numeric_limits<int>::min()),
@@ -199,7 +198,7 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol, QString *
 
     const UserRecord d;
     const LimitsMgdl limits = readPatientLimits(ini, limitsWarning);
-    const auto limit = [&](double mgdl) { return static_cast<float>(toMmol ? mgdl * kMmolPerMg : mgdl); };
+    const auto limit = [&](double mgdl) { return static_cast<float>(toMmol ? mgdl * kMmolPerMgdl : mgdl); };
 
     UserRecord r;
     r.id = ini.readString(kInfo, QStringLiteral("ID"), d.id);
@@ -251,7 +250,7 @@ UserRecord defaultPatientRecord(bool toMmol)
     UserRecord record;
     if (toMmol) {
         for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
-            *limit = static_cast<float>(*limit * kMmolPerMg);
+            *limit = static_cast<float>(*limit * kMmolPerMgdl);
     }
     return record;
 }
@@ -274,7 +273,7 @@ bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
     // An existing file spelt ".INF" is edited, not joined by a second one.
     IniFile ini(findFileIgnoringCase(path));
 
-    const double factor = fromMmol ? kMgPerMmol : 1.0;
+    const double factor = fromMmol ? kMgdlPerMmol : 1.0;
     const auto writeLimit = [&](const char *key, float value) {
         const double mgdl = std::floor(static_cast<double>(value) * factor + 0.5);
         ini.writeString(kInfo, QLatin1String(key), QString::number(mgdl, 'f', 0));

@@ -21,7 +21,7 @@ QString logbookValueText(const ReadingRecord &record, bool mmol)
         return QStringLiteral("-");
     if (const QString mark = glucoseRangeText(record.value); !mark.isEmpty())
         return mark;
-    return mmol ? QString::asprintf("%2.1f", record.value * kMmolPerMgdl) : QString::asprintf("%3d", record.value);
+    return mmol ? QString::asprintf("%2.1f", toUnit(record.value, GlucoseUnit::MmolPerL)) : QString::asprintf("%3d", record.value);
 }
 
 LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayFormats &formats,

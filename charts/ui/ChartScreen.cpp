@@ -8,6 +8,7 @@
 #include "context/TMainDM.h"
 #include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
+#include "store/GlucoseUnit.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -191,7 +192,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cht1->setObjectName(QStringLiteral("cht1"));
     cht1->setGeometry(2, 186, 830, 420);
     cht1->leftAxis.label = [this](double value) {
-        const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? 18.01 : 1.0;
+        const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? kMgdlPerMmol : 1.0;
         return QString::asprintf("%3.0f", value / divisor);
     };
     cht1->beforeDrawAxes = [this](QPainter &p, const ChartGeometry &g) { drawChartBands(p, g, backdrop()); };
@@ -327,7 +328,7 @@ void ChartScreen::recomputeThresholds()
     // charts that were never shown): the axis title follows the unit with the limits.
     const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
     m_thresholds = chartThresholds(patient(), mmol);
-    cht1->leftAxis.title = mmol ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
+    cht1->leftAxis.title = unitText(mmol ? GlucoseUnit::MmolPerL : GlucoseUnit::MgPerDl);
 }
 
 ChartWindow ChartScreen::window() const

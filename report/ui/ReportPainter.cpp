@@ -2,6 +2,7 @@
 
 #include "charts/GlucoseStats.h"
 #include "store/DateTime.h"
+#include "store/GlucoseUnit.h"
 #include "store/TextTable.h"
 
 #include <QFont>
@@ -520,12 +521,12 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
 
 QString ReportPainter::glucose(double mgdl) const
 {
-    return formatReportNumber(m_input.displayUnit == 0 ? mgdl : mgdl / 18.01, m_input.displayUnit);
+    return formatReportNumber(toUnitDividing(mgdl, glucoseUnit(m_input.displayUnit)), m_input.displayUnit);
 }
 
 QString ReportPainter::unitText() const
 {
-    return m_input.displayUnit == 0 ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L");
+    return glucalog::unitText(glucoseUnit(m_input.displayUnit));
 }
 
 void ReportPainter::DrawStatistics()

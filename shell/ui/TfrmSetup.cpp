@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "store/GlucoseUnit.h"
 #include "store/IdentifyCode.h"
 #include "store/SetupRules.h"
 #include "ui/ErrorBoundary.h"
@@ -168,9 +169,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     rb24H = radio(pnlSystem, m_timeFormat, 1, 4, 260, 160);
     caption(pnlSystem, 32, 500, 106, 200, true);
     rbMgPerGl = radio(pnlSystem, m_unit, 0, -1, 500, 134);
-    rbMgPerGl->setText(QStringLiteral("mg/dL"));
+    rbMgPerGl->setText(unitText(GlucoseUnit::MgPerDl));
     rbMmolPerL = radio(pnlSystem, m_unit, 1, -1, 500, 160);
-    rbMmolPerL->setText(QStringLiteral("mmol/L"));
+    rbMmolPerL->setText(unitText(GlucoseUnit::MmolPerL));
     caption(pnlSystem, 68, 500, 20, 200, true);
     cbLangType = new QComboBox(pnlSystem);
     cbLangType->setObjectName(QStringLiteral("cbLangType"));
@@ -566,7 +567,7 @@ void TfrmSetup::actSaveSetting()
 void TfrmSetup::actUpdateAllUnit()
 {
     const SettingManager &s = m_ctx.settings().record();
-    const QString unit = unitText(s.displayUnit);
+    const QString unit = unitText(glucoseUnit(s.displayUnit));
     for (QLabel *label : {lUnit01, lUnit02, lUnit03})
         label->setText(unit);
     eRangeHypo->setValue(s.hypoLimit);

@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "store/GlucoseUnit.h"
 #include "store/SetupRules.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
@@ -334,7 +335,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
 
 void TfrmNewUser::showUnit()
 {
-    const QString unit = unitText(m_ctx.settings().record().displayUnit);
+    const QString unit = unitText(glucoseUnit(m_ctx.settings().record().displayUnit));
     for (QLabel *label : {lUnit01, lUnit02, lUnit03})
         label->setText(unit);
 }
