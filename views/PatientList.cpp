@@ -21,11 +21,6 @@ namespace glucalog {
 
 namespace {
 
-constexpr int kLineFemale = 47;
-constexpr int kLineMale = 73;
-constexpr int kLineNoData = 86;
-constexpr int kLineNoFileDates = 88;
-
 const QString kUserList = QStringLiteral("UserList");
 
 // A file of a folder with its modification time in local time (0 when it
@@ -117,7 +112,8 @@ QString dateCell(DateTime value, const PatientListFormats &formats)
 QString periodCell(const PatientEntry &e, const PatientListFormats &formats, const TextTable &texts)
 {
     if (e.firstDate == 0.0 && e.lastDate == 0.0)
-        return texts.text(e.isPatient ? kLineNoData : kLineNoFileDates);
+        // A reading file's row says line 88 here, whatever its text.
+        return texts.text(e.isPatient ? TextLine::NoData : TextLine::NonWorkingDay);
     return dt::format(e.firstDate, formats.datePattern) + QStringLiteral(" ~ ")
            + dt::format(e.lastDate, formats.datePattern);
 }
@@ -275,7 +271,7 @@ PatientListRow PatientList::patientRow(int index, int number, const PatientListF
     row.cells[PatientColumn::Number] = QString::number(number);
     row.cells[PatientColumn::Id] = p.id;
     row.cells[PatientColumn::Name] = p.name;
-    row.cells[PatientColumn::Gender] = texts.text(p.male ? kLineMale : kLineFemale);
+    row.cells[PatientColumn::Gender] = texts.text(p.male ? TextLine::Male : TextLine::Female);
     row.cells[PatientColumn::Date] = dateCell(p.date, formats);
     row.cells[PatientColumn::Kind] = QString::number(p.fileCount);
     row.cells[PatientColumn::Index] = QString::number(index);

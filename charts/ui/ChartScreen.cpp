@@ -27,21 +27,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineDataInterval = 112;
-constexpr int kLinePeriodRange = 111;
-constexpr int kLineScale24Hour = 149;
-constexpr int kLineWeek = 137;
-constexpr int kLinePeriod = 96;
-constexpr int kLineHypo = 62;
-constexpr int kLineTarget = 119;
-constexpr int kLineNote = 89;
-constexpr int kLineSave = 105;
-constexpr int kLineFrom = 52;
-constexpr int kLineTo = 129;
-constexpr int kLinePeriodOfStats = 205;
-constexpr int kLineReadings = 206;
-constexpr int kLineMean = 209;
 // Sunday first.
 constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
 
@@ -91,7 +76,7 @@ QString ChartScreen::scaleText(int line) const
 {
     // The 24 hour caption has no built-in text; a language file may lack it.
     const QString text = m_ctx.texts().text(line).trimmed();
-    if (text.isEmpty() && line == kLineScale24Hour)
+    if (text.isEmpty() && line == TextLine::Scale24Hours)
         return QStringLiteral("24 Hour");
     return text;
 }
@@ -238,9 +223,9 @@ ChartBackdrop ChartScreen::backdrop() const
 {
     ChartBackdrop b;
     // The bands follow the pressed scale button.
-    const auto [scale, captionLine] = btn24Hour->isChecked() ? std::pair{TimeScale::Hour24, kLineScale24Hour}
-                                      : btnWeek->isChecked() ? std::pair{TimeScale::Week, kLineWeek}
-                                                             : std::pair{TimeScale::Period, kLinePeriod};
+    const auto [scale, captionLine] = btn24Hour->isChecked() ? std::pair{TimeScale::Hour24, TextLine::Scale24Hours}
+                                      : btnWeek->isChecked() ? std::pair{TimeScale::Week, TextLine::Week}
+                                                             : std::pair{TimeScale::Period, TextLine::Period};
     b.scale = scale;
     b.scaleCaption = scaleText(captionLine);
     const UserRecord &record = patient();
@@ -250,8 +235,8 @@ ChartBackdrop ChartScreen::backdrop() const
     b.hypoLine = hypoLineShown();
     b.targetLines = targetLinesShown();
     const TextTable &texts = m_ctx.texts();
-    b.hypoText = texts.text(kLineHypo);
-    b.targetText = texts.text(kLineTarget);
+    b.hypoText = texts.text(TextLine::Hypo);
+    b.targetText = texts.text(TextLine::Target);
     for (size_t day = 0; day < b.dayNames.size(); ++day)
         b.dayNames[day] = texts.text(kDayLines[day]);
     b.breakfast = m_imgBreakfast;
@@ -265,8 +250,8 @@ void ChartScreen::InitStrResource()
 {
     const TextTable &texts = m_ctx.texts();
     tntlTitle->setText(texts.text(m_titleLine));
-    tntl_DateInterval->setText(QStringLiteral("      ") + texts.text(kLineDataInterval));
-    tntl_PeriodRange->setText(QStringLiteral("      ") + texts.text(kLinePeriodRange));
+    tntl_DateInterval->setText(QStringLiteral("      ") + texts.text(TextLine::DataInterval));
+    tntl_PeriodRange->setText(QStringLiteral("      ") + texts.text(TextLine::PeriodRange));
     tntl_DateInterval->adjustSize();
     tntl_PeriodRange->adjustSize();
     const int right = std::max(tntl_DateInterval->geometry().right(), tntl_PeriodRange->geometry().right()) + 1;
@@ -275,21 +260,21 @@ void ChartScreen::InitStrResource()
     dtpLastDate->setGeometry(dtpFirstDate->x() + 132, 154, 112, 24);
     lBetween->setGeometry(dtpFirstDate->geometry().right() + 1, 154, dtpLastDate->x() - dtpFirstDate->geometry().right() - 1, 24);
 
-    l24Hour->setText(scaleText(kLineScale24Hour));
-    lWeek->setText(scaleText(kLineWeek));
-    lPeriod->setText(scaleText(kLinePeriod));
+    l24Hour->setText(scaleText(TextLine::Scale24Hours));
+    lWeek->setText(scaleText(TextLine::Week));
+    lPeriod->setText(scaleText(TextLine::Period));
     captionPictureButton(btn24Hour, l24Hour->text(), QKeySequence(Qt::ALT | Qt::Key_1));
     captionPictureButton(btnWeek, lWeek->text(), QKeySequence(Qt::ALT | Qt::Key_2));
     captionPictureButton(btnPeriod, lPeriod->text(), QKeySequence(Qt::ALT | Qt::Key_3));
     layoutScaleRow();
-    lNote->setText(texts.text(kLineNote));
-    captionPictureButton(saveButton, texts.text(kLineSave), navKey(NavGlyph::Save));
+    lNote->setText(texts.text(TextLine::Note));
+    captionPictureButton(saveButton, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    gbtnSelectInterval->setAccessibleName(texts.text(kLineDataInterval));
-    gbtnSelectRange->setAccessibleName(texts.text(kLinePeriodRange));
-    cbDataInterval->setAccessibleName(texts.text(kLineDataInterval));
-    dtpFirstDate->setAccessibleName(texts.text(kLineFrom));
-    dtpLastDate->setAccessibleName(texts.text(kLineTo));
+    gbtnSelectInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    gbtnSelectRange->setAccessibleName(texts.text(TextLine::PeriodRange));
+    cbDataInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    dtpFirstDate->setAccessibleName(texts.text(TextLine::From));
+    dtpLastDate->setAccessibleName(texts.text(TextLine::To));
     cht1->setAccessibleName(texts.text(m_titleLine));
 
     const QSignalBlocker block(cbDataInterval);
@@ -430,15 +415,15 @@ void ChartScreen::describeChart()
                                                                        : btnPeriod;
     const QString pattern = m_ctx.mainDM->currentDateFormat;
     QStringList parts = {scaleButton->accessibleName(),
-                         t.text(kLinePeriodOfStats) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
+                         t.text(TextLine::PeriodOfStatistics) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
                              + QStringLiteral(" - ") + dt::format(lastDate(), pattern)};
     const std::optional<GlucoseStats> stats = glucoseStats(*m_ctx.mainDM->readingSet, window(), m_thresholds);
-    parts << t.text(kLineReadings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0);
+    parts << t.text(TextLine::Readings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0);
     if (stats) {
         const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
         const QString mean = mmol ? QString::number(stats->mean * kMmolPerMgdl, 'f', 1)
                                   : QString::number(std::lround(stats->mean));
-        parts << t.text(kLineMean) + QStringLiteral(": ") + mean + QLatin1Char(' ') + cht1->leftAxis.title;
+        parts << t.text(TextLine::Mean) + QStringLiteral(": ") + mean + QLatin1Char(' ') + cht1->leftAxis.title;
     }
     cht1->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }

@@ -80,10 +80,6 @@ constexpr int kLogbookHeadings[6] = {87, 28, 127, 58, 18, 89};
 constexpr int kViewCaptions[kReportViewCount] = {TextLine::View24Hours, TextLine::ViewWeek, TextLine::ViewPeriod};
 constexpr int kPieViewCaptions[kReportViewCount] = {TextLine::ViewWorkingDays, TextLine::ViewNonWorkingDays,
                                                     TextLine::ViewAllDays};
-constexpr int kLinePeriod = 96;
-constexpr int kLineAfterMeal = 155;
-constexpr int kLineBeforeMeal = 156;
-constexpr int kLineMean = 209;
 // Room between neighbouring texts, as a fraction of W.
 constexpr double kGap = 0.006;
 // The smallest type a name is set in before it is cut short.
@@ -321,7 +317,7 @@ void ReportPainter::DrawPageFooter()
     const int gap = x(kGap) * 3;
     const QRect middle(QPoint(date.right() + 1 + gap, top), QPoint(page.left() - 1 - gap, band.bottom()));
     textIn(middle, Qt::AlignHCenter,
-           m_input.text(kLinePeriod) + QStringLiteral(" : ") + dt::format(m_input.readings->firstDateTime, m_input.datePattern)
+           m_input.text(TextLine::Period) + QStringLiteral(" : ") + dt::format(m_input.readings->firstDateTime, m_input.datePattern)
                + QStringLiteral(" ~ ") + dt::format(m_input.readings->lastDateTime, m_input.datePattern));
 }
 
@@ -531,12 +527,6 @@ QString ReportPainter::unitText() const
 
 void ReportPainter::DrawStatistics()
 {
-    constexpr int kLineStatistics = 204;
-    constexpr int kLineBandTitle = 230;
-    constexpr int kLinePlotTitle = 229;
-    constexpr int kLineAdrrNote = 228;
-    constexpr int kLineRiskWords = 224; // minimal, low, moderate, high
-
     m_painter.setBackgroundMode(Qt::TransparentMode);
     m_painter.setBrush(Qt::NoBrush);
     const ReadingSet empty;
@@ -557,7 +547,7 @@ void ReportPainter::DrawStatistics()
     const QString period = set.hasPeriod() ? QStringLiteral("   ") + dt::format(window.first, m_input.datePattern)
                                                  + QStringLiteral(" ~ ") + dt::format(window.last, m_input.datePattern)
                                            : QString();
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(kLineStatistics) + period), 0.008);
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(TextLine::Statistics) + period), 0.008);
     m_painter.setPen(Qt::black);
     if (!stats)
         return;
@@ -568,7 +558,7 @@ void ReportPainter::DrawStatistics()
     QFont small = arial(8);
     m_painter.setFont(small);
     below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()),
-                  m_input.text(kLineBandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')),
+                  m_input.text(TextLine::BandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')),
           0.004);
     const QRect bar(QPoint(body.left(), top), QPoint(body.right(), top + y(0.024) - 1));
     const int legendTop = bar.bottom() + 1 + y(0.004);
@@ -614,7 +604,7 @@ void ReportPainter::DrawStatistics()
     const auto mean = [this, &unit](const MealFigures &m) {
         return m.mean ? glucose(*m.mean) + unit + QStringLiteral("  (n = %1)").arg(m.n) : QStringLiteral("-  (n = 0)");
     };
-    const auto riskWord = [this](int category) { return m_input.text(kLineRiskWords + category); };
+    const auto riskWord = [this](int category) { return m_input.text(TextLine::RiskWords + category); };
     const int lbgiWord = int(lbgiCategory(st.lbgi));
     const int hbgiWord = int(hbgiCategory(st.hbgi)) + 1; // no "minimal" step
     const int adrrWord = int(adrrCategory(st.adrr)) + 1;
@@ -654,7 +644,7 @@ void ReportPainter::DrawStatistics()
     drawStatisticsTable(rightRows, rightArea, rightBottom);
     if (st.adrrNote)
         rightBottom = wrapped(QRect(QPoint(rightArea.left() + x(kGap), rightBottom + y(0.004)), rightArea.bottomRight()),
-                              QStringLiteral("* ") + m_input.text(kLineAdrrNote));
+                              QStringLiteral("* ") + m_input.text(TextLine::AdrrNote));
     below(std::max(leftBottom, rightBottom), 0.014);
 
     drawMealTable(QRect(QPoint(body.left(), top), body.bottomRight()), top);
@@ -664,7 +654,7 @@ void ReportPainter::DrawStatistics()
     // tick, the outer band's legend at its right.
     m_painter.setFont(heading);
     m_painter.setPen(kTitleBar.darker(140));
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(kLinePlotTitle)), 0.004);
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(TextLine::PlotTitle)), 0.004);
     m_painter.setFont(small);
     m_painter.setPen(Qt::black);
     const int line = m_painter.fontMetrics().height();
@@ -859,8 +849,8 @@ void ReportPainter::drawMealTable(const QRect &area, int &top)
     m_painter.setFont(bold);
     m_painter.setPen(Qt::black);
     const int half = cell(1, 3, 0, 1).width();
-    const QString beforeText = m_input.text(kLineBeforeMeal);
-    const QString afterText = m_input.text(kLineAfterMeal);
+    const QString beforeText = m_input.text(TextLine::ReportBeforeMeal);
+    const QString afterText = m_input.text(TextLine::ReportAfterMeal);
     const int groupHeight = rowOf({beforeText, afterText}, {half, half});
     m_painter.fillRect(QRect(area.left(), top, area.width(), groupHeight + y(0.004)), kPanel);
     wrapped(cell(1, 3, top + y(0.002), groupHeight), beforeText, Qt::AlignHCenter);
@@ -868,9 +858,9 @@ void ReportPainter::drawMealTable(const QRect &area, int &top)
     top += groupHeight + y(0.004);
 
     const QString share80 = glucose(80) + QStringLiteral(" - ") + glucose(130) + unit;
-    const QStringList columns = {QStringLiteral("n"), m_input.text(kLineMean),
+    const QStringList columns = {QStringLiteral("n"), m_input.text(TextLine::Mean),
                                  m_input.text(TextLine::MealShareIn).arg(share80), QStringLiteral("n"),
-                                 m_input.text(kLineMean), m_input.text(TextLine::MealShareBelow).arg(glucose(180) + unit)};
+                                 m_input.text(TextLine::Mean), m_input.text(TextLine::MealShareBelow).arg(glucose(180) + unit)};
     m_painter.setFont(small);
     const int column = cell(1, 1, 0, 1).width();
     const int columnHeight = rowOf(columns, QVector<int>(columns.size(), column));

@@ -37,19 +37,6 @@ namespace glucalog {
 
 namespace {
 
-constexpr int kLineReport = 21;
-constexpr int kLineDeviation = 37;
-constexpr int kLineDot = 41;
-constexpr int kLineLogbook = 70;
-constexpr int kLinePages = 94;
-constexpr int kLinePie = 97;
-constexpr int kLinePrint = 100;
-constexpr int kLineSend = 113;
-constexpr int kLinePrinted = 146;
-constexpr int kLinePdf = 201;
-constexpr int kLinePdfSaved = 202;
-constexpr int kLineStatistics = 204;
-
 constexpr QSize kPreviewSize(793, 1150);
 constexpr int kPreviewVisible = 465;
 
@@ -192,13 +179,13 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
 void TfrmReport::captionTexts()
 {
     const TextTable &texts = m_ctx.texts();
-    tntlTitle->setText(texts.text(kLineReport));
+    tntlTitle->setText(texts.text(TextLine::ReportTitle));
     const struct
     {
         QCheckBox *box;
         int line;
-    } boxes[] = {{chkDevPrint, kLineDeviation}, {chkPiePrint, kLinePie}, {chkAvgPrint, kLineDot},
-                 {chkLogBookPrint, kLineLogbook}, {chkStatsPrint, kLineStatistics}};
+    } boxes[] = {{chkDevPrint, TextLine::Deviation}, {chkPiePrint, TextLine::Pie}, {chkAvgPrint, TextLine::Dot},
+                 {chkLogBookPrint, TextLine::Logbook}, {chkStatsPrint, TextLine::Statistics}};
     for (const auto &b : boxes)
         setFittingText(b.box, font(), texts.text(b.line));
     // One face for the three buttons side by side: the largest that fits them all.
@@ -206,7 +193,7 @@ void TfrmReport::captionTexts()
     {
         QPushButton *button;
         int line;
-    } buttons[] = {{btnPdf, kLinePdf}, {btnPrint, kLinePrint}, {NxGlyphButton1, kLineSend}};
+    } buttons[] = {{btnPdf, TextLine::SavePdf}, {btnPrint, TextLine::Print}, {NxGlyphButton1, TextLine::Send}};
     QFont common = font();
     for (const auto &b : buttons) {
         setFittingText(b.button, font(), texts.text(b.line));
@@ -218,8 +205,8 @@ void TfrmReport::captionTexts()
     setButtonKey(btnPdf, QKeySequence(Qt::CTRL | Qt::Key_S));
     setButtonKey(btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
     setButtonKey(NxGlyphButton1, QKeySequence(Qt::CTRL | Qt::Key_E));
-    sSpinEdit1->setAccessibleName(texts.text(kLinePages));
-    ScrollBox1->setAccessibleName(texts.text(kLineReport));
+    sSpinEdit1->setAccessibleName(texts.text(TextLine::Pages));
+    ScrollBox1->setAccessibleName(texts.text(TextLine::ReportTitle));
 }
 
 void TfrmReport::showEvent(QShowEvent *event)
@@ -320,7 +307,7 @@ void TfrmReport::btn3Click()
     TMainDM &dm = *m_ctx.mainDM;
     dm.readSettings();
     const int readings = dm.readingSet->count;
-    const QString pagesText = m_ctx.texts().text(kLinePages);
+    const QString pagesText = m_ctx.texts().text(TextLine::Pages);
     if (readings <= 0) {
         tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
         sSpinEdit1->setEnabled(false);
@@ -397,10 +384,10 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
     // Nothing to print is said before a printer is looked for.
     checkReportHasPages(job);
     const std::unique_ptr<QPrinter> printer =
-        reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(kLineReport));
+        reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(TextLine::ReportTitle));
     // A 500-reading report has 22 pages: long enough to want a way out.
     QProgressDialog progress(this);
-    progress.setLabelText(m_ctx.texts().text(kLinePrint));
+    progress.setLabelText(m_ctx.texts().text(TextLine::Print));
     progress.setRange(0, int(job.pages.size()));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
@@ -409,7 +396,7 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
         return !progress.wasCanceled();
     });
     if (printed && sender != m_ctx.mainDM)
-        m_ctx.showMessage(m_ctx.texts().text(kLinePrinted));
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::Printed));
 }
 
 QString TfrmReport::baseName() const
@@ -442,8 +429,8 @@ void TfrmReport::btnPdfClick()
     const ReportJob job = programReportJob(m_ctx, reportChoices(), pageLayoutOf(m_ctx.mainDM->settings));
     checkReportHasPages(job);
     const QString file = reportPdfName(baseName());
-    writeReportPdf(job, file, m_ctx.texts().text(kLineReport));
-    m_ctx.showMessage(m_ctx.texts().text(kLinePdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
+    writeReportPdf(job, file, m_ctx.texts().text(TextLine::ReportTitle));
+    m_ctx.showMessage(m_ctx.texts().text(TextLine::PdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
 }
 
 TfrmReport::~TfrmReport()

@@ -32,13 +32,6 @@ namespace glucalog {
 
 namespace {
 constexpr int kSmallScreenHeight = 800;
-constexpr int kLineDownload = 42;
-constexpr int kLineDataView = 27;
-constexpr int kLineReport = 103;
-constexpr int kLineSetting = 114;
-constexpr int kLineExit = 46;
-constexpr int kLineSubtitle = 194;
-constexpr int kLineTagline = 195;
 // Where the pictures leave room for the subtitle (welcome only) and the tagline.
 const QRect kSubtitleRect(TfrmMain::kButtonColumnWidth, 360, TfrmMain::kClientWidth - TfrmMain::kButtonColumnWidth, 36);
 const QRect kTaglineRect(58, 44, TfrmMain::kButtonColumnWidth - 62, 16);
@@ -195,11 +188,11 @@ void TfrmMain::captionButtons()
     // Some languages need smaller type to fit the column ("AFFICHAGE DES DONNÉES").
     QFont bold = pnl2->font();
     bold.setBold(true);
-    setFittingText(btnDownload, bold, t.text(kLineDownload));
-    setFittingText(btnDataView, bold, t.text(kLineDataView));
-    setFittingText(btnReport, bold, t.text(kLineReport));
-    setFittingText(btnSetting, bold, t.text(kLineSetting));
-    setFittingText(btnExit, bold, t.text(kLineExit));
+    setFittingText(btnDownload, bold, t.text(TextLine::Download));
+    setFittingText(btnDataView, bold, t.text(TextLine::DataView));
+    setFittingText(btnReport, bold, t.text(TextLine::Report));
+    setFittingText(btnSetting, bold, t.text(TextLine::Setting));
+    setFittingText(btnExit, bold, t.text(TextLine::Exit));
     // The keys go into the tooltips after the captions.
     const std::pair<QToolButton *, QKeySequence> keys[] = {
         {btnDownload, QKeySequence(Qt::Key_F2)}, {btnDataView, QKeySequence(Qt::Key_F3)},
@@ -422,12 +415,12 @@ void TfrmMain::paintCanvas(QPainter &painter)
     font.setBold(false);
     if (m_welcome) {
         font.setPixelSize(24);
-        painter.setFont(fittingFont(font, t.text(kLineSubtitle), kSubtitleRect.width() - 40));
-        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(kLineSubtitle));
+        painter.setFont(fittingFont(font, t.text(TextLine::Subtitle), kSubtitleRect.width() - 40));
+        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(TextLine::Subtitle));
     }
     font.setPixelSize(11);
-    painter.setFont(fittingFont(font, t.text(kLineTagline), kTaglineRect.width()));
-    painter.drawText(kTaglineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(kLineTagline));
+    painter.setFont(fittingFont(font, t.text(TextLine::Tagline), kTaglineRect.width()));
+    painter.drawText(kTaglineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(TextLine::Tagline));
 }
 
 } // namespace glucalog

@@ -24,9 +24,6 @@ constexpr int kPageLeft = 27;
 constexpr int kPageTop = 153;
 constexpr int kPageWidth = 780;
 constexpr int kPageHeight = 460;
-constexpr int kLineSaved = 107;
-constexpr int kLineLimitNotNumber = 200;
-constexpr int kLineIdentifyCode = 66;
 const char *const kPageStyle =
     "QWidget#page { background: rgba(255,255,255,215); border: 1px solid #c5d3e0; border-radius: 8px; }"
     "QLabel[heading=\"true\"] { color: #1d3b57; font-weight: bold; }";
@@ -156,7 +153,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         box->setFont(font);
         box->installEventFilter(this);
         m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text, QString::number(i + 1))); },
-                                kLineIdentifyCode);
+                                TextLine::IdentifyCode);
     }
     m_codeBoxes = new IdentifyCodeBoxes(eIDCode, this);
     caption(pnlSystem, 29, 24, 106, 200, true);
@@ -530,7 +527,7 @@ void TfrmSetup::actSaveSetting()
         if (!edit->hasNumber()) {
             showPage(pnlDisplay);
             edit->setFocus();
-            m_ctx.showMessage(m_ctx.texts().text(kLineLimitNotNumber));
+            m_ctx.showMessage(m_ctx.texts().text(TextLine::LimitNotNumber));
             return;
         }
     }
@@ -561,7 +558,7 @@ void TfrmSetup::actSaveSetting()
     } catch (const GlucalogError &e) {
         m_ctx.showMessage(e.message());
     }
-    m_ctx.showMessage(m_ctx.texts().text(kLineSaved) + QLatin1Char('.'));
+    m_ctx.showMessage(m_ctx.texts().text(TextLine::Saved) + QLatin1Char('.'));
 }
 
 void TfrmSetup::actUpdateAllUnit()

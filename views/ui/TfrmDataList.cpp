@@ -74,14 +74,8 @@ constexpr int kUnusedColumnWidth = 120;
 constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
 constexpr int kGridRows = 18;
-constexpr int kLineNewUser = 83;
-constexpr int kLineLogbook = 70;
 constexpr int kDateColumn = 1;
 constexpr int kValueColumn = 3;
-constexpr int kLineExportCsv = 203;
-constexpr int kLineFileSaved = 48;
-constexpr int kLineSave = 105;
-constexpr int kLineReportTitle = 21;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
 QIcon newPatientIcon()
@@ -160,7 +154,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(btnDataSave, &QToolButton::clicked, this, guarded([this] {
         try {
             actCurFileSaveExecute();
-            m_ctx.showMessage(m_ctx.texts().text(kLineFileSaved));
+            m_ctx.showMessage(m_ctx.texts().text(TextLine::FileSaved));
         } catch (const GlucalogError &e) {
             m_ctx.showMessage(e.message());
         }
@@ -187,10 +181,10 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
 void TfrmDataList::setTexts()
 {
     const TextTable &t = m_ctx.texts();
-    captionPictureButton(btnNewPatient, t.text(kLineNewUser), navKey(NavGlyph::Patients));
+    captionPictureButton(btnNewPatient, t.text(TextLine::NewUser), navKey(NavGlyph::Patients));
     captionNavRow(m_navRow, t);
-    captionPictureButton(btnDataSave, t.text(kLineSave), navKey(NavGlyph::Save));
-    setFittingText(btnExportCsv, font(), t.text(kLineExportCsv));
+    captionPictureButton(btnDataSave, t.text(TextLine::Save), navKey(NavGlyph::Save));
+    setFittingText(btnExportCsv, font(), t.text(TextLine::ExportCsv));
     QFont bold = font();
     bold.setBold(true);
     // The grid's own headings stay hidden under the labels; a screen reader reads them.
@@ -201,7 +195,7 @@ void TfrmDataList::setTexts()
     }
     headings << QString() << QString(); // the spare columns
     grdDataList->setHorizontalHeaderLabels(headings);
-    grdDataList->setAccessibleName(t.text(kLineLogbook));
+    grdDataList->setAccessibleName(t.text(TextLine::Logbook));
 }
 
 void TfrmDataList::UpdateDataList()
@@ -302,7 +296,7 @@ void TfrmDataList::btnExportCsvClick()
     const QString fhirFilter = t.text(TextLine::FhirJson) + QStringLiteral(" (*.json)");
 
     // Qt's own dialog: the platform's cannot hold the tick box.
-    QFileDialog dialog(this, t.text(kLineExportCsv), folder);
+    QFileDialog dialog(this, t.text(TextLine::ExportCsv), folder);
     dialog.setObjectName(QStringLiteral("dlgExport"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -346,7 +340,7 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
     input.timestamp = QDateTime::currentDateTime();
     if (withReport) {
         FhirReportForm form;
-        form.title = t.text(kLineReportTitle);
+        form.title = t.text(TextLine::ReportTitle);
         form.pdf = programReportPdf(m_ctx, form.title);
         input.report = form;
     }

@@ -29,22 +29,6 @@ namespace glucalog {
 
 namespace {
 
-constexpr int kLineDataPeriod = 26;
-constexpr int kLineDelete = 35;
-constexpr int kLineDeleteQuestion = 36;
-constexpr int kLineDownloadDate = 43;
-constexpr int kLineGender = 56;
-constexpr int kLineGraph = 59;
-constexpr int kLineId = 63;
-constexpr int kLineLogbook = 70;
-constexpr int kLineName = 81;
-constexpr int kLineNewUser = 83;
-constexpr int kLineNumber = 87;
-constexpr int kLineSearch = 109;
-constexpr int kLineUserInformation = 134;
-constexpr int kLineNotDeleted = 173;
-constexpr int kLinePatients = 184;
-
 constexpr int kColumnWidths[PatientColumn::Count] = {58, 139, 179, 99, 159, 0, 0, 155};
 constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
@@ -187,33 +171,33 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
 void TfrmDataView::setHeaderTexts()
 {
     const TextTable &t = m_ctx.texts();
-    setFittingText(tntlNo, m_headerFont, t.text(kLineNumber));
-    setFittingText(tntlID, m_headerFont, t.text(kLineId));
-    setFittingText(tntlName, m_headerFont, t.text(kLineName));
-    setFittingText(tntlGender, m_headerFont, t.text(kLineGender));
-    setFittingText(tntlDDate, m_headerFont, t.text(kLineDownloadDate));
-    setFittingText(tntlDataPeriod, m_headerFont, t.text(kLineDataPeriod));
+    setFittingText(tntlNo, m_headerFont, t.text(TextLine::Number));
+    setFittingText(tntlID, m_headerFont, t.text(TextLine::Id));
+    setFittingText(tntlName, m_headerFont, t.text(TextLine::Name));
+    setFittingText(tntlGender, m_headerFont, t.text(TextLine::Gender));
+    setFittingText(tntlDDate, m_headerFont, t.text(TextLine::DownloadDate));
+    setFittingText(tntlDataPeriod, m_headerFont, t.text(TextLine::DataPeriod));
     // The grid's own headings stay hidden under the labels; a screen reader reads them.
     QStringList headings(PatientColumn::Count);
-    headings[PatientColumn::Number] = t.text(kLineNumber);
-    headings[PatientColumn::Id] = t.text(kLineId);
-    headings[PatientColumn::Name] = t.text(kLineName);
-    headings[PatientColumn::Gender] = t.text(kLineGender);
-    headings[PatientColumn::Date] = t.text(kLineDownloadDate);
-    headings[PatientColumn::Period] = t.text(kLineDataPeriod);
+    headings[PatientColumn::Number] = t.text(TextLine::Number);
+    headings[PatientColumn::Id] = t.text(TextLine::Id);
+    headings[PatientColumn::Name] = t.text(TextLine::Name);
+    headings[PatientColumn::Gender] = t.text(TextLine::Gender);
+    headings[PatientColumn::Date] = t.text(TextLine::DownloadDate);
+    headings[PatientColumn::Period] = t.text(TextLine::DataPeriod);
     tntstrngrd1->setHorizontalHeaderLabels(headings);
-    tntstrngrd1->setAccessibleName(t.text(kLinePatients));
-    ebSearchInput->setAccessibleName(t.text(kLineSearch) + QStringLiteral(": ") + t.text(kLineId)
-                                     + QStringLiteral(" / ") + t.text(kLineName));
-    setFittingText(NxGlyphButton6, m_buttonFont, t.text(kLineSearch));
-    btn3->setText(t.text(kLineSearch));
-    setFittingText(btnNewPatient, m_buttonFont, t.text(kLineNewUser));
-    setFittingText(btnNewPatientShow1, m_buttonFont, t.text(kLineUserInformation));
-    setFittingText(btnDeleteUser, m_buttonFont, t.text(kLineDelete));
-    ebSearchInput->setPlaceholderText(t.text(kLineId) + QStringLiteral(" / ") + t.text(kLineName));
+    tntstrngrd1->setAccessibleName(t.text(TextLine::Patients));
+    ebSearchInput->setAccessibleName(t.text(TextLine::Search) + QStringLiteral(": ") + t.text(TextLine::Id)
+                                     + QStringLiteral(" / ") + t.text(TextLine::Name));
+    setFittingText(NxGlyphButton6, m_buttonFont, t.text(TextLine::Search));
+    btn3->setText(t.text(TextLine::Search));
+    setFittingText(btnNewPatient, m_buttonFont, t.text(TextLine::NewUser));
+    setFittingText(btnNewPatientShow1, m_buttonFont, t.text(TextLine::UserInformation));
+    setFittingText(btnDeleteUser, m_buttonFont, t.text(TextLine::Delete));
+    ebSearchInput->setPlaceholderText(t.text(TextLine::Id) + QStringLiteral(" / ") + t.text(TextLine::Name));
     // The button opens the default view: say which.
     const bool logbook = m_ctx.mainDM && m_ctx.mainDM->settings.defaultGraph == 3;
-    setFittingText(btnGraphShow, m_headerFont, t.text(logbook ? kLineLogbook : kLineGraph));
+    setFittingText(btnGraphShow, m_headerFont, t.text(logbook ? TextLine::Logbook : TextLine::Graph));
 }
 
 PatientListFormats TfrmDataView::formats() const
@@ -429,7 +413,7 @@ bool TfrmDataView::DeleteAllFileAndDirectory(const QString &folder)
 {
     if (deleteAllFileAndDirectory(folder))
         return true;
-    m_ctx.showMessage(m_ctx.texts().text(kLineNotDeleted));
+    m_ctx.showMessage(m_ctx.texts().text(TextLine::NotDeleted));
     return false;
 }
 
@@ -437,10 +421,10 @@ void TfrmDataView::btnDeleteUserClick()
 {
     const TextTable &t = m_ctx.texts();
     const std::optional<PatientEntry> entry = currentEntry();
-    QString question = t.text(kLineDeleteQuestion);
+    QString question = t.text(TextLine::DeleteQuestion);
     if (entry) {
-        question += QLatin1Char('\n') + t.text(kLineId) + QStringLiteral(": ") + entry->id + QStringLiteral("   ")
-                    + t.text(kLineName) + QStringLiteral(": ") + entry->name;
+        question += QLatin1Char('\n') + t.text(TextLine::Id) + QStringLiteral(": ") + entry->id + QStringLiteral("   ")
+                    + t.text(TextLine::Name) + QStringLiteral(": ") + entry->name;
     }
     if (!m_ctx.askYesNo(question))
         return;
@@ -448,7 +432,7 @@ void TfrmDataView::btnDeleteUserClick()
         return;
     // The selected row's own patient or file, not the one the main window shows.
     if (m_list.deleteRow(rowRef(m_currentRow)) == DeleteOutcome::Failed)
-        m_ctx.showMessage(m_ctx.texts().text(kLineNotDeleted));
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::NotDeleted));
     actUpdatePatList();
     UserListClick();
     tntstrngrd1->viewport()->update();

@@ -18,19 +18,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineBack = 27; // the patient list's own name, as on the main button
-constexpr int kLineSave = 105;
-constexpr int kLineSaved = 107;
-constexpr int kLineSend = 113;
-constexpr int kLineUpdated = 125;
-constexpr int kLineTurnOn = 150;
-constexpr int kLineBirthDate = 19;
-constexpr int kLineIdentify = 65;
-constexpr int kLineDate = 28;
-constexpr int kLineId = 63;
-constexpr int kLineName = 81;
-constexpr int kLineTime = 127;
 // Sunday to Saturday.
 constexpr std::array<int, 7> kDayLines = {117, 80, 132, 136, 126, 51, 104};
 // The meal times in slot order.
@@ -371,31 +358,31 @@ void TfrmNewUser::InitTexts()
     setFittingText(tntl_Upper, plain, t.text(133));
     setFittingText(tntl_Lower, plain, t.text(71));
     setFittingText(tntl_Hypo, plain, t.text(62));
-    set(pnlTurnOn, kLineTurnOn);
+    set(pnlTurnOn, TextLine::TurnMeterOffAndOn);
     QFont bold = font();
     bold.setBold(true);
     // The bottom row has room: its two buttons grow with their texts (save keeps its right edge).
     const auto widthFor = [&bold](const QString &text) {
         return std::clamp(QFontMetrics(bold).horizontalAdvance(text) + 28, 130, 300);
     };
-    btnDataViewShow->resize(widthFor(t.text(kLineBack)), btnDataViewShow->height());
-    const int saveWidth = widthFor(t.text(kLineSave));
+    btnDataViewShow->resize(widthFor(t.text(TextLine::DataView)), btnDataViewShow->height());
+    const int saveWidth = widthFor(t.text(TextLine::Save));
     btnPatientSave->setGeometry(810 - saveWidth, btnPatientSave->y(), saveWidth, btnPatientSave->height());
-    setFittingText(btnPatientSave, bold, t.text(kLineSave));
-    setFittingText(btnDataViewShow, bold, t.text(kLineBack));
-    setFittingText(btnIdentifySend, bold, t.text(kLineSend));
-    setFittingText(NxGlyphButton1, bold, t.text(kLineSend));
+    setFittingText(btnPatientSave, bold, t.text(TextLine::Save));
+    setFittingText(btnDataViewShow, bold, t.text(TextLine::DataView));
+    setFittingText(btnIdentifySend, bold, t.text(TextLine::Send));
+    setFittingText(NxGlyphButton1, bold, t.text(TextLine::Send));
 
     for (int i = 0; i < 4; ++i)
-        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(kLineId), QString::number(i + 1)));
-    eName->setAccessibleName(t.text(kLineName));
-    eBirthYear->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
-    cbBirthMonth->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));
-    cbBirthDay->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Day));
-    btnIdentifySend->setAccessibleName(t.text(kLineIdentify) + QStringLiteral(": ") + t.text(kLineSend));
+        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(TextLine::Id), QString::number(i + 1)));
+    eName->setAccessibleName(t.text(TextLine::Name));
+    eBirthYear->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
+    cbBirthMonth->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));
+    cbBirthDay->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Day));
+    btnIdentifySend->setAccessibleName(t.text(TextLine::Identify) + QStringLiteral(": ") + t.text(TextLine::Send));
     NxGlyphButton1->setAccessibleName(t.text(TextLine::SetMeterClock));
-    cbDatePicker->setAccessibleName(t.text(kLineDate));
-    tpCurTimePicker->setAccessibleName(t.text(kLineTime));
+    cbDatePicker->setAccessibleName(t.text(TextLine::Date));
+    tpCurTimePicker->setAccessibleName(t.text(TextLine::Time));
     // Both columns hold the same captions: the column's heading tells them apart.
     for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
         workingTimePickers[slot]->setAccessibleName(tntl_WorkingDay->text() + QStringLiteral(": ") + working[slot]->text());
@@ -527,12 +514,12 @@ void TfrmNewUser::btnPatientSaveClick()
     eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
     // The patient the editor was loaded with.
     const PatientIdentity previous{m_ctx.patientId(), m_ctx.patientName()};
-    int line = kLineUpdated;
+    int line = TextLine::UpdatedAndSaved;
     switch (checkNewIdentifier(eUserID->text(), previous.id, m_ctx.mainDM->settings.saveFolder)) {
     case IdentifierCheck::Unchanged:
         break;
     case IdentifierCheck::Changed:
-        line = kLineSaved;
+        line = TextLine::Saved;
         break;
     case IdentifierCheck::Taken:
         refusedFlag = 1;
