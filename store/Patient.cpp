@@ -28,7 +28,6 @@ const QString kWorking = QStringLiteral("Working Time");
 const QString kNotWorking = QStringLiteral("Not Working Time");
 const QString kIsWorking = QStringLiteral("Is Working");
 
-
 const char *const kSlotKeys[TimeRecord::SlotCount] = {
     "BF_Breakfast", "AF_Breakfast", "BF_Lunch", "AF_Lunch", "BF_Dinner", "AF_Dinner", "Night"};
 const char *const kDayKeys[7] = {"SUN", "MON", "TUE", "WEN", "THU", "FRI", "SAT"};

@@ -32,7 +32,6 @@ const QString kMail = QStringLiteral("E-Mail");
 const QString kFtpPw = QStringLiteral("FTP PW");
 const QString kFhir = QStringLiteral("FHIR");
 
-
 // The mail message is edited as several lines but lives on one INI line.
 const QString kNewLine = QStringLiteral("_NEWLINE_");
 

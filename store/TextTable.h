@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace glucalog {
 
 struct AppPaths;
@@ -172,6 +174,14 @@ constexpr int RiskWords = 224; // the first of four: minimal, low, moderate, hig
 constexpr int AdrrNote = 228;
 constexpr int PlotTitle = 229;
 constexpr int BandTitle = 230;
+constexpr int BeforeAfter = 18;
+constexpr int Glucose = 58;
+// The weekdays, Sunday first.
+constexpr std::array<int, 7> DayNames = {117, 80, 132, 136, 126, 51, 104};
+// The meal times and windows, before breakfast to night.
+constexpr std::array<int, 7> MealTimes = {15, 9, 17, 11, 16, 10, 84};
+// The logbook's column headings, on the screen and in the report.
+constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, BeforeAfter, Note};
 
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.

@@ -6,7 +6,6 @@
 
 namespace glucalog {
 
-
 QString logbookValueText(const ReadingRecord &record, bool mmol)
 {
     if (readingMealMark(record) == MealMark::Eating)

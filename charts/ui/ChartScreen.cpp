@@ -27,8 +27,6 @@
 namespace glucalog {
 
 namespace {
-// Sunday first.
-constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
 
 QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
@@ -238,7 +236,7 @@ ChartBackdrop ChartScreen::backdrop() const
     b.hypoText = texts.text(TextLine::Hypo);
     b.targetText = texts.text(TextLine::Target);
     for (size_t day = 0; day < b.dayNames.size(); ++day)
-        b.dayNames[day] = texts.text(kDayLines[day]);
+        b.dayNames[day] = texts.text(TextLine::DayNames[day]);
     b.breakfast = m_imgBreakfast;
     b.lunch = m_imgLunch;
     b.dinner = m_imgDinner;

@@ -21,10 +21,6 @@ namespace glucalog {
 
 namespace {
 
-// Meal window captions, in window order.
-constexpr std::array<int, kMealWindowCount> kMealWindowLines = {15, 9, 17, 11, 16, 10, 84};
-
-
 QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *button = new QToolButton(parent);
@@ -288,7 +284,7 @@ void TfrmGraphPie::captionTexts()
     const QString noData = texts.text(TextLine::NoData);
     for (int w = 0; w < kMealWindowCount; ++w) {
         PieChartData &pie = area.meal(MealWindow(w));
-        pie.caption = texts.text(kMealWindowLines[size_t(w)]);
+        pie.caption = texts.text(TextLine::MealTimes[size_t(w)]);
         pie.emptyText = noData;
     }
     area.chtTotalResult.emptyText = noData;

@@ -75,7 +75,6 @@ constexpr int kPieViewBadges[kReportViewCount] = {5, 4, 6};
 constexpr double kCellWidths[6] = {0.11857, 0.1107, 0.10949, 0.14942, 0.17483, 0.19358};
 constexpr double kTableLeft = 0.071385;
 // The logbook's column headings: NO., DATE, TIME, GLUCOSE, Before/After, Note.
-constexpr int kLogbookHeadings[6] = {87, 28, 127, 58, 18, 89};
 // Words beside each view's badge, in view order.
 constexpr int kViewCaptions[kReportViewCount] = {TextLine::View24Hours, TextLine::ViewWeek, TextLine::ViewPeriod};
 constexpr int kPieViewCaptions[kReportViewCount] = {TextLine::ViewWorkingDays, TextLine::ViewNonWorkingDays,
@@ -474,8 +473,8 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
     m_painter.setPen(QColor(0x4a, 0x4f, 0x57));
     for (int c = 0; c < 6; ++c) {
         // The glucose heading states the unit its cells are in.
-        const QString heading = c == 3 ? m_input.text(kLogbookHeadings[c]) + QLatin1Char(' ') + unitText()
-                                       : m_input.text(kLogbookHeadings[c]);
+        const QString heading = c == 3 ? m_input.text(TextLine::LogbookHeadings[c]) + QLatin1Char(' ') + unitText()
+                                       : m_input.text(TextLine::LogbookHeadings[c]);
         const QRect cell(QPoint(edges[c] + 2, bar.top()), QPoint(std::min(edges[c + 1], bar.right()) - 2, bar.bottom()));
         QFont font = arial(10);
         font.setBold(true);

@@ -69,7 +69,6 @@ private:
 };
 
 constexpr int kColumnWidths[] = {119, 97, 112, 119, 174, 165};
-constexpr int kHeaderLines[] = {87, 28, 127, 58, 18, 89};
 constexpr int kUnusedColumnWidth = 120;
 constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
@@ -190,8 +189,8 @@ void TfrmDataList::setTexts()
     // The grid's own headings stay hidden under the labels; a screen reader reads them.
     QStringList headings;
     for (int c = 0; c < 6; ++c) {
-        setFittingText(headers[c], bold, t.text(kHeaderLines[c]));
-        headings << t.text(kHeaderLines[c]);
+        setFittingText(headers[c], bold, t.text(TextLine::LogbookHeadings[c]));
+        headings << t.text(TextLine::LogbookHeadings[c]);
     }
     headings << QString() << QString(); // the spare columns
     grdDataList->setHorizontalHeaderLabels(headings);

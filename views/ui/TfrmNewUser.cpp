@@ -18,10 +18,6 @@
 namespace glucalog {
 
 namespace {
-// Sunday to Saturday.
-constexpr std::array<int, 7> kDayLines = {117, 80, 132, 136, 126, 51, 104};
-// The meal times in slot order.
-constexpr std::array<int, TimeRecord::SlotCount> kMealLines = {15, 9, 17, 11, 16, 10, 84};
 
 const char *const kHeadingStyle = "color: #1d3b57; font-weight: bold;";
 
@@ -344,11 +340,11 @@ void TfrmNewUser::InitTexts()
     const std::array<QLabel *, TimeRecord::SlotCount> notWorking = {
         tntl_BFBF1, tntl_AFBF1, tntl_BFLN1, tntl_AFLN1, tntl_BFDI1, tntl_AFDI1, tntl_NI1};
     for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
-        set(working[slot], kMealLines[slot]);
-        set(notWorking[slot], kMealLines[slot]);
+        set(working[slot], TextLine::MealTimes[slot]);
+        set(notWorking[slot], TextLine::MealTimes[slot]);
     }
     for (int box = 0; box < 14; ++box)
-        set(weekdayBoxes[box], kDayLines[box % 7]);
+        set(weekdayBoxes[box], TextLine::DayNames[box % 7]);
     set(tntl_UserInformation, 134);
     set(tntl_WorkingDay, 138);
     set(tntl_nonWorkingDay, 88);
