@@ -246,15 +246,16 @@ QVector<PatientBlockItem> patientBlockItems(const UserRecord &patient, const QSt
         return PatientBlockItem{left, top, texts.value(line) + QStringLiteral(" : ") + value + tail, tail};
     };
     return {
-        item(0.1004, 0.1875, 63, patientId),
-        item(0.6008, 0.1875, 56, texts.value(patient.gender ? 73 : 47)),
+        item(0.1004, 0.1875, TextLine::Id, patientId),
+        item(0.6008, 0.1875, TextLine::Gender, texts.value(patient.gender ? TextLine::Male : TextLine::Female)),
         // A birth date of 0 is not known: no made-up 1899-12-30 on a patient's report.
-        item(0.1004, 0.21, 82, patient.name,
+        item(0.1004, 0.21, TextLine::NameBirthday, patient.name,
              QStringLiteral("  ") + (patient.birth == 0.0 ? QString() : dt::format(patient.birth, datePattern))),
-        item(0.6008, 0.21, 76, patient.model),
-        item(0.1004, 0.2347, 122, number(patient.lowerTarget) + QStringLiteral(" ~ ") + number(patient.upperTarget) + unit),
-        item(0.6008, 0.2347, 61, number(patient.hyperLimit) + unit),
-        item(0.1004, 0.2581, 22, QString()),
+        item(0.6008, 0.21, TextLine::MeterModel, patient.model),
+        item(0.1004, 0.2347, TextLine::WithinTarget,
+             number(patient.lowerTarget) + QStringLiteral(" ~ ") + number(patient.upperTarget) + unit),
+        item(0.6008, 0.2347, TextLine::Hyperglycemia, number(patient.hyperLimit) + unit),
+        item(0.1004, 0.2581, TextLine::Comment, QString()),
     };
 }
 

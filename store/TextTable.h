@@ -175,7 +175,34 @@ constexpr int AdrrNote = 228;
 constexpr int PlotTitle = 229;
 constexpr int BandTitle = 230;
 constexpr int BeforeAfter = 18;
+constexpr int MonitoringSystem = 20;
+constexpr int Comment = 22;
+constexpr int Comments = 23;
 constexpr int Glucose = 58;
+constexpr int Hyperglycemia = 61;
+constexpr int Lower = 71;
+constexpr int MeterModel = 76;
+constexpr int MeterModelName = 77;
+constexpr int NameBirthday = 82;
+constexpr int Upper = 133;
+constexpr int WarningLimits = 135;
+// The statistics page's figures.
+constexpr int DaysWithReadings = 207;
+constexpr int ReadingsPerDay = 208;
+constexpr int StandardDeviation = 210;
+constexpr int CoefficientOfVariation = 211;
+constexpr int Median = 212;
+constexpr int Lowest = 213;
+constexpr int Highest = 214;
+constexpr int InTargetRange = 215;
+constexpr int ReadingsBelow = 216;        // "%1": a glucose value with its unit
+constexpr int BeforeMealsMean = 217;
+constexpr int BeforeMealsShareIn = 218;   // "%1": a range with its unit
+constexpr int AfterMealsMean = 219;
+constexpr int AfterMealsShareBelow = 220; // "%1": a glucose value with its unit
+constexpr int Lbgi = 221;
+constexpr int Hbgi = 222;
+constexpr int Adrr = 223;
 // The weekdays, Sunday first.
 constexpr std::array<int, 7> DayNames = {117, 80, 132, 136, 126, 51, 104};
 // The meal times and windows, before breakfast to night.

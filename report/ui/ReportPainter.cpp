@@ -274,7 +274,7 @@ void ReportPainter::DrawPageHeader()
     }
     m_painter.setPen(kHeaderText);
     const QFontMetrics metrics = m_painter.fontMetrics();
-    const QString title = m_input.text(20);
+    const QString title = m_input.text(TextLine::MonitoringSystem);
     const int top = std::max(0, static_cast<int>((m_h / 10) * 0.75 - metrics.height() - 2));
     const int right = (m_w / 10) * 9;
     const QRect band(x(0.072), top, right - x(0.072), metrics.height());
@@ -329,7 +329,7 @@ void ReportPainter::DrawPatientBlock()
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setFont(arial(17));
     m_painter.setPen(Qt::white);
-    textOut(x(0.1004), y(0.1224), m_input.text(21), rect(0.071990321, 0.093962585, 0.926799758, 0.151785714));
+    textOut(x(0.1004), y(0.1224), m_input.text(TextLine::ReportTitle), rect(0.071990321, 0.093962585, 0.926799758, 0.151785714));
 
     m_painter.setPen(Qt::black);
     const QVector<PatientBlockItem> items = patientBlockItems(m_input.patient, m_input.patientId, m_input.displayUnit,
@@ -609,29 +609,29 @@ void ReportPainter::DrawStatistics()
     const int adrrWord = int(adrrCategory(st.adrr)) + 1;
     const ChartThresholds target = chartThresholds(m_input.patient, m_input.displayUnit != 0);
     const QVector<QPair<QString, QString>> leftRows = {
-        {m_input.text(206), QString::number(st.n)},
-        {m_input.text(207), QStringLiteral("%1 / %2").arg(st.daysWithReadings).arg(st.days)},
-        {m_input.text(208), oneDecimal(st.perDay)},
-        {m_input.text(209), glucose(st.mean) + unit},
-        {m_input.text(210), st.sd ? glucose(*st.sd) + unit : QStringLiteral("-")},
-        {m_input.text(211), st.cv ? oneDecimal(*st.cv) + QStringLiteral(" %") : QStringLiteral("-")},
-        {m_input.text(212), glucose(st.median) + unit},
-        {m_input.text(213), atText(st.min)},
-        {m_input.text(214), atText(st.max)},
-        {m_input.text(215), QStringLiteral("%1 %  (%2 - %3%4)")
+        {m_input.text(TextLine::Readings), QString::number(st.n)},
+        {m_input.text(TextLine::DaysWithReadings), QStringLiteral("%1 / %2").arg(st.daysWithReadings).arg(st.days)},
+        {m_input.text(TextLine::ReadingsPerDay), oneDecimal(st.perDay)},
+        {m_input.text(TextLine::Mean), glucose(st.mean) + unit},
+        {m_input.text(TextLine::StandardDeviation), st.sd ? glucose(*st.sd) + unit : QStringLiteral("-")},
+        {m_input.text(TextLine::CoefficientOfVariation), st.cv ? oneDecimal(*st.cv) + QStringLiteral(" %") : QStringLiteral("-")},
+        {m_input.text(TextLine::Median), glucose(st.median) + unit},
+        {m_input.text(TextLine::Lowest), atText(st.min)},
+        {m_input.text(TextLine::Highest), atText(st.max)},
+        {m_input.text(TextLine::InTargetRange), QStringLiteral("%1 %  (%2 - %3%4)")
                                 .arg(st.inTarget)
                                 .arg(glucose(target.lower), glucose(target.upper), unit)},
     };
     const QVector<QPair<QString, QString>> rightRows = {
-        {m_input.text(216).arg(glucose(70) + unit), QString::number(st.below70)},
-        {m_input.text(216).arg(glucose(54) + unit), QString::number(st.below54)},
-        {m_input.text(217), mean(st.beforeMeal)},
-        {m_input.text(218).arg(glucose(80) + QStringLiteral(" - ") + glucose(130) + unit), percent(st.beforeMeal.share)},
-        {m_input.text(219), mean(st.afterMeal)},
-        {m_input.text(220).arg(glucose(180) + unit), percent(st.afterMeal.share)},
-        {m_input.text(221), oneDecimal(st.lbgi) + QStringLiteral("  (") + riskWord(lbgiWord) + QLatin1Char(')')},
-        {m_input.text(222), oneDecimal(st.hbgi) + QStringLiteral("  (") + riskWord(hbgiWord) + QLatin1Char(')')},
-        {m_input.text(223), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
+        {m_input.text(TextLine::ReadingsBelow).arg(glucose(70) + unit), QString::number(st.below70)},
+        {m_input.text(TextLine::ReadingsBelow).arg(glucose(54) + unit), QString::number(st.below54)},
+        {m_input.text(TextLine::BeforeMealsMean), mean(st.beforeMeal)},
+        {m_input.text(TextLine::BeforeMealsShareIn).arg(glucose(80) + QStringLiteral(" - ") + glucose(130) + unit), percent(st.beforeMeal.share)},
+        {m_input.text(TextLine::AfterMealsMean), mean(st.afterMeal)},
+        {m_input.text(TextLine::AfterMealsShareBelow).arg(glucose(180) + unit), percent(st.afterMeal.share)},
+        {m_input.text(TextLine::Lbgi), oneDecimal(st.lbgi) + QStringLiteral("  (") + riskWord(lbgiWord) + QLatin1Char(')')},
+        {m_input.text(TextLine::Hbgi), oneDecimal(st.hbgi) + QStringLiteral("  (") + riskWord(hbgiWord) + QLatin1Char(')')},
+        {m_input.text(TextLine::Adrr), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
                                 + (st.adrrNote ? QStringLiteral(" *") : QString())},
     };
     const int middle = (body.left() + body.right()) / 2;

@@ -328,13 +328,13 @@ void TfrmNewUser::InitTexts()
     const TextTable &t = m_ctx.texts();
     const auto set = [&t](auto *widget, int line) { widget->setText(t.text(line)); };
     const QFont plain = font();
-    setFittingWrappedText(tntl_ID, plain, t.text(63));
-    setFittingWrappedText(tntl_NameBirth, plain, t.text(82));
-    setFittingWrappedText(tntl_Sex, plain, t.text(73) + QStringLiteral(" / ") + t.text(47));
-    setFittingWrappedText(tntl_Meter, plain, t.text(77));
-    setFittingWrappedText(tntl_Comment, plain, t.text(23));
-    set(rbMale, 73);
-    set(rbFemale, 47);
+    setFittingWrappedText(tntl_ID, plain, t.text(TextLine::Id));
+    setFittingWrappedText(tntl_NameBirth, plain, t.text(TextLine::NameBirthday));
+    setFittingWrappedText(tntl_Sex, plain, t.text(TextLine::Male) + QStringLiteral(" / ") + t.text(TextLine::Female));
+    setFittingWrappedText(tntl_Meter, plain, t.text(TextLine::MeterModelName));
+    setFittingWrappedText(tntl_Comment, plain, t.text(TextLine::Comments));
+    set(rbMale, TextLine::Male);
+    set(rbFemale, TextLine::Female);
     const std::array<QLabel *, TimeRecord::SlotCount> working = {tntl_BFBF, tntl_AFBF, tntl_BFLN, tntl_AFLN,
                                                                  tntl_BFDI, tntl_AFDI, tntl_NI};
     const std::array<QLabel *, TimeRecord::SlotCount> notWorking = {
@@ -345,15 +345,15 @@ void TfrmNewUser::InitTexts()
     }
     for (int box = 0; box < 14; ++box)
         set(weekdayBoxes[box], TextLine::DayNames[box % 7]);
-    set(tntl_UserInformation, 134);
-    set(tntl_WorkingDay, 138);
-    set(tntl_nonWorkingDay, 88);
-    set(tntl_Identify, 65);
-    set(tntl_TargetRange, 121);
-    set(tntl_WarningLimits, 135);
-    setFittingText(tntl_Upper, plain, t.text(133));
-    setFittingText(tntl_Lower, plain, t.text(71));
-    setFittingText(tntl_Hypo, plain, t.text(62));
+    set(tntl_UserInformation, TextLine::UserInformation);
+    set(tntl_WorkingDay, TextLine::WorkingDay);
+    set(tntl_nonWorkingDay, TextLine::NonWorkingDay);
+    set(tntl_Identify, TextLine::Identify);
+    set(tntl_TargetRange, TextLine::TargetRange);
+    set(tntl_WarningLimits, TextLine::WarningLimits);
+    setFittingText(tntl_Upper, plain, t.text(TextLine::Upper));
+    setFittingText(tntl_Lower, plain, t.text(TextLine::Lower));
+    setFittingText(tntl_Hypo, plain, t.text(TextLine::Hypo));
     set(pnlTurnOn, TextLine::TurnMeterOffAndOn);
     QFont bold = font();
     bold.setBold(true);
