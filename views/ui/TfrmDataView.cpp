@@ -512,7 +512,7 @@ bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::MouseButtonPress) {
             // After the press has placed the cursor.
-            QTimer::singleShot(0, ebSearchInput, [this] { ebSearchInput->selectAll(); });
+            QTimer::singleShot(0, ebSearchInput, guarded([this] { ebSearchInput->selectAll(); }));
         }
         return false;
     }
