@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace glucalog;
@@ -25,39 +26,46 @@ public:
     }
 };
 
+// What the application would show in a message box, collected.
+class Application : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(app, nullptr);
+        previous = app->showFailure;
+        app->showFailure = [this](const QString &message) { shown << message; };
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->showFailure = previous;
+    }
+
+    GlucalogApplication *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
+    std::function<void(const QString &)> previous;
+    QStringList shown;
+};
+
 } // namespace
 
-TEST(Application, AFailureInAHandlerIsShownAndTheProgramGoesOn)
+TEST_F(Application, AFailureInAHandlerIsShownAndTheProgramGoesOn)
 {
-    auto *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
-    ASSERT_NE(app, nullptr);
-    QStringList shown;
-    const auto previous = app->showFailure;
-    app->showFailure = [&](const QString &message) { shown << message; };
-
     FailingHandler handler;
     QEvent first(QEvent::User);
     QCoreApplication::sendEvent(&handler, &first);
     QCoreApplication::postEvent(&handler, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
-    app->showFailure = previous;
 
     EXPECT_EQ(shown, QStringList({"The folder could not be created.", "The folder could not be created."}));
 }
 
-TEST(Application, StartUpShowsAFailureOfAnyKind)
+TEST_F(Application, StartUpShowsAFailureOfAnyKind)
 {
-    auto *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
-    ASSERT_NE(app, nullptr);
-    QStringList shown;
-    const auto previous = app->showFailure;
-    app->showFailure = [&](const QString &message) { shown << message; };
-
     EXPECT_EQ(app->run([]() -> int { throw GlucalogError(QStringLiteral("Our own.")); }), 1);
     EXPECT_EQ(app->run([]() -> int { throw std::runtime_error("A library's."); }), 1);
     EXPECT_EQ(app->run([]() -> int { throw 42; }), 1);
     EXPECT_EQ(app->run([] { return 0; }), 0);
-    app->showFailure = previous;
 
     ASSERT_EQ(shown.size(), 3);
     EXPECT_EQ(shown[0], "Our own.");
@@ -68,14 +76,8 @@ TEST(Application, StartUpShowsAFailureOfAnyKind)
 // A slot's failure stops at its own boundary: the signal's sender never sees
 // it (setText and click return normally, with no help from notify), the
 // message is shown, and the other slots of the signal still run.
-TEST(Application, AFailingSlotIsShownAtItsBoundaryAndTheSignalGoesOn)
+TEST_F(Application, AFailingSlotIsShownAtItsBoundaryAndTheSignalGoesOn)
 {
-    auto *app = qobject_cast<GlucalogApplication *>(QCoreApplication::instance());
-    ASSERT_NE(app, nullptr);
-    QStringList shown;
-    const auto previous = app->showFailure;
-    app->showFailure = [&](const QString &message) { shown << message; };
-
     QLineEdit edit;
     QStringList seen;
     bool laterSlotRan = false;
@@ -89,7 +91,6 @@ TEST(Application, AFailingSlotIsShownAtItsBoundaryAndTheSignalGoesOn)
 
     EXPECT_NO_THROW(edit.setText(QStringLiteral("Ann")));
     EXPECT_NO_THROW(button.click());
-    app->showFailure = previous;
 
     EXPECT_EQ(seen, QStringList{"Ann"});
     EXPECT_TRUE(laterSlotRan);
