@@ -1,7 +1,6 @@
 #include "context/TMainDM.h"
 
 #include "context/AppContext.h"
-#include "store/ReadingFile.h"
 
 namespace glucalog {
 

@@ -174,11 +174,6 @@ std::optional<int> reportRefusalLine(int readingCount, int pageCount)
     return std::nullopt;
 }
 
-QString reportNumberFormat(int displayUnit)
-{
-    return displayUnit == 0 ? QStringLiteral("0") : QStringLiteral("0.0");
-}
-
 QString formatReportNumber(double value, int displayUnit)
 {
     const int decimals = displayUnit == 0 ? 0 : 1;
