@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace glucalog {
 
@@ -24,10 +24,11 @@ private:
 // it raises to `show`, and returns. Every slot runs its handler through this
 // (ui/ErrorBoundary.h for the screens), so no exception crosses Qt's signal
 // dispatch; the application's notify only catches what an event handler lets out.
-inline void runHandler(const std::function<void()> &handler, const std::function<void(const QString &)> &show)
+template <typename Handler, typename Show>
+void runHandler(Handler &&handler, Show &&show)
 {
     try {
-        handler();
+        std::forward<Handler>(handler)();
     } catch (const GlucalogError &e) {
         show(e.message());
     } catch (const std::exception &e) {
