@@ -11,8 +11,6 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <functional>
-#include <type_traits>
 #include <optional>
 
 namespace glucalog {
@@ -76,20 +74,16 @@ DownloadSession::DownloadSession(ReadingSet &readings, const SettingManager &set
     tmrAutoPrint.setSingleShot(true);
     // Each handler inside the error boundary: a failure goes to the screens and the session goes on.
     const auto guarded = [this](auto handler) {
-        return [this, handler]<typename... Args>(Args... args) -> void
-            requires std::is_invocable_v<decltype(handler), DownloadSession *, Args...>
-        {
-            runHandler([&] { std::invoke(handler, this, args...); },
-                       [this](const QString &m) { m_screens.reportFailure(m); });
-        };
+        return insideBoundary(handler, [this](const QString &message) { m_screens.reportFailure(message); });
     };
-    connect(&tmrSearchCOMM, &QTimer::timeout, this, guarded(&DownloadSession::tmrSearchCOMMTimer));
-    connect(&tmrCloseCOMM, &QTimer::timeout, this, guarded(&DownloadSession::tmrCloseCOMMTimer));
-    connect(&tmrAutoPrint, &QTimer::timeout, this, guarded(&DownloadSession::tmrAutoPrintTimer));
+    connect(&tmrSearchCOMM, &QTimer::timeout, this, guarded([this] { tmrSearchCOMMTimer(); }));
+    connect(&tmrCloseCOMM, &QTimer::timeout, this, guarded([this] { tmrCloseCOMMTimer(); }));
+    connect(&tmrAutoPrint, &QTimer::timeout, this, guarded([this] { tmrAutoPrintTimer(); }));
     m_staleBytes.setSingleShot(true);
-    connect(&m_staleBytes, &QTimer::timeout, this, guarded(&DownloadSession::staleBytesTimer));
-    connect(&CPort1, &QSerialPort::readyRead, this, guarded(&DownloadSession::CPort1RxChar));
-    connect(&CPort1, &QSerialPort::errorOccurred, this, guarded(&DownloadSession::onPortError));
+    connect(&m_staleBytes, &QTimer::timeout, this, guarded([this] { staleBytesTimer(); }));
+    connect(&CPort1, &QSerialPort::readyRead, this, guarded([this] { CPort1RxChar(); }));
+    connect(&CPort1, &QSerialPort::errorOccurred, this,
+            guarded([this](QSerialPort::SerialPortError error) { onPortError(error); }));
     m_clock.start();
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace glucalog {
@@ -34,6 +35,19 @@ void runHandler(Handler &&handler, Show &&show)
     } catch (const std::exception &e) {
         show(QString::fromLocal8Bit(e.what()));
     }
+}
+
+// A slot for connect(): the handler inside runHandler. It takes the signal's
+// arguments as a plain lambda would (all of them, or as many leading ones as
+// it declares).
+template <typename Handler, typename Show>
+auto insideBoundary(Handler handler, Show show)
+{
+    return [handler = std::move(handler), show = std::move(show)]<typename... Args>(Args &&...args) -> void
+        requires std::is_invocable_v<const Handler &, Args...>
+    {
+        runHandler([&] { handler(std::forward<Args>(args)...); }, show);
+    };
 }
 
 } // namespace glucalog

@@ -2,7 +2,6 @@
 
 #include "store/Errors.h"
 
-#include <type_traits>
 #include <utility>
 
 namespace glucalog {
@@ -22,18 +21,12 @@ protected:
 // platform of glucalog-cli) on the error output, since no one could close a box.
 void showHandlerFailure(const QString &message);
 
-// A screen's handler as a slot: connect(button, &QPushButton::clicked, this,
-// guarded([this] { btnSaveClick(); })). The handler runs inside runHandler and
-// takes the signal's arguments as a plain lambda would (all of them, or as many
-// leading ones as it declares).
+// A screen's handler as a slot, its failure shown:
+// connect(button, &QPushButton::clicked, this, guarded([this] { btnSaveClick(); })).
 template <typename Handler>
 auto guarded(Handler handler)
 {
-    return [handler = std::move(handler)]<typename... Args>(Args &&...args) -> void
-        requires std::is_invocable_v<const Handler &, Args...>
-    {
-        runHandler([&] { handler(std::forward<Args>(args)...); }, showHandlerFailure);
-    };
+    return insideBoundary(std::move(handler), showHandlerFailure);
 }
 
 } // namespace glucalog
