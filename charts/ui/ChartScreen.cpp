@@ -213,7 +213,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     m_imgYear = ctx.pictures().load(QStringLiteral("YEAR33"));
 
     InitStrResource();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitStrResource(); }));
     updateNotesControls();
 }
 

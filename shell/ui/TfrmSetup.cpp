@@ -307,7 +307,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
                                 m_autoPrint, m_pageLayout, m_transfer})
         tabStopOnChecked(group);
     InitStrResource();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitStrResource(); }));
     actUpdateAllUnit();
 }
 

@@ -3,7 +3,6 @@
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
 #include "store/GlucoseUnit.h"
-#include "store/SetupRules.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
@@ -311,9 +310,9 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     lUnit02->setObjectName(QStringLiteral("lUnit02"));
     lUnit03->setObjectName(QStringLiteral("lUnit03"));
     InitTexts();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitTexts(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitTexts(); }));
     showUnit();
-    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] { showUnit(); });
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] { showUnit(); }));
 }
 
 void TfrmNewUser::showUnit()
