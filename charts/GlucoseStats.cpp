@@ -1,5 +1,7 @@
 #include "charts/GlucoseStats.h"
 
+#include "store/ReadingSet.h"
+
 #include <QMap>
 
 #include <algorithm>
@@ -54,10 +56,11 @@ MealFigures mealFigures(const std::vector<int> &values, int low, int high)
 
 int countedValue(int held)
 {
-    if (held > 600)
-        return kHiCountsAs;
-    if (held < 10)
-        return kLoCountsAs;
+    switch (glucoseRange(held)) {
+    case GlucoseRange::Hi: return kHiCountsAs;
+    case GlucoseRange::Lo: return kLoCountsAs;
+    case GlucoseRange::Measured: break;
+    }
     return held;
 }
 

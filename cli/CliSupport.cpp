@@ -205,11 +205,10 @@ std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString
     if (save.isEmpty() || !parent.cdUp() || parent.canonicalPath() != save)
         return std::nullopt;
     const QString name = folder.dirName();
-    const qsizetype cut = name.indexOf(QLatin1Char('_'));
-    const QString id = name.left(cut);
+    const QString id = patientIdOfFolder(name);
     UserRecord copy;
     QString copyWarning;
-    if (cut <= 0 || !isSafePathComponent(id)
+    if (!isSafePathComponent(id)
         || !readPatientAs(copy, patientCopyPath(folder.path()), id, mmol, notAPatientFile, &copyWarning))
         return std::nullopt;
     UserRecord listed;

@@ -207,6 +207,13 @@ bool parseMeterArgs(const QStringList &args, const QStringList &valueOptions, Me
 class MeterRun
 {
 public:
+    // A handler of the run inside the error boundary: a failure ends the run with its message.
+    template <typename Handler>
+    auto guarded(Handler handler)
+    {
+        return insideBoundary(std::move(handler), [this](const QString &message) { finish(1, message); });
+    }
+
     MeterRun(Context &ctx, const MeterArgs &args)
         : m_args(args),
           m_patients(patientPlaces(ctx.settings, ctx.paths, ctx.texts)),
@@ -219,7 +226,7 @@ public:
             m_connected = true;
             m_silence.start();
         };
-        QObject::connect(&m_session.CPort1, &QSerialPort::readyRead, [this] { m_silence.start(); });
+        QObject::connect(&m_session.CPort1, &QSerialPort::readyRead, guarded([this] { m_silence.start(); }));
         m_screens.onPortLost = [this] {
             if (m_connected)
                 finish(1, QStringLiteral("The connection to the meter was lost before the download ended; "
@@ -227,11 +234,11 @@ public:
         };
         m_silence.setSingleShot(true);
         m_silence.setInterval(args.waitSeconds * 1000);
-        QObject::connect(&m_silence, &QTimer::timeout, [this] {
+        QObject::connect(&m_silence, &QTimer::timeout, guarded([this] {
             finish(1, m_connected ? QStringLiteral("The meter stopped sending before the download ended; "
                                                    "nothing was saved.")
                                   : noMeterMessage());
-        });
+        }));
     }
 
     DownloadSession &session() { return m_session; }

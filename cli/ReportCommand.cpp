@@ -27,9 +27,6 @@ namespace glucalog::cli {
 
 namespace {
 
-constexpr int kLinePages = 94;
-constexpr int kLineReportTitle = 21;
-
 const char *kindName(const ReportPage &page)
 {
     if (page.kind == ReportPage::Kind::Logbook)
@@ -80,7 +77,7 @@ int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString>
     const PageLayout layout = layoutOr(layoutName, ctx.settings);
     const QVector<ReportPage> pages = reportPages(choices, ctx.settings, layout, set->count);
     const QString layoutText = layout == PageLayout::Grouped ? QStringLiteral("grouped") : QStringLiteral("single");
-    const QString label = pageCountLabel(int(pages.size()), set->count, ctx.texts.text(kLinePages));
+    const QString label = pageCountLabel(int(pages.size()), set->count, ctx.texts.text(TextLine::Pages));
 
     if (args.json) {
         QStringList items;
@@ -193,7 +190,7 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
             written = writeReportPictures(job, base);
         } else {
             checkOutputFile(ctx, pdfFile, inputs);
-            writeReportPdf(job, pdfFile, app.texts().text(kLineReportTitle));
+            writeReportPdf(job, pdfFile, app.texts().text(TextLine::ReportTitle));
             written << pdfFile;
         }
     });
@@ -205,7 +202,7 @@ QByteArray drawReportPdf(Context &ctx, const QString &readingFile, const std::op
 {
     QByteArray pdf;
     withProgram(ctx, readingFile, patientId, [&](AppContext &app, const UserRecord &, const QStringList &) {
-        title = app.texts().text(kLineReportTitle);
+        title = app.texts().text(TextLine::ReportTitle);
         pdf = programReportPdf(app, title);
     });
     return pdf;

@@ -7,6 +7,7 @@
 #include "cli/JsonWriter.h"
 #include "cli/OutputRules.h"
 #include "report/ReadingsCsv.h"
+#include "store/ReadingSet.h"
 
 namespace glucalog::cli {
 
@@ -45,7 +46,8 @@ QString valueAt(const ValueAt &v)
 // A lowest or highest reading as the logbook names it.
 QString heldText(const ValueAt &v)
 {
-    return v.held > 600 ? QStringLiteral("Hi") : v.held < 10 ? QStringLiteral("Lo") : QString::number(v.value);
+    const QString mark = glucoseRangeText(v.held);
+    return !mark.isEmpty() ? mark : QString::number(v.value);
 }
 
 // Below the least count a meal's mean and share are null, as the report shows "-".

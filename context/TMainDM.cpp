@@ -1,7 +1,6 @@
 #include "context/TMainDM.h"
 
 #include "context/AppContext.h"
-#include "store/ReadingFile.h"
 
 namespace glucalog {
 
@@ -63,14 +62,6 @@ void TMainDM::requireReadableSettings()
 void TMainDM::closeSerialPort()
 {
     download.leaveDownload();
-}
-
-void TMainDM::actFileSave()
-{
-    requireReadableSettings();
-    currentFileName = saveReadingSetForPatient(*readingSet, m_ctx.patientId(),
-                                               m_ctx.patientName(), settings.saveFolder,
-                                               m_ctx.texts(), dt::now(), true);
 }
 
 void TMainDM::actDataListView()

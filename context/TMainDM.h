@@ -68,7 +68,6 @@ public:
     void actGraphDevShow();
     void actGraphPieShow();
     void actGraphAvgShow();
-    void actFileSave();
 
 private:
     void DataModuleCreate();

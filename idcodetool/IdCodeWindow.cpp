@@ -3,6 +3,7 @@
 #include "store/Errors.h"
 #include "store/IdentifyCode.h"
 #include "store/Paths.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/IdentifyCodeBoxes.h"
 
 #include <QFrame>
@@ -60,7 +61,7 @@ IdCodeWindow::IdCodeWindow(const QString &settingsFile, QWidget *parent)
     btn1 = new QPushButton(QStringLiteral("Save"), this);
     btn1->setObjectName(QStringLiteral("btn1"));
     btn1->setDefault(true);
-    connect(btn1, &QPushButton::clicked, this, &IdCodeWindow::btn1Click);
+    connect(btn1, &QPushButton::clicked, this, guarded([this] { btn1Click(); }));
 
     auto *boxes = new QHBoxLayout;
     boxes->setSpacing(12);

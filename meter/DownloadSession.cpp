@@ -72,13 +72,18 @@ DownloadSession::DownloadSession(ReadingSet &readings, const SettingManager &set
     tmrCloseCOMM.setInterval(500);
     tmrAutoPrint.setInterval(1000);
     tmrAutoPrint.setSingleShot(true);
-    connect(&tmrSearchCOMM, &QTimer::timeout, this, &DownloadSession::tmrSearchCOMMTimer);
-    connect(&tmrCloseCOMM, &QTimer::timeout, this, &DownloadSession::tmrCloseCOMMTimer);
-    connect(&tmrAutoPrint, &QTimer::timeout, this, &DownloadSession::tmrAutoPrintTimer);
+    // Each handler inside the error boundary: a failure goes to the screens and the session goes on.
+    const auto guarded = [this](auto handler) {
+        return insideBoundary(handler, [this](const QString &message) { m_screens.reportFailure(message); });
+    };
+    connect(&tmrSearchCOMM, &QTimer::timeout, this, guarded([this] { tmrSearchCOMMTimer(); }));
+    connect(&tmrCloseCOMM, &QTimer::timeout, this, guarded([this] { tmrCloseCOMMTimer(); }));
+    connect(&tmrAutoPrint, &QTimer::timeout, this, guarded([this] { tmrAutoPrintTimer(); }));
     m_staleBytes.setSingleShot(true);
-    connect(&m_staleBytes, &QTimer::timeout, this, &DownloadSession::staleBytesTimer);
-    connect(&CPort1, &QSerialPort::readyRead, this, &DownloadSession::CPort1RxChar);
-    connect(&CPort1, &QSerialPort::errorOccurred, this, &DownloadSession::onPortError);
+    connect(&m_staleBytes, &QTimer::timeout, this, guarded([this] { staleBytesTimer(); }));
+    connect(&CPort1, &QSerialPort::readyRead, this, guarded([this] { CPort1RxChar(); }));
+    connect(&CPort1, &QSerialPort::errorOccurred, this,
+            guarded([this](QSerialPort::SerialPortError error) { onPortError(error); }));
     m_clock.start();
 }
 

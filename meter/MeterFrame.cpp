@@ -138,13 +138,9 @@ DecodedReading decodeReading(const QByteArray &frameBytes)
 
     const std::uint8_t hi = bodyByte(frameBytes, 10);
     const std::uint8_t lo = bodyByte(frameBytes, 11);
-    int value = static_cast<std::int16_t>(static_cast<std::uint16_t>((hi << 8) | lo));
+    const int value = static_cast<std::int16_t>(static_cast<std::uint16_t>((hi << 8) | lo));
     out.record.eating = (hi == 0xFF && lo == 0xFF) ? 1 : 0;
-    if (value > 600)
-        value = 601;
-    if (value < 10)
-        value = 9;
-    out.record.value = static_cast<std::int16_t>(value);
+    out.record.value = static_cast<std::int16_t>(heldGlucose(value));
 
     const std::uint8_t marks = bodyByte(frameBytes, 12);
     out.record.afterMeal = (marks >> 5) & 1;

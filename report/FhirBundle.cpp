@@ -32,9 +32,6 @@ const QString kMdc = QStringLiteral("urn:iso:std:iso:11073:10101");
 // Our own codes, where no published code fits a meter (rather than a sensor) summary.
 const QString kOwnCodes = QStringLiteral("urn:glucalog:fhir");
 
-constexpr int kHiValue = 600;
-constexpr int kLoValue = 10;
-
 QJsonObject coding(const QString &system, const QString &code, const QString &display)
 {
     return QJsonObject{{QStringLiteral("system"), system}, {QStringLiteral("code"), code},
@@ -137,14 +134,18 @@ QJsonObject glucoseQuantity(int held)
     QJsonObject quantity{{QStringLiteral("unit"), QStringLiteral("mg/dL")},
                          {QStringLiteral("system"), kUcum},
                          {QStringLiteral("code"), QStringLiteral("mg/dL")}};
-    if (held > kHiValue) {
+    switch (glucoseRange(held)) {
+    case GlucoseRange::Hi:
         quantity.insert(QStringLiteral("comparator"), QStringLiteral(">"));
-        quantity.insert(QStringLiteral("value"), kHiValue);
-    } else if (held < kLoValue) {
+        quantity.insert(QStringLiteral("value"), kHiAbove);
+        break;
+    case GlucoseRange::Lo:
         quantity.insert(QStringLiteral("comparator"), QStringLiteral("<"));
-        quantity.insert(QStringLiteral("value"), kLoValue);
-    } else {
+        quantity.insert(QStringLiteral("value"), kLoBelow);
+        break;
+    case GlucoseRange::Measured:
         quantity.insert(QStringLiteral("value"), held);
+        break;
     }
     return quantity;
 }

@@ -48,10 +48,7 @@ QString readingsCsv(const ReadingSet &set)
                            QStringLiteral("meal"), QStringLiteral("note")});
     for (int i = 0; i < set.count; ++i) {
         const ReadingRecord &r = set.records[size_t(i)];
-        const QString flag = r.eating ? QString()
-                             : r.value > 600 ? QStringLiteral("Hi")
-                             : r.value < 10  ? QStringLiteral("Lo")
-                                             : QString();
+        const QString flag = r.eating ? QString() : glucoseRangeText(r.value);
         const bool measured = !r.eating && flag.isEmpty();
         const QString note = r.expired           ? QStringLiteral("expired")
                              : r.controlSolution ? QStringLiteral("control")

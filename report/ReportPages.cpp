@@ -2,6 +2,7 @@
 
 #include "store/DateTime.h"
 #include "store/Errors.h"
+#include "store/GlucoseUnit.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/Settings.h"
@@ -173,11 +174,6 @@ std::optional<int> reportRefusalLine(int readingCount, int pageCount)
     return std::nullopt;
 }
 
-QString reportNumberFormat(int displayUnit)
-{
-    return displayUnit == 0 ? QStringLiteral("0") : QStringLiteral("0.0");
-}
-
 QString formatReportNumber(double value, int displayUnit)
 {
     const int decimals = displayUnit == 0 ? 0 : 1;
@@ -193,7 +189,7 @@ QString formatReportNumber(double value, int displayUnit)
 
 QString reportGlucoseText(std::int16_t held, int displayUnit)
 {
-    return formatReportNumber(displayUnit == 0 ? double(held) : held / 18.01, displayUnit);
+    return formatReportNumber(toUnitDividing(held, glucoseUnit(displayUnit)), displayUnit);
 }
 
 QString glucoseBandRangeText(GlucoseBand band, int displayUnit)
@@ -239,21 +235,22 @@ QVector<PatientBlockItem> patientBlockItems(const UserRecord &patient, const QSt
                                             int displayUnit, const QString &datePattern,
                                             const QStringList &texts)
 {
-    const QString unit = displayUnit == 0 ? QStringLiteral(" mg/dL") : QStringLiteral(" mmol/L");
+    const QString unit = QLatin1Char(' ') + unitText(glucoseUnit(displayUnit));
     const auto number = [displayUnit](float value) { return formatReportNumber(value, displayUnit); };
     const auto item = [&texts](double left, double top, int line, const QString &value, const QString &tail = {}) {
         return PatientBlockItem{left, top, texts.value(line) + QStringLiteral(" : ") + value + tail, tail};
     };
     return {
-        item(0.1004, 0.1875, 63, patientId),
-        item(0.6008, 0.1875, 56, texts.value(patient.gender ? 73 : 47)),
+        item(0.1004, 0.1875, TextLine::Id, patientId),
+        item(0.6008, 0.1875, TextLine::Gender, texts.value(patient.gender ? TextLine::Male : TextLine::Female)),
         // A birth date of 0 is not known: no made-up 1899-12-30 on a patient's report.
-        item(0.1004, 0.21, 82, patient.name,
+        item(0.1004, 0.21, TextLine::NameBirthday, patient.name,
              QStringLiteral("  ") + (patient.birth == 0.0 ? QString() : dt::format(patient.birth, datePattern))),
-        item(0.6008, 0.21, 76, patient.model),
-        item(0.1004, 0.2347, 122, number(patient.lowerTarget) + QStringLiteral(" ~ ") + number(patient.upperTarget) + unit),
-        item(0.6008, 0.2347, 61, number(patient.hyperLimit) + unit),
-        item(0.1004, 0.2581, 22, QString()),
+        item(0.6008, 0.21, TextLine::MeterModel, patient.model),
+        item(0.1004, 0.2347, TextLine::WithinTarget,
+             number(patient.lowerTarget) + QStringLiteral(" ~ ") + number(patient.upperTarget) + unit),
+        item(0.6008, 0.2347, TextLine::Hyperglycemia, number(patient.hyperLimit) + unit),
+        item(0.1004, 0.2581, TextLine::Comment, QString()),
     };
 }
 

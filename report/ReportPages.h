@@ -103,9 +103,8 @@ std::optional<int> reportRefusalLine(int readingCount, int pageCount);
 // reading set.
 QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText);
 
-// The report's number format: "0" in mg/dL (display unit 0), "0.0" otherwise.
-QString reportNumberFormat(int displayUnit);
-// A number in that format, rounded half away from zero.
+// A number in the report's format, rounded half away from zero: no decimals in
+// mg/dL (display unit 0), one otherwise.
 QString formatReportNumber(double value, int displayUnit);
 // A held value as the CSV export writes it: mg/dL as held, or divided by
 // 18.01 in mmol/L. Hi (601) and Lo (9) keep their held numbers there.

@@ -1,6 +1,7 @@
 #include "store/Patient.h"
 
 #include "store/Errors.h"
+#include "store/GlucoseUnit.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
 #include "store/TextTable.h"
@@ -26,9 +27,6 @@ const QString kInfo = QStringLiteral("Patient Info");
 const QString kWorking = QStringLiteral("Working Time");
 const QString kNotWorking = QStringLiteral("Not Working Time");
 const QString kIsWorking = QStringLiteral("Is Working");
-
-constexpr double kMgPerMmol = 18.01;
-constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
 
 const char *const kSlotKeys[TimeRecord::SlotCount] = {
     "BF_Breakfast", "AF_Breakfast", "BF_Lunch", "AF_Lunch", "BF_Dinner", "AF_Dinner", "Night"};
@@ -143,7 +141,7 @@ QString decodeComment(const QString &encoded)
 
 int thresholdMgdl(float limit, bool limitInMmol)
 {
-    const double mgdl = std::floor(static_cast<double>(limit) * (limitInMmol ? kMgPerMmol : 1.0) + 0.5);
+    const double mgdl = std::floor(static_cast<double>(limit) * (limitInMmol ? kMgdlPerMmol : 1.0) + 0.5);
     if (std::isnan(mgdl))
         return 0;
     return static_cast<int>(std::clamp(mgdl, double(std::numeric_limits<int>::min()),
@@ -199,7 +197,7 @@ bool readPatient(UserRecord &record, const QString &path, bool toMmol, QString *
 
     const UserRecord d;
     const LimitsMgdl limits = readPatientLimits(ini, limitsWarning);
-    const auto limit = [&](double mgdl) { return static_cast<float>(toMmol ? mgdl * kMmolPerMg : mgdl); };
+    const auto limit = [&](double mgdl) { return static_cast<float>(toMmol ? mgdl * kMmolPerMgdl : mgdl); };
 
     UserRecord r;
     r.id = ini.readString(kInfo, QStringLiteral("ID"), d.id);
@@ -251,7 +249,7 @@ UserRecord defaultPatientRecord(bool toMmol)
     UserRecord record;
     if (toMmol) {
         for (float *limit : {&record.upperTarget, &record.lowerTarget, &record.hyperLimit, &record.hypoLimit})
-            *limit = static_cast<float>(*limit * kMmolPerMg);
+            *limit = static_cast<float>(*limit * kMmolPerMgdl);
     }
     return record;
 }
@@ -274,7 +272,7 @@ bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
     // An existing file spelt ".INF" is edited, not joined by a second one.
     IniFile ini(findFileIgnoringCase(path));
 
-    const double factor = fromMmol ? kMgPerMmol : 1.0;
+    const double factor = fromMmol ? kMgdlPerMmol : 1.0;
     const auto writeLimit = [&](const char *key, float value) {
         const double mgdl = std::floor(static_cast<double>(value) * factor + 0.5);
         ini.writeString(kInfo, QLatin1String(key), QString::number(mgdl, 'f', 0));
@@ -305,9 +303,25 @@ QString patientFilePath(const QString &saveFolder, const QString &id)
     return joinPath(joinPath(saveFolder, QStringLiteral("UserList")), id + QStringLiteral(".Inf"));
 }
 
+QString patientFolderName(const QString &id, const QString &name)
+{
+    return id + QLatin1Char('_') + name;
+}
+
+bool isSafePatientFolder(const QString &id, const QString &name)
+{
+    return isSafePathComponent(id) && (name.isEmpty() || isSafePathComponent(name));
+}
+
+QString patientIdOfFolder(const QString &folderName)
+{
+    const qsizetype cut = folderName.indexOf(QLatin1Char('_'));
+    return cut <= 0 ? QString() : folderName.left(cut);
+}
+
 QString patientFolderPath(const QString &saveFolder, const QString &id, const QString &name)
 {
-    return joinPath(saveFolder, id + QLatin1Char('_') + name);
+    return joinPath(saveFolder, patientFolderName(id, name));
 }
 
 QString patientCopyPath(const QString &patientFolder)
@@ -317,15 +331,14 @@ QString patientCopyPath(const QString &patientFolder)
 
 void restoreMovedPatientFolder(const QString &saveFolder, const QString &id, const QString &name)
 {
-    const QString folderName = id + QLatin1Char('_') + name;
-    if (saveFolder.isEmpty() || !isSafePathComponent(id) || !isSafePathComponent(folderName))
+    if (saveFolder.isEmpty() || !isSafePatientFolder(id, name))
         return;
-    const QString folder = joinPath(saveFolder, folderName);
+    const QString folder = patientFolderPath(saveFolder, id, name);
     if (QFileInfo::exists(folder))
         return;
     QString moved;
     const QDir save(saveFolder);
-    for (const QString &candidate : save.entryList({id + QStringLiteral("_*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &candidate : save.entryList({patientFolderName(id, QStringLiteral("*"))}, QDir::Dirs | QDir::NoDotAndDotDot)) {
         const QString path = save.filePath(candidate);
         UserRecord copy;
         try {

@@ -140,7 +140,15 @@ bool writePatient(const UserRecord &record, const QString &path, bool fromMmol);
 
 // <save folder>/UserList/<id>.Inf
 QString patientFilePath(const QString &saveFolder, const QString &id);
-// <save folder>/<id>_<name>, the folder of the patient's reading files.
+// "<id>_<name>": the name of the patient's folder, which holds its reading files.
+QString patientFolderName(const QString &id, const QString &name);
+// True when that name stays one folder inside the save folder: the identifier is
+// one path component, the name is empty or one path component.
+bool isSafePatientFolder(const QString &id, const QString &name);
+// The identifier a patient folder's name starts with: the text before its first
+// "_"; empty when there is none.
+QString patientIdOfFolder(const QString &folderName);
+// <save folder>/<id>_<name>
 QString patientFolderPath(const QString &saveFolder, const QString &id, const QString &name);
 // <patient folder>/pat.Inf
 QString patientCopyPath(const QString &patientFolder);

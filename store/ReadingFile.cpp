@@ -243,12 +243,11 @@ QString saveReadingSetForPatient(ReadingSet &set, const QString &patientId,
         throw GlucalogError(QStringLiteral("Patient ID or Name is not found or missing."));
     if (saveFolder.isEmpty())
         throw GlucalogError(texts.text(TextLine::SaveFolderEmpty));
-    const QString folderName = patientId + QLatin1Char('_') + patientName;
-    if (!isSafePathComponent(patientId) || !isSafePathComponent(patientName))
+    if (!isSafePatientFolder(patientId, patientName))
         throw GlucalogError(QStringLiteral("The patient identifier or name \"%1\" cannot be used as a folder name.")
-                                .arg(folderName));
+                                .arg(patientFolderName(patientId, patientName)));
 
-    const QString folder = joinPath(saveFolder, folderName);
+    const QString folder = patientFolderPath(saveFolder, patientId, patientName);
     restoreMovedPatientFolder(saveFolder, patientId, patientName);
     makeFolderInSaveFolder(folder, patientFolderErrors(texts));
 

@@ -4,6 +4,16 @@
 
 namespace glucalog {
 
+QString glucoseRangeText(int mgdl)
+{
+    switch (glucoseRange(mgdl)) {
+    case GlucoseRange::Hi: return QStringLiteral("Hi");
+    case GlucoseRange::Lo: return QStringLiteral("Lo");
+    case GlucoseRange::Measured: break;
+    }
+    return QString();
+}
+
 MealMark readingMealMark(const ReadingRecord &record)
 {
     if (record.eating)

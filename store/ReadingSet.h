@@ -2,6 +2,8 @@
 
 #include "store/DateTime.h"
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 
@@ -20,6 +22,29 @@ struct ReadingRecord
     std::uint8_t controlSolution = 0;
     std::uint8_t expired = 0;
 };
+
+// The meter's range: a value above 600 mg/dL is held as 601 and stands for
+// "Hi", one below 10 is held as 9 and stands for "Lo". A placeholder is shown as
+// what it stands for, never as its number.
+constexpr int kHiAbove = 600;
+constexpr int kLoBelow = 10;
+enum class GlucoseRange { Lo, Measured, Hi };
+constexpr GlucoseRange glucoseRange(int mgdl)
+{
+    return mgdl > kHiAbove ? GlucoseRange::Hi : mgdl < kLoBelow ? GlucoseRange::Lo : GlucoseRange::Measured;
+}
+// What a reading of the meter is held as: 601 above the range, 9 below it.
+constexpr int heldGlucose(int mgdl)
+{
+    switch (glucoseRange(mgdl)) {
+    case GlucoseRange::Hi: return kHiAbove + 1;
+    case GlucoseRange::Lo: return kLoBelow - 1;
+    case GlucoseRange::Measured: break;
+    }
+    return mgdl;
+}
+// "Hi" or "Lo" for a value beyond the range; empty for a measured one.
+QString glucoseRangeText(int mgdl);
 
 // A reading whose meter sent an impossible date (month 13, 30 February, hour 25)
 // is still stored, at this date-time (1899-12-30 00:00), which no real reading has.

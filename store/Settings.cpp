@@ -2,6 +2,7 @@
 
 #include "store/DateTime.h"
 #include "store/Errors.h"
+#include "store/GlucoseUnit.h"
 #include "store/IniFile.h"
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
@@ -30,9 +31,6 @@ const QString kInternet = QStringLiteral("Internet");
 const QString kMail = QStringLiteral("E-Mail");
 const QString kFtpPw = QStringLiteral("FTP PW");
 const QString kFhir = QStringLiteral("FHIR");
-
-constexpr double kMgPerMmol = 18.01;
-constexpr double kMmolPerMg = 0.05552470849528039496; // 1 / 18.01
 
 // The mail message is edited as several lines but lives on one INI line.
 const QString kNewLine = QStringLiteral("_NEWLINE_");
@@ -145,7 +143,7 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     r.loadedUnit = r.displayUnit;
     const LimitsMgdl limits = readPatientLimits(patient, nullptr); // defaultPatientFileWarning tells
     const auto limit = [&](double mgdl) {
-        return static_cast<float>(r.displayUnit != 0 ? mgdl * kMmolPerMg : mgdl);
+        return static_cast<float>(r.displayUnit != 0 ? mgdl * kMmolPerMgdl : mgdl);
     };
     r.hypoLimit = limit(limits.hypo);
     r.hyperLimit = limit(limits.hyper);
@@ -268,7 +266,7 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     // The unit the limits are held in is the one the file says now; the settings
     // screen writes a changed unit only after the limits. Any unit but 0 was read
     // as mmol/L, so it is written back from mmol/L.
-    const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) != 0 ? kMgPerMmol : 1.0;
+    const double factor = ini.readInteger(kSystem, QStringLiteral("DefUnit"), 0) != 0 ? kMgdlPerMmol : 1.0;
     checkLimitsToStore(s.hypoLimit, s.lowerTarget, s.upperTarget, s.hyperLimit, factor != 1.0);
 
     const auto writeLimit = [&](const char *key, float value) {

@@ -11,9 +11,6 @@ namespace glucalog {
 inline constexpr std::array<int, 11> kLanguageLinesOnShow = {45, 50, 57, 153, 151, 154, 99, 152, 181, 179, 180};
 inline constexpr std::array<int, 11> kLanguageLinesAfterSave = {45, 163, 165, 153, 151, 154, 164, 152, 181, 179, 180};
 
-// "mmol/L" for any display unit but 0, else "mg/dL".
-QString unitText(int displayUnit);
-
 // A limit as its box shows it: no decimals in mg/dL, one in mmol/L.
 QString limitDisplayText(double value, bool mmol);
 

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 namespace glucalog {
 
 struct AppPaths;
 
-// Line numbers of the texts that the core itself shows. Lines from 142 on have
-// no built-in text; they come only from the language file.
+// Every text line the program shows, by name. Lines from 142 on have no
+// built-in text; they come only from the language file.
 namespace TextLine {
 constexpr int Connecting = 24;
 constexpr int FtpSettingInvalid = 55;
@@ -91,6 +93,122 @@ constexpr int TransferCutOff = 273;
 constexpr int TransferStartedOver = 274;
 constexpr int MeterHoldsNoReadings = 275;
 constexpr int ReadingProgress = 276;    // "Reading %1 of %2"
+
+// The screens' captions and messages, and the logbook's and the report's words.
+// The logbook and the report each have their own meal-mark lines.
+constexpr int Back = 14;
+constexpr int BirthDate = 19;
+constexpr int ReportTitle = 21;
+constexpr int DataPeriod = 26;
+constexpr int DataView = 27;
+constexpr int Date = 28;
+constexpr int Delete = 35;
+constexpr int DeleteQuestion = 36;
+constexpr int Deviation = 37;
+constexpr int Dot = 41;
+constexpr int Download = 42;
+constexpr int DownloadDate = 43;
+constexpr int Exit = 46;
+constexpr int Female = 47;
+constexpr int FileSaved = 48;
+constexpr int From = 52;
+constexpr int Gender = 56;
+constexpr int Graph = 59;
+constexpr int Hypo = 62;
+constexpr int Id = 63;
+constexpr int Identify = 65;
+constexpr int IdentifyCode = 66;
+constexpr int Logbook = 70;
+constexpr int Male = 73;
+constexpr int Name = 81;
+constexpr int NewUser = 83;
+constexpr int NoData = 86;
+constexpr int Number = 87;
+constexpr int NonWorkingDay = 88;
+constexpr int Note = 89;
+constexpr int Pages = 94;
+constexpr int Period = 96;
+constexpr int Pie = 97;
+constexpr int Print = 100;
+constexpr int Report = 103;
+constexpr int Save = 105;
+constexpr int Search = 109;
+constexpr int PeriodRange = 111;
+constexpr int DataInterval = 112;
+constexpr int Send = 113;
+constexpr int Setting = 114;
+constexpr int Target = 119;
+constexpr int TargetRange = 121;
+constexpr int WithinTarget = 122;
+constexpr int UpdatedAndSaved = 125;
+constexpr int Time = 127;
+constexpr int To = 129;
+constexpr int UserInformation = 134;
+constexpr int Week = 137;
+constexpr int WorkingDay = 138;
+constexpr int Printed = 146;
+constexpr int LogbookBeforeMeal = 147;
+constexpr int LogbookAfterMeal = 148;
+constexpr int Scale24Hours = 149;
+constexpr int TurnMeterOffAndOn = 150;
+constexpr int ReportAfterMeal = 155;
+constexpr int ReportBeforeMeal = 156;
+constexpr int Meal = 157;
+constexpr int ExpiredStrip = 158;
+constexpr int ControlSolution = 160;
+constexpr int NotDeleted = 173;
+constexpr int Patients = 184;
+constexpr int DeviationTitle = 192;
+constexpr int DotTitle = 193;
+constexpr int Subtitle = 194;
+constexpr int Tagline = 195;
+constexpr int LimitNotNumber = 200;
+constexpr int SavePdf = 201;
+constexpr int PdfSaved = 202;
+constexpr int ExportCsv = 203;
+constexpr int Statistics = 204;
+constexpr int PeriodOfStatistics = 205;
+constexpr int Readings = 206;
+constexpr int Mean = 209;
+constexpr int RiskWords = 224; // the first of four: minimal, low, moderate, high
+constexpr int AdrrNote = 228;
+constexpr int PlotTitle = 229;
+constexpr int BandTitle = 230;
+constexpr int BeforeAfter = 18;
+constexpr int MonitoringSystem = 20;
+constexpr int Comment = 22;
+constexpr int Comments = 23;
+constexpr int Glucose = 58;
+constexpr int Hyperglycemia = 61;
+constexpr int Lower = 71;
+constexpr int MeterModel = 76;
+constexpr int MeterModelName = 77;
+constexpr int NameBirthday = 82;
+constexpr int Upper = 133;
+constexpr int WarningLimits = 135;
+// The statistics page's figures.
+constexpr int DaysWithReadings = 207;
+constexpr int ReadingsPerDay = 208;
+constexpr int StandardDeviation = 210;
+constexpr int CoefficientOfVariation = 211;
+constexpr int Median = 212;
+constexpr int Lowest = 213;
+constexpr int Highest = 214;
+constexpr int InTargetRange = 215;
+constexpr int ReadingsBelow = 216;        // "%1": a glucose value with its unit
+constexpr int BeforeMealsMean = 217;
+constexpr int BeforeMealsShareIn = 218;   // "%1": a range with its unit
+constexpr int AfterMealsMean = 219;
+constexpr int AfterMealsShareBelow = 220; // "%1": a glucose value with its unit
+constexpr int Lbgi = 221;
+constexpr int Hbgi = 222;
+constexpr int Adrr = 223;
+// The weekdays, Sunday first.
+constexpr std::array<int, 7> DayNames = {117, 80, 132, 136, 126, 51, 104};
+// The meal times and windows, before breakfast to night.
+constexpr std::array<int, 7> MealTimes = {15, 9, 17, 11, 16, 10, 84};
+// The logbook's column headings, on the screen and in the report.
+constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, BeforeAfter, Note};
 
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.

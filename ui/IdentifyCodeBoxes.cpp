@@ -1,6 +1,7 @@
 #include "ui/IdentifyCodeBoxes.h"
 
 #include "store/IdentifyCode.h"
+#include "ui/ErrorBoundary.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -32,11 +33,11 @@ IdentifyCodeBoxes::IdentifyCodeBoxes(const std::array<QLineEdit *, 3> &boxes, QO
         box->setMaxLength(kLength + 1);
         box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]{0,4}")), box));
         m_held[size_t(i)] = box->text();
-        connect(box, &QLineEdit::textChanged, this, [this, i](const QString &text) {
+        connect(box, &QLineEdit::textChanged, this, guarded([this, i](const QString &text) {
             if (text.size() <= 1)
                 m_held[size_t(i)] = text;
-        });
-        connect(box, &QLineEdit::textEdited, this, [this, i](const QString &text) { edited(i, text); });
+        }));
+        connect(box, &QLineEdit::textEdited, this, guarded([this, i](const QString &text) { edited(i, text); }));
     }
 }
 

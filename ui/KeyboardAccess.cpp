@@ -1,5 +1,7 @@
 #include "ui/KeyboardAccess.h"
 
+#include "ui/ErrorBoundary.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -82,7 +84,7 @@ protected:
 KeyboardAccess::KeyboardAccess(QObject *parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+    connect(qApp, &QApplication::focusChanged, this, guarded([this](QWidget *, QWidget *now) { followFocus(now); }));
 }
 
 KeyboardAccess::~KeyboardAccess()
@@ -175,10 +177,10 @@ QShortcut *setButtonKey(QAbstractButton *button, const QKeySequence &key)
     if (!shortcut) {
         // Active while the button is shown and enabled, whatever has the focus.
         shortcut = new QShortcut(button);
-        QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+        QObject::connect(shortcut, &QShortcut::activated, button, guarded([button] {
             if (button->isEnabled())
                 button->click();
-        });
+        }));
     }
     shortcut->setKey(key);
     if (!button->text().isEmpty())
@@ -202,7 +204,7 @@ void tabStopOnChecked(QButtonGroup *group)
         for (QAbstractButton *button : buttons)
             button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
     };
-    QObject::connect(group, &QButtonGroup::buttonToggled, group, update);
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, guarded(update));
     update();
 }
 

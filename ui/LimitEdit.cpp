@@ -1,6 +1,7 @@
 #include "ui/LimitEdit.h"
 
 #include "store/SetupRules.h"
+#include "ui/ErrorBoundary.h"
 
 #include <QDoubleValidator>
 
@@ -13,14 +14,14 @@ LimitEdit::LimitEdit(QWidget *parent) : QLineEdit(parent)
     validator->setLocale(QLocale::c());
     setValidator(validator);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(this, &QLineEdit::textEdited, this, guarded([this](const QString &text) {
         bool ok = false;
         const double typed = QLocale::c().toDouble(text, &ok);
         m_hasNumber = ok;
         if (ok)
             m_value = typed;
-    });
-    connect(this, &QLineEdit::editingFinished, this, [this] { showValue(); });
+    }));
+    connect(this, &QLineEdit::editingFinished, this, guarded([this] { showValue(); }));
 }
 
 void LimitEdit::setValue(double value)

@@ -3,6 +3,7 @@
 #include "ui/JpegCodec.h"
 #include "store/Errors.h"
 #include "store/Paths.h"
+#include "ui/ErrorBoundary.h"
 
 #include <QFile>
 #include <QPixmap>
@@ -123,7 +124,8 @@ const QImage &PaintedPicture::image(PictureLibrary &library, QObject *window, qr
         m_image = library.loadForScreen(m_name, ratio);
     } catch (const GlucalogError &e) {
         if (library.m_reporter)
-            QTimer::singleShot(0, window, [reporter = library.m_reporter, message = e.message()] { reporter(message); });
+            QTimer::singleShot(0, window,
+                               guarded([reporter = library.m_reporter, message = e.message()] { reporter(message); }));
     }
     return m_image;
 }

@@ -1,6 +1,7 @@
 #include "ui/ScreenForm.h"
 
 #include "context/AppContext.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/PictureLibrary.h"
 
 #include <QPainter>
@@ -30,7 +31,7 @@ ScreenForm::ScreenForm(AppContext &ctx, const QString &pictureName, QWidget *par
         if (pictureName == QLatin1String(name))
             m_headerLine = line;
     // The heading follows a new language at once.
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { update(kHeaderBand); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { update(kHeaderBand); }));
 }
 
 QString ScreenForm::headerText() const

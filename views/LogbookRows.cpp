@@ -6,24 +6,13 @@
 
 namespace glucalog {
 
-namespace {
-constexpr int kLineBeforeMeal = 147;
-constexpr int kLineAfterMeal = 148;
-constexpr int kLineMeal = 157;
-constexpr int kLineExpired = 158;
-constexpr int kLineControlSolution = 160;
-constexpr int kLineHypo = 62;
-} // namespace
-
 QString logbookValueText(const ReadingRecord &record, bool mmol)
 {
     if (readingMealMark(record) == MealMark::Eating)
         return QStringLiteral("-");
-    if (record.value > 600)
-        return QStringLiteral("Hi");
-    if (record.value < 10)
-        return QStringLiteral("Lo");
-    return mmol ? QString::asprintf("%2.1f", record.value * kMmolPerMgdl) : QString::asprintf("%3d", record.value);
+    if (const QString mark = glucoseRangeText(record.value); !mark.isEmpty())
+        return mark;
+    return mmol ? QString::asprintf("%2.1f", toUnit(record.value, GlucoseUnit::MmolPerL)) : QString::asprintf("%3d", record.value);
 }
 
 LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayFormats &formats,
@@ -40,14 +29,14 @@ LogbookRow logbookRow(const ReadingRecord &record, int index, const DisplayForma
     row.value = logbookValueText(record, formats.mmol);
     switch (readingMealMark(record)) {
     case MealMark::None: break;
-    case MealMark::After: row.meal = texts.text(kLineAfterMeal); break;
-    case MealMark::Before: row.meal = texts.text(kLineBeforeMeal); break;
-    case MealMark::Eating: row.meal = texts.text(kLineMeal); break;
+    case MealMark::After: row.meal = texts.text(TextLine::LogbookAfterMeal); break;
+    case MealMark::Before: row.meal = texts.text(TextLine::LogbookBeforeMeal); break;
+    case MealMark::Eating: row.meal = texts.text(TextLine::Meal); break;
     }
     if (record.controlSolution)
-        row.note = texts.text(kLineControlSolution);
+        row.note = texts.text(TextLine::ControlSolution);
     if (record.expired)
-        row.note = texts.text(kLineExpired);
+        row.note = texts.text(TextLine::ExpiredStrip);
     return row;
 }
 
@@ -70,7 +59,7 @@ ReadingBand readingBand(int value, const LogbookLimits &limits)
 QString readingBandText(ReadingBand band, const TextTable &texts)
 {
     switch (band) {
-    case ReadingBand::Hypo: return texts.text(kLineHypo);
+    case ReadingBand::Hypo: return texts.text(TextLine::Hypo);
     case ReadingBand::BelowTarget: return texts.text(TextLine::BelowTargetRange);
     case ReadingBand::AboveTarget: return texts.text(TextLine::AboveTargetRange);
     case ReadingBand::WithinTarget: break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/GlucoseUnit.h"
 #include "store/ReadingSet.h"
 
 #include <QString>
@@ -28,8 +29,6 @@ struct LogbookRow
     QString meal;
     QString note;
 };
-
-constexpr double kMmolPerMgdl = 0.05552470849528039496;
 
 // The glucose cell: "%3d" mg/dL or "%2.1f" mmol/L, "Hi" above 600, "Lo" below
 // 10, "-" for an eating record, which holds no glucose value. The logbook and

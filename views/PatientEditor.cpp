@@ -115,8 +115,8 @@ void relistUnlistedFolders(const QString &save)
             listed.insert(name.chopped(4).toLower());
     }
     for (const QString &name : QDir(save).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const qsizetype cut = name.indexOf(QLatin1Char('_'));
-        if (cut <= 0 || listed.contains(name.left(cut).toLower()))
+        const QString id = patientIdOfFolder(name);
+        if (id.isEmpty() || listed.contains(id.toLower()))
             continue;
         const QString copy = findFileIgnoringCase(patientCopyPath(joinPath(save, name)));
         UserRecord record;
@@ -126,7 +126,7 @@ void relistUnlistedFolders(const QString &save)
         } catch (const GlucalogError &) {
             continue; // the save itself went through; this one waits for a readable copy
         }
-        if (record.id + QLatin1Char('_') + record.name != name || !isSafePathComponent(record.id))
+        if (patientFolderName(record.id, record.name) != name || !isSafePatientFolder(record.id, record.name))
             continue;
         try {
             saveFileAtomically(patientFilePath(save, record.id), readInputFile(copy, kIniFileCap, QString()),

@@ -21,11 +21,6 @@ namespace glucalog {
 
 namespace {
 
-constexpr int kLineFemale = 47;
-constexpr int kLineMale = 73;
-constexpr int kLineNoData = 86;
-constexpr int kLineNoFileDates = 88;
-
 const QString kUserList = QStringLiteral("UserList");
 
 // A file of a folder with its modification time in local time (0 when it
@@ -117,7 +112,8 @@ QString dateCell(DateTime value, const PatientListFormats &formats)
 QString periodCell(const PatientEntry &e, const PatientListFormats &formats, const TextTable &texts)
 {
     if (e.firstDate == 0.0 && e.lastDate == 0.0)
-        return texts.text(e.isPatient ? kLineNoData : kLineNoFileDates);
+        // A reading file's row says line 88 here, whatever its text.
+        return texts.text(e.isPatient ? TextLine::NoData : TextLine::NonWorkingDay);
     return dt::format(e.firstDate, formats.datePattern) + QStringLiteral(" ~ ")
            + dt::format(e.lastDate, formats.datePattern);
 }
@@ -264,7 +260,7 @@ QString PatientList::patientFolder(const PatientEntry &entry) const
 
 QString PatientList::safePatientFolder(const PatientEntry &entry) const
 {
-    return isSafePathComponent(entry.id + QLatin1Char('_') + entry.name) ? patientFolder(entry) : QString();
+    return isSafePatientFolder(entry.id, entry.name) ? patientFolder(entry) : QString();
 }
 
 PatientListRow PatientList::patientRow(int index, int number, const PatientListFormats &formats,
@@ -275,7 +271,7 @@ PatientListRow PatientList::patientRow(int index, int number, const PatientListF
     row.cells[PatientColumn::Number] = QString::number(number);
     row.cells[PatientColumn::Id] = p.id;
     row.cells[PatientColumn::Name] = p.name;
-    row.cells[PatientColumn::Gender] = texts.text(p.male ? kLineMale : kLineFemale);
+    row.cells[PatientColumn::Gender] = texts.text(p.male ? TextLine::Male : TextLine::Female);
     row.cells[PatientColumn::Date] = dateCell(p.date, formats);
     row.cells[PatientColumn::Kind] = QString::number(p.fileCount);
     row.cells[PatientColumn::Index] = QString::number(index);
@@ -357,14 +353,13 @@ DeleteOutcome PatientList::deleteRow(RowRef ref) const
 
     // The identifier and name come from a file anyone may have edited: never let
     // them point the deletion out of the save folder.
-    const QString folderName = e->id + QLatin1Char('_') + e->name;
     const QString folder = patientFolder(*e);
     const auto refuse = [&] {
         throw GlucalogError(QStringLiteral("The data of patient \"%1\" cannot be deleted: \"%2\" is not a "
                                            "folder of the save folder.")
                                 .arg(e->name, folder));
     };
-    if (m_saveFolder.isEmpty() || !isSafePathComponent(folderName) || QFileInfo(folder).isSymLink())
+    if (m_saveFolder.isEmpty() || !isSafePatientFolder(e->id, e->name) || QFileInfo(folder).isSymLink())
         refuse();
 
     if (target.kind == DeleteTarget::Kind::ReadingFile) {

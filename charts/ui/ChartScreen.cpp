@@ -8,6 +8,8 @@
 #include "context/TMainDM.h"
 #include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
+#include "store/GlucoseUnit.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
 #include "views/LogbookRows.h"
@@ -25,23 +27,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineDataInterval = 112;
-constexpr int kLinePeriodRange = 111;
-constexpr int kLineScale24Hour = 149;
-constexpr int kLineWeek = 137;
-constexpr int kLinePeriod = 96;
-constexpr int kLineHypo = 62;
-constexpr int kLineTarget = 119;
-constexpr int kLineNote = 89;
-constexpr int kLineSave = 105;
-constexpr int kLineFrom = 52;
-constexpr int kLineTo = 129;
-constexpr int kLinePeriodOfStats = 205;
-constexpr int kLineReadings = 206;
-constexpr int kLineMean = 209;
-// Sunday first.
-constexpr int kDayLines[7] = {117, 80, 132, 136, 126, 51, 104};
 
 QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
@@ -89,7 +74,7 @@ QString ChartScreen::scaleText(int line) const
 {
     // The 24 hour caption has no built-in text; a language file may lack it.
     const QString text = m_ctx.texts().text(line).trimmed();
-    if (text.isEmpty() && line == kLineScale24Hour)
+    if (text.isEmpty() && line == TextLine::Scale24Hours)
         return QStringLiteral("24 Hour");
     return text;
 }
@@ -140,7 +125,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
         scale.label->setCursor(Qt::PointingHandCursor);
         scale.label->installEventFilter(this);
         const auto click = scale.click;
-        connect(scale.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+        connect(scale.button, &QToolButton::clicked, this, guarded([this, click] { (this->*click)(); }));
     }
     btn24Hour->setChecked(true);
 
@@ -154,7 +139,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     gbtnSelectRange->setAutoExclusive(false);
     gbtnSelectRange->setChecked(true);
     for (QRadioButton *button : {gbtnSelectInterval, gbtnSelectRange})
-        connect(button, &QRadioButton::clicked, this, [this, button] { gbtnSelectIntervalClick(button); });
+        connect(button, &QRadioButton::clicked, this, guarded([this, button] { gbtnSelectIntervalClick(button); }));
     tntl_DateInterval = makeLabel(this, QStringLiteral("tntl_DateInterval"), QRect(31, 124, 200, 21));
     tntl_PeriodRange = makeLabel(this, QStringLiteral("tntl_PeriodRange"), QRect(31, 154, 200, 21));
     for (QLabel *label : {tntl_DateInterval, tntl_PeriodRange}) {
@@ -168,7 +153,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cbDataInterval->setObjectName(QStringLiteral("cbDataInterval"));
     cbDataInterval->setGeometry(373, 124, 210, 24);
     cbDataInterval->installEventFilter(this);
-    connect(cbDataInterval, &QComboBox::activated, this, [this] { cbDataIntervalChange(); });
+    connect(cbDataInterval, &QComboBox::activated, this, guarded([this] { cbDataIntervalChange(); }));
 
     dtpFirstDate = new QDateTimeEdit(this);
     dtpFirstDate->setObjectName(QStringLiteral("dtpFirstDate"));
@@ -180,8 +165,8 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
         picker->setDateTime(now);
         picker->installEventFilter(this);
     }
-    connect(dtpFirstDate, &QDateTimeEdit::dateTimeChanged, this, [this] { dtpFirstDateChange(); });
-    connect(dtpLastDate, &QDateTimeEdit::dateTimeChanged, this, [this] { dtpLastDateChange(); });
+    connect(dtpFirstDate, &QDateTimeEdit::dateTimeChanged, this, guarded([this] { dtpFirstDateChange(); }));
+    connect(dtpLastDate, &QDateTimeEdit::dateTimeChanged, this, guarded([this] { dtpLastDateChange(); }));
     lBetween = makeLabel(this, QStringLiteral("lBetween"), QRect());
     lBetween->setText(QStringLiteral("~"));
     lBetween->setAlignment(Qt::AlignCenter);
@@ -190,7 +175,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cht1->setObjectName(QStringLiteral("cht1"));
     cht1->setGeometry(2, 186, 830, 420);
     cht1->leftAxis.label = [this](double value) {
-        const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? 18.01 : 1.0;
+        const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? kMgdlPerMmol : 1.0;
         return QString::asprintf("%3.0f", value / divisor);
     };
     cht1->beforeDrawAxes = [this](QPainter &p, const ChartGeometry &g) { drawChartBands(p, g, backdrop()); };
@@ -220,7 +205,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     saveButton->setAutoRaise(false);
     saveButton->setIcon(navIcon(NavGlyph::Save));
     saveButton->setIconSize(QSize(32, 32));
-    connect(saveButton, &QToolButton::clicked, this, [this] { saveNotes(); });
+    connect(saveButton, &QToolButton::clicked, this, guarded([this] { saveNotes(); }));
 
     m_imgBreakfast = ctx.pictures().load(QStringLiteral("MEAL63"));
     m_imgLunch = ctx.pictures().load(QStringLiteral("MEAL43"));
@@ -228,7 +213,7 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     m_imgYear = ctx.pictures().load(QStringLiteral("YEAR33"));
 
     InitStrResource();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitStrResource(); }));
     updateNotesControls();
 }
 
@@ -236,9 +221,9 @@ ChartBackdrop ChartScreen::backdrop() const
 {
     ChartBackdrop b;
     // The bands follow the pressed scale button.
-    const auto [scale, captionLine] = btn24Hour->isChecked() ? std::pair{TimeScale::Hour24, kLineScale24Hour}
-                                      : btnWeek->isChecked() ? std::pair{TimeScale::Week, kLineWeek}
-                                                             : std::pair{TimeScale::Period, kLinePeriod};
+    const auto [scale, captionLine] = btn24Hour->isChecked() ? std::pair{TimeScale::Hour24, TextLine::Scale24Hours}
+                                      : btnWeek->isChecked() ? std::pair{TimeScale::Week, TextLine::Week}
+                                                             : std::pair{TimeScale::Period, TextLine::Period};
     b.scale = scale;
     b.scaleCaption = scaleText(captionLine);
     const UserRecord &record = patient();
@@ -248,10 +233,10 @@ ChartBackdrop ChartScreen::backdrop() const
     b.hypoLine = hypoLineShown();
     b.targetLines = targetLinesShown();
     const TextTable &texts = m_ctx.texts();
-    b.hypoText = texts.text(kLineHypo);
-    b.targetText = texts.text(kLineTarget);
+    b.hypoText = texts.text(TextLine::Hypo);
+    b.targetText = texts.text(TextLine::Target);
     for (size_t day = 0; day < b.dayNames.size(); ++day)
-        b.dayNames[day] = texts.text(kDayLines[day]);
+        b.dayNames[day] = texts.text(TextLine::DayNames[day]);
     b.breakfast = m_imgBreakfast;
     b.lunch = m_imgLunch;
     b.dinner = m_imgDinner;
@@ -263,8 +248,8 @@ void ChartScreen::InitStrResource()
 {
     const TextTable &texts = m_ctx.texts();
     tntlTitle->setText(texts.text(m_titleLine));
-    tntl_DateInterval->setText(QStringLiteral("      ") + texts.text(kLineDataInterval));
-    tntl_PeriodRange->setText(QStringLiteral("      ") + texts.text(kLinePeriodRange));
+    tntl_DateInterval->setText(QStringLiteral("      ") + texts.text(TextLine::DataInterval));
+    tntl_PeriodRange->setText(QStringLiteral("      ") + texts.text(TextLine::PeriodRange));
     tntl_DateInterval->adjustSize();
     tntl_PeriodRange->adjustSize();
     const int right = std::max(tntl_DateInterval->geometry().right(), tntl_PeriodRange->geometry().right()) + 1;
@@ -273,21 +258,21 @@ void ChartScreen::InitStrResource()
     dtpLastDate->setGeometry(dtpFirstDate->x() + 132, 154, 112, 24);
     lBetween->setGeometry(dtpFirstDate->geometry().right() + 1, 154, dtpLastDate->x() - dtpFirstDate->geometry().right() - 1, 24);
 
-    l24Hour->setText(scaleText(kLineScale24Hour));
-    lWeek->setText(scaleText(kLineWeek));
-    lPeriod->setText(scaleText(kLinePeriod));
+    l24Hour->setText(scaleText(TextLine::Scale24Hours));
+    lWeek->setText(scaleText(TextLine::Week));
+    lPeriod->setText(scaleText(TextLine::Period));
     captionPictureButton(btn24Hour, l24Hour->text(), QKeySequence(Qt::ALT | Qt::Key_1));
     captionPictureButton(btnWeek, lWeek->text(), QKeySequence(Qt::ALT | Qt::Key_2));
     captionPictureButton(btnPeriod, lPeriod->text(), QKeySequence(Qt::ALT | Qt::Key_3));
     layoutScaleRow();
-    lNote->setText(texts.text(kLineNote));
-    captionPictureButton(saveButton, texts.text(kLineSave), navKey(NavGlyph::Save));
+    lNote->setText(texts.text(TextLine::Note));
+    captionPictureButton(saveButton, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    gbtnSelectInterval->setAccessibleName(texts.text(kLineDataInterval));
-    gbtnSelectRange->setAccessibleName(texts.text(kLinePeriodRange));
-    cbDataInterval->setAccessibleName(texts.text(kLineDataInterval));
-    dtpFirstDate->setAccessibleName(texts.text(kLineFrom));
-    dtpLastDate->setAccessibleName(texts.text(kLineTo));
+    gbtnSelectInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    gbtnSelectRange->setAccessibleName(texts.text(TextLine::PeriodRange));
+    cbDataInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    dtpFirstDate->setAccessibleName(texts.text(TextLine::From));
+    dtpLastDate->setAccessibleName(texts.text(TextLine::To));
     cht1->setAccessibleName(texts.text(m_titleLine));
 
     const QSignalBlocker block(cbDataInterval);
@@ -326,7 +311,7 @@ void ChartScreen::recomputeThresholds()
     // charts that were never shown): the axis title follows the unit with the limits.
     const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
     m_thresholds = chartThresholds(patient(), mmol);
-    cht1->leftAxis.title = mmol ? QStringLiteral("mmol/L") : QStringLiteral("mg/dL");
+    cht1->leftAxis.title = unitText(mmol ? GlucoseUnit::MmolPerL : GlucoseUnit::MgPerDl);
 }
 
 ChartWindow ChartScreen::window() const
@@ -428,15 +413,15 @@ void ChartScreen::describeChart()
                                                                        : btnPeriod;
     const QString pattern = m_ctx.mainDM->currentDateFormat;
     QStringList parts = {scaleButton->accessibleName(),
-                         t.text(kLinePeriodOfStats) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
+                         t.text(TextLine::PeriodOfStatistics) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
                              + QStringLiteral(" - ") + dt::format(lastDate(), pattern)};
     const std::optional<GlucoseStats> stats = glucoseStats(*m_ctx.mainDM->readingSet, window(), m_thresholds);
-    parts << t.text(kLineReadings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0);
+    parts << t.text(TextLine::Readings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0);
     if (stats) {
         const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
         const QString mean = mmol ? QString::number(stats->mean * kMmolPerMgdl, 'f', 1)
                                   : QString::number(std::lround(stats->mean));
-        parts << t.text(kLineMean) + QStringLiteral(": ") + mean + QLatin1Char(' ') + cht1->leftAxis.title;
+        parts << t.text(TextLine::Mean) + QStringLiteral(": ") + mean + QLatin1Char(' ') + cht1->leftAxis.title;
     }
     cht1->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }

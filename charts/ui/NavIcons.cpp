@@ -2,6 +2,7 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 
 #include <QImage>
@@ -18,12 +19,6 @@ const QColor kInk(0x1d, 0x3b, 0x57);
 
 constexpr int kRowTop = 38;
 constexpr QSize kButtonSize(60, 45);
-// Tooltip lines.
-constexpr int kLineBack = 14;
-constexpr int kLineTrend = 37;
-constexpr int kLinePie = 121;
-constexpr int kLineDot = 41;
-constexpr int kLineLogbook = 70;
 
 } // namespace
 
@@ -121,10 +116,10 @@ NavRow makeNavRow(QWidget *screen, AppContext &ctx, const QString &dataViewName,
         const auto action = nav.action;
         const bool isOwn = nav.glyph == own;
         // The data module is made after the screens: reach it at click time.
-        QObject::connect(nav.button, &QToolButton::clicked, screen, [&ctx, action, isOwn, button = nav.button] {
+        QObject::connect(nav.button, &QToolButton::clicked, screen, guarded([&ctx, action, isOwn, button = nav.button] {
             button->setChecked(isOwn);
             (ctx.mainDM->*action)();
-        });
+        }));
     }
     row.dataView->setCheckable(false);
     captionNavRow(row, ctx.texts());
@@ -146,11 +141,11 @@ QKeySequence navKey(NavGlyph glyph)
 
 void captionNavRow(const NavRow &row, const TextTable &texts)
 {
-    captionPictureButton(row.dataView, texts.text(kLineBack), navKey(NavGlyph::Patients));
-    captionPictureButton(row.devGraph, texts.text(kLineTrend), navKey(NavGlyph::Trend));
-    captionPictureButton(row.pieGraph, texts.text(kLinePie), navKey(NavGlyph::Pie));
-    captionPictureButton(row.avgGraph, texts.text(kLineDot), navKey(NavGlyph::Dots));
-    captionPictureButton(row.dataListView, texts.text(kLineLogbook), navKey(NavGlyph::List));
+    captionPictureButton(row.dataView, texts.text(TextLine::Back), navKey(NavGlyph::Patients));
+    captionPictureButton(row.devGraph, texts.text(TextLine::Deviation), navKey(NavGlyph::Trend));
+    captionPictureButton(row.pieGraph, texts.text(TextLine::TargetRange), navKey(NavGlyph::Pie));
+    captionPictureButton(row.avgGraph, texts.text(TextLine::Dot), navKey(NavGlyph::Dots));
+    captionPictureButton(row.dataListView, texts.text(TextLine::Logbook), navKey(NavGlyph::List));
 }
 
 } // namespace glucalog

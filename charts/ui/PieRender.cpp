@@ -46,21 +46,6 @@ std::int32_t PieChartData::total() const
     return sum;
 }
 
-PieChartData pieOfWindow(const PieCounts &counts, MealWindow window)
-{
-    PieChartData pie;
-    pie.slices = counts.windows[size_t(window)];
-    pie.legend = true;
-    return pie;
-}
-
-PieChartData pieOfTotals(const PieCounts &counts)
-{
-    PieChartData pie;
-    pie.slices = counts.totals;
-    return pie;
-}
-
 QString pieLegendText(std::int32_t count, std::int32_t pieTotal)
 {
     const double share = pieTotal == 0 ? 0.0 : count * 100.0 / pieTotal;

@@ -25,10 +25,6 @@ struct PieChartData
     std::int32_t total() const;
 };
 
-// The four counters of a meal window pie, or the four totals.
-PieChartData pieOfWindow(const PieCounts &counts, MealWindow window);
-PieChartData pieOfTotals(const PieCounts &counts);
-
 // A legend line: the slice label (the count) and its share of the pie,
 // "(#0%)" rounded half up; an empty pie gives 0%.
 QString pieLegendText(std::int32_t count, std::int32_t pieTotal);

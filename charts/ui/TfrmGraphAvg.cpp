@@ -8,12 +8,8 @@
 
 namespace glucalog {
 
-namespace {
-constexpr int kLineTitle = 193;
-}
-
 TfrmGraphAvg::TfrmGraphAvg(AppContext &ctx)
-    : ChartScreen(ctx, QStringLiteral("GRAPHAVG"), NotesScreen::Dot, kLineTitle, QStringLiteral("NxGlyphButton8"))
+    : ChartScreen(ctx, QStringLiteral("GRAPHAVG"), NotesScreen::Dot, TextLine::DotTitle, QStringLiteral("NxGlyphButton8"))
 {
     NxGlyphButton8 = saveButton;
     cht1->series.lineVisible = true;

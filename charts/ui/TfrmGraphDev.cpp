@@ -8,12 +8,11 @@
 namespace glucalog {
 
 namespace {
-constexpr int kLineTitle = 192;
 const QColor kWhiskerGrey(0x80, 0x80, 0x80);
 } // namespace
 
 TfrmGraphDev::TfrmGraphDev(AppContext &ctx)
-    : ChartScreen(ctx, QStringLiteral("GRAPHDEV"), NotesScreen::Trend, kLineTitle, QStringLiteral("NxGlyphButton5"))
+    : ChartScreen(ctx, QStringLiteral("GRAPHDEV"), NotesScreen::Trend, TextLine::DeviationTitle, QStringLiteral("NxGlyphButton5"))
 {
     NxGlyphButton5 = saveButton;
 }

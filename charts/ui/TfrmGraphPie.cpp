@@ -10,6 +10,7 @@
 #include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
 #include "views/ui/TfrmNewUser.h"
@@ -19,20 +20,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineTargetRange = 121;
-constexpr int kLineWorkingDay = 138;
-constexpr int kLineNonWorkingDay = 88;
-constexpr int kLineNoData = 86;
-constexpr int kLineDataPeriod = 26;
-constexpr int kLineNote = 89;
-constexpr int kLineSave = 105;
-constexpr int kLineWithinTarget = 122;
-constexpr int kLineHypo = 62;
-
-// Meal window captions, in window order.
-constexpr std::array<int, kMealWindowCount> kMealWindowLines = {15, 9, 17, 11, 16, 10, 84};
-
 
 QToolButton *makeButton(QWidget *parent, const QString &name, const QRect &geometry)
 {
@@ -61,7 +48,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     tntlTitle = createTitle();
     tntlTitle->setObjectName(QStringLiteral("tntl_Title"));
     tntlTitle->setGeometry(24, 92, 540, 30);
-    tntlTitle->setText(texts.text(kLineTargetRange));
+    tntlTitle->setText(texts.text(TextLine::TargetRange));
 
     m_navRow = makeNavRow(this, ctx, QStringLiteral("NxGlyphButton2"), NavGlyph::Pie);
     btnDataSave = m_navRow.dataSave;
@@ -95,7 +82,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
             "QToolButton { background: white; border: 1px solid #b8c4d0; border-radius: 4px; }"
             "QToolButton:checked { background: #d6e8fa; border: 2px solid #2a6fb0; }"));
         const auto click = day.click;
-        connect(day.button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
+        connect(day.button, &QToolButton::clicked, this, guarded([this, click] { (this->*click)(); }));
     }
     btnWork->setChecked(true);
 
@@ -123,7 +110,7 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     NxGlyphButton5->setAutoRaise(false);
     NxGlyphButton5->setIcon(navIcon(NavGlyph::Save));
     NxGlyphButton5->setIconSize(QSize(32, 32));
-    connect(NxGlyphButton5, &QToolButton::clicked, this, &TfrmGraphPie::NxGlyphButton5Click);
+    connect(NxGlyphButton5, &QToolButton::clicked, this, guarded([this] { NxGlyphButton5Click(); }));
     captionTexts();
 }
 
@@ -168,11 +155,11 @@ void TfrmGraphPie::dayClick(DaySelection days, QToolButton *button)
     actSelectDayExecute(button);
     const TextTable &texts = m_ctx.texts();
     switch (days) {
-    case DaySelection::Working: tntlTitle->setText(texts.text(kLineWorkingDay)); break;
-    case DaySelection::NonWorking: tntlTitle->setText(texts.text(kLineNonWorkingDay)); break;
+    case DaySelection::Working: tntlTitle->setText(texts.text(TextLine::WorkingDay)); break;
+    case DaySelection::NonWorking: tntlTitle->setText(texts.text(TextLine::NonWorkingDay)); break;
     case DaySelection::All:
         // One "&" as the user reads it.
-        tntlTitle->setText(texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay));
+        tntlTitle->setText(texts.text(TextLine::WorkingDay) + QStringLiteral(" & ") + texts.text(TextLine::NonWorkingDay));
         break;
     }
     // The screen has no handler of its own for a changed text table.
@@ -270,9 +257,9 @@ void TfrmGraphPie::describePies()
         area.lPeriodCaption + QStringLiteral(": ") + area.lFirstPeriod + QStringLiteral(" - ") + area.lLastPeriod,
         area.lTotal,
         t.text(TextLine::AboveTargetRange) + QStringLiteral(": ") + area.lAboveTarget,
-        t.text(kLineWithinTarget) + QStringLiteral(": ") + area.lWithinTarget,
+        t.text(TextLine::WithinTarget) + QStringLiteral(": ") + area.lWithinTarget,
         t.text(TextLine::BelowTargetRange) + QStringLiteral(": ") + area.lBelowTarget,
-        t.text(kLineHypo) + QStringLiteral(": ") + area.lHypoglycemic,
+        t.text(TextLine::Hypo) + QStringLiteral(": ") + area.lHypoglycemic,
     };
     pnlPieArea->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
@@ -280,24 +267,24 @@ void TfrmGraphPie::describePies()
 void TfrmGraphPie::captionTexts()
 {
     const TextTable &texts = m_ctx.texts();
-    captionPictureButton(btnWork, texts.text(kLineWorkingDay), QKeySequence(Qt::ALT | Qt::Key_1));
-    captionPictureButton(btnNotWork, texts.text(kLineNonWorkingDay), QKeySequence(Qt::ALT | Qt::Key_2));
-    captionPictureButton(btnAllDay, texts.text(kLineWorkingDay) + QStringLiteral(" & ") + texts.text(kLineNonWorkingDay),
+    captionPictureButton(btnWork, texts.text(TextLine::WorkingDay), QKeySequence(Qt::ALT | Qt::Key_1));
+    captionPictureButton(btnNotWork, texts.text(TextLine::NonWorkingDay), QKeySequence(Qt::ALT | Qt::Key_2));
+    captionPictureButton(btnAllDay, texts.text(TextLine::WorkingDay) + QStringLiteral(" & ") + texts.text(TextLine::NonWorkingDay),
                          QKeySequence(Qt::ALT | Qt::Key_3));
-    lNote->setText(texts.text(kLineNote));
-    captionPictureButton(NxGlyphButton5, texts.text(kLineSave), navKey(NavGlyph::Save));
+    lNote->setText(texts.text(TextLine::Note));
+    captionPictureButton(NxGlyphButton5, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    pnlPieArea->setAccessibleName(texts.text(kLineTargetRange));
+    pnlPieArea->setAccessibleName(texts.text(TextLine::TargetRange));
     PieAreaData area = pnlPieArea->data();
-    area.lPeriodCaption = texts.text(kLineDataPeriod);
+    area.lPeriodCaption = texts.text(TextLine::DataPeriod);
     const int categoryLines[kRangeCategoryCount] = {TextLine::PieAbove, TextLine::PieBelow, TextLine::PieWithin,
                                                     TextLine::PieHypo};
     for (int c = 0; c < kRangeCategoryCount; ++c)
         area.categoryCaptions[size_t(c)] = texts.text(categoryLines[c]);
-    const QString noData = texts.text(kLineNoData);
+    const QString noData = texts.text(TextLine::NoData);
     for (int w = 0; w < kMealWindowCount; ++w) {
         PieChartData &pie = area.meal(MealWindow(w));
-        pie.caption = texts.text(kMealWindowLines[size_t(w)]);
+        pie.caption = texts.text(TextLine::MealTimes[size_t(w)]);
         pie.emptyText = noData;
     }
     area.chtTotalResult.emptyText = noData;

@@ -2,6 +2,7 @@
 
 #include "charts/GlucoseStats.h"
 #include "store/DateTime.h"
+#include "store/GlucoseUnit.h"
 #include "store/TextTable.h"
 
 #include <QFont>
@@ -74,15 +75,10 @@ constexpr int kPieViewBadges[kReportViewCount] = {5, 4, 6};
 constexpr double kCellWidths[6] = {0.11857, 0.1107, 0.10949, 0.14942, 0.17483, 0.19358};
 constexpr double kTableLeft = 0.071385;
 // The logbook's column headings: NO., DATE, TIME, GLUCOSE, Before/After, Note.
-constexpr int kLogbookHeadings[6] = {87, 28, 127, 58, 18, 89};
 // Words beside each view's badge, in view order.
 constexpr int kViewCaptions[kReportViewCount] = {TextLine::View24Hours, TextLine::ViewWeek, TextLine::ViewPeriod};
 constexpr int kPieViewCaptions[kReportViewCount] = {TextLine::ViewWorkingDays, TextLine::ViewNonWorkingDays,
                                                     TextLine::ViewAllDays};
-constexpr int kLinePeriod = 96;
-constexpr int kLineAfterMeal = 155;
-constexpr int kLineBeforeMeal = 156;
-constexpr int kLineMean = 209;
 // Room between neighbouring texts, as a fraction of W.
 constexpr double kGap = 0.006;
 // The smallest type a name is set in before it is cut short.
@@ -278,7 +274,7 @@ void ReportPainter::DrawPageHeader()
     }
     m_painter.setPen(kHeaderText);
     const QFontMetrics metrics = m_painter.fontMetrics();
-    const QString title = m_input.text(20);
+    const QString title = m_input.text(TextLine::MonitoringSystem);
     const int top = std::max(0, static_cast<int>((m_h / 10) * 0.75 - metrics.height() - 2));
     const int right = (m_w / 10) * 9;
     const QRect band(x(0.072), top, right - x(0.072), metrics.height());
@@ -320,7 +316,7 @@ void ReportPainter::DrawPageFooter()
     const int gap = x(kGap) * 3;
     const QRect middle(QPoint(date.right() + 1 + gap, top), QPoint(page.left() - 1 - gap, band.bottom()));
     textIn(middle, Qt::AlignHCenter,
-           m_input.text(kLinePeriod) + QStringLiteral(" : ") + dt::format(m_input.readings->firstDateTime, m_input.datePattern)
+           m_input.text(TextLine::Period) + QStringLiteral(" : ") + dt::format(m_input.readings->firstDateTime, m_input.datePattern)
                + QStringLiteral(" ~ ") + dt::format(m_input.readings->lastDateTime, m_input.datePattern));
 }
 
@@ -333,7 +329,7 @@ void ReportPainter::DrawPatientBlock()
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setFont(arial(17));
     m_painter.setPen(Qt::white);
-    textOut(x(0.1004), y(0.1224), m_input.text(21), rect(0.071990321, 0.093962585, 0.926799758, 0.151785714));
+    textOut(x(0.1004), y(0.1224), m_input.text(TextLine::ReportTitle), rect(0.071990321, 0.093962585, 0.926799758, 0.151785714));
 
     m_painter.setPen(Qt::black);
     const QVector<PatientBlockItem> items = patientBlockItems(m_input.patient, m_input.patientId, m_input.displayUnit,
@@ -477,8 +473,8 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
     m_painter.setPen(QColor(0x4a, 0x4f, 0x57));
     for (int c = 0; c < 6; ++c) {
         // The glucose heading states the unit its cells are in.
-        const QString heading = c == 3 ? m_input.text(kLogbookHeadings[c]) + QLatin1Char(' ') + unitText()
-                                       : m_input.text(kLogbookHeadings[c]);
+        const QString heading = c == 3 ? m_input.text(TextLine::LogbookHeadings[c]) + QLatin1Char(' ') + unitText()
+                                       : m_input.text(TextLine::LogbookHeadings[c]);
         const QRect cell(QPoint(edges[c] + 2, bar.top()), QPoint(std::min(edges[c + 1], bar.right()) - 2, bar.bottom()));
         QFont font = arial(10);
         font.setBold(true);
@@ -520,22 +516,16 @@ void ReportPainter::DrawLogbookTable(int firstReading, int top)
 
 QString ReportPainter::glucose(double mgdl) const
 {
-    return formatReportNumber(m_input.displayUnit == 0 ? mgdl : mgdl / 18.01, m_input.displayUnit);
+    return formatReportNumber(toUnitDividing(mgdl, glucoseUnit(m_input.displayUnit)), m_input.displayUnit);
 }
 
 QString ReportPainter::unitText() const
 {
-    return m_input.displayUnit == 0 ? QStringLiteral("mg/dL") : QStringLiteral("mmol/L");
+    return glucalog::unitText(glucoseUnit(m_input.displayUnit));
 }
 
 void ReportPainter::DrawStatistics()
 {
-    constexpr int kLineStatistics = 204;
-    constexpr int kLineBandTitle = 230;
-    constexpr int kLinePlotTitle = 229;
-    constexpr int kLineAdrrNote = 228;
-    constexpr int kLineRiskWords = 224; // minimal, low, moderate, high
-
     m_painter.setBackgroundMode(Qt::TransparentMode);
     m_painter.setBrush(Qt::NoBrush);
     const ReadingSet empty;
@@ -556,7 +546,7 @@ void ReportPainter::DrawStatistics()
     const QString period = set.hasPeriod() ? QStringLiteral("   ") + dt::format(window.first, m_input.datePattern)
                                                  + QStringLiteral(" ~ ") + dt::format(window.last, m_input.datePattern)
                                            : QString();
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(kLineStatistics) + period), 0.008);
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(TextLine::Statistics) + period), 0.008);
     m_painter.setPen(Qt::black);
     if (!stats)
         return;
@@ -567,7 +557,7 @@ void ReportPainter::DrawStatistics()
     QFont small = arial(8);
     m_painter.setFont(small);
     below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()),
-                  m_input.text(kLineBandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')),
+                  m_input.text(TextLine::BandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')),
           0.004);
     const QRect bar(QPoint(body.left(), top), QPoint(body.right(), top + y(0.024) - 1));
     const int legendTop = bar.bottom() + 1 + y(0.004);
@@ -603,9 +593,8 @@ void ReportPainter::DrawStatistics()
 
     // The figures: glucose on the left, meals and risk on the right.
     const auto atText = [this](const ValueAt &v) {
-        const QString value = v.held > 600  ? QStringLiteral("Hi")
-                              : v.held < 10 ? QStringLiteral("Lo")
-                                            : glucose(v.value) + QLatin1Char(' ') + unitText();
+        const QString mark = glucoseRangeText(v.held);
+        const QString value = !mark.isEmpty() ? mark : glucose(v.value) + QLatin1Char(' ') + unitText();
         return value + QStringLiteral("   ") + dt::format(v.at, m_input.datePattern)
                + QLatin1Char(' ') + dt::format(v.at, m_input.timePattern);
     };
@@ -614,35 +603,35 @@ void ReportPainter::DrawStatistics()
     const auto mean = [this, &unit](const MealFigures &m) {
         return m.mean ? glucose(*m.mean) + unit + QStringLiteral("  (n = %1)").arg(m.n) : QStringLiteral("-  (n = 0)");
     };
-    const auto riskWord = [this](int category) { return m_input.text(kLineRiskWords + category); };
+    const auto riskWord = [this](int category) { return m_input.text(TextLine::RiskWords + category); };
     const int lbgiWord = int(lbgiCategory(st.lbgi));
     const int hbgiWord = int(hbgiCategory(st.hbgi)) + 1; // no "minimal" step
     const int adrrWord = int(adrrCategory(st.adrr)) + 1;
     const ChartThresholds target = chartThresholds(m_input.patient, m_input.displayUnit != 0);
     const QVector<QPair<QString, QString>> leftRows = {
-        {m_input.text(206), QString::number(st.n)},
-        {m_input.text(207), QStringLiteral("%1 / %2").arg(st.daysWithReadings).arg(st.days)},
-        {m_input.text(208), oneDecimal(st.perDay)},
-        {m_input.text(209), glucose(st.mean) + unit},
-        {m_input.text(210), st.sd ? glucose(*st.sd) + unit : QStringLiteral("-")},
-        {m_input.text(211), st.cv ? oneDecimal(*st.cv) + QStringLiteral(" %") : QStringLiteral("-")},
-        {m_input.text(212), glucose(st.median) + unit},
-        {m_input.text(213), atText(st.min)},
-        {m_input.text(214), atText(st.max)},
-        {m_input.text(215), QStringLiteral("%1 %  (%2 - %3%4)")
+        {m_input.text(TextLine::Readings), QString::number(st.n)},
+        {m_input.text(TextLine::DaysWithReadings), QStringLiteral("%1 / %2").arg(st.daysWithReadings).arg(st.days)},
+        {m_input.text(TextLine::ReadingsPerDay), oneDecimal(st.perDay)},
+        {m_input.text(TextLine::Mean), glucose(st.mean) + unit},
+        {m_input.text(TextLine::StandardDeviation), st.sd ? glucose(*st.sd) + unit : QStringLiteral("-")},
+        {m_input.text(TextLine::CoefficientOfVariation), st.cv ? oneDecimal(*st.cv) + QStringLiteral(" %") : QStringLiteral("-")},
+        {m_input.text(TextLine::Median), glucose(st.median) + unit},
+        {m_input.text(TextLine::Lowest), atText(st.min)},
+        {m_input.text(TextLine::Highest), atText(st.max)},
+        {m_input.text(TextLine::InTargetRange), QStringLiteral("%1 %  (%2 - %3%4)")
                                 .arg(st.inTarget)
                                 .arg(glucose(target.lower), glucose(target.upper), unit)},
     };
     const QVector<QPair<QString, QString>> rightRows = {
-        {m_input.text(216).arg(glucose(70) + unit), QString::number(st.below70)},
-        {m_input.text(216).arg(glucose(54) + unit), QString::number(st.below54)},
-        {m_input.text(217), mean(st.beforeMeal)},
-        {m_input.text(218).arg(glucose(80) + QStringLiteral(" - ") + glucose(130) + unit), percent(st.beforeMeal.share)},
-        {m_input.text(219), mean(st.afterMeal)},
-        {m_input.text(220).arg(glucose(180) + unit), percent(st.afterMeal.share)},
-        {m_input.text(221), oneDecimal(st.lbgi) + QStringLiteral("  (") + riskWord(lbgiWord) + QLatin1Char(')')},
-        {m_input.text(222), oneDecimal(st.hbgi) + QStringLiteral("  (") + riskWord(hbgiWord) + QLatin1Char(')')},
-        {m_input.text(223), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
+        {m_input.text(TextLine::ReadingsBelow).arg(glucose(70) + unit), QString::number(st.below70)},
+        {m_input.text(TextLine::ReadingsBelow).arg(glucose(54) + unit), QString::number(st.below54)},
+        {m_input.text(TextLine::BeforeMealsMean), mean(st.beforeMeal)},
+        {m_input.text(TextLine::BeforeMealsShareIn).arg(glucose(80) + QStringLiteral(" - ") + glucose(130) + unit), percent(st.beforeMeal.share)},
+        {m_input.text(TextLine::AfterMealsMean), mean(st.afterMeal)},
+        {m_input.text(TextLine::AfterMealsShareBelow).arg(glucose(180) + unit), percent(st.afterMeal.share)},
+        {m_input.text(TextLine::Lbgi), oneDecimal(st.lbgi) + QStringLiteral("  (") + riskWord(lbgiWord) + QLatin1Char(')')},
+        {m_input.text(TextLine::Hbgi), oneDecimal(st.hbgi) + QStringLiteral("  (") + riskWord(hbgiWord) + QLatin1Char(')')},
+        {m_input.text(TextLine::Adrr), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
                                 + (st.adrrNote ? QStringLiteral(" *") : QString())},
     };
     const int middle = (body.left() + body.right()) / 2;
@@ -654,7 +643,7 @@ void ReportPainter::DrawStatistics()
     drawStatisticsTable(rightRows, rightArea, rightBottom);
     if (st.adrrNote)
         rightBottom = wrapped(QRect(QPoint(rightArea.left() + x(kGap), rightBottom + y(0.004)), rightArea.bottomRight()),
-                              QStringLiteral("* ") + m_input.text(kLineAdrrNote));
+                              QStringLiteral("* ") + m_input.text(TextLine::AdrrNote));
     below(std::max(leftBottom, rightBottom), 0.014);
 
     drawMealTable(QRect(QPoint(body.left(), top), body.bottomRight()), top);
@@ -664,7 +653,7 @@ void ReportPainter::DrawStatistics()
     // tick, the outer band's legend at its right.
     m_painter.setFont(heading);
     m_painter.setPen(kTitleBar.darker(140));
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(kLinePlotTitle)), 0.004);
+    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(TextLine::PlotTitle)), 0.004);
     m_painter.setFont(small);
     m_painter.setPen(Qt::black);
     const int line = m_painter.fontMetrics().height();
@@ -859,8 +848,8 @@ void ReportPainter::drawMealTable(const QRect &area, int &top)
     m_painter.setFont(bold);
     m_painter.setPen(Qt::black);
     const int half = cell(1, 3, 0, 1).width();
-    const QString beforeText = m_input.text(kLineBeforeMeal);
-    const QString afterText = m_input.text(kLineAfterMeal);
+    const QString beforeText = m_input.text(TextLine::ReportBeforeMeal);
+    const QString afterText = m_input.text(TextLine::ReportAfterMeal);
     const int groupHeight = rowOf({beforeText, afterText}, {half, half});
     m_painter.fillRect(QRect(area.left(), top, area.width(), groupHeight + y(0.004)), kPanel);
     wrapped(cell(1, 3, top + y(0.002), groupHeight), beforeText, Qt::AlignHCenter);
@@ -868,9 +857,9 @@ void ReportPainter::drawMealTable(const QRect &area, int &top)
     top += groupHeight + y(0.004);
 
     const QString share80 = glucose(80) + QStringLiteral(" - ") + glucose(130) + unit;
-    const QStringList columns = {QStringLiteral("n"), m_input.text(kLineMean),
+    const QStringList columns = {QStringLiteral("n"), m_input.text(TextLine::Mean),
                                  m_input.text(TextLine::MealShareIn).arg(share80), QStringLiteral("n"),
-                                 m_input.text(kLineMean), m_input.text(TextLine::MealShareBelow).arg(glucose(180) + unit)};
+                                 m_input.text(TextLine::Mean), m_input.text(TextLine::MealShareBelow).arg(glucose(180) + unit)};
     m_painter.setFont(small);
     const int column = cell(1, 1, 0, 1).width();
     const int columnHeight = rowOf(columns, QVector<int>(columns.size(), column));

@@ -10,6 +10,7 @@
 #include "report/ui/ReportSources.h"
 #include "store/Errors.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "views/ui/TfrmNewUser.h"
@@ -35,19 +36,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineReport = 21;
-constexpr int kLineDeviation = 37;
-constexpr int kLineDot = 41;
-constexpr int kLineLogbook = 70;
-constexpr int kLinePages = 94;
-constexpr int kLinePie = 97;
-constexpr int kLinePrint = 100;
-constexpr int kLineSend = 113;
-constexpr int kLinePrinted = 146;
-constexpr int kLinePdf = 201;
-constexpr int kLinePdfSaved = 202;
-constexpr int kLineStatistics = 204;
 
 constexpr QSize kPreviewSize(793, 1150);
 constexpr int kPreviewVisible = 465;
@@ -114,7 +102,7 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
         auto *box = new QCheckBox(this);
         box->setObjectName(QLatin1String(name));
         box->setGeometry(left, 130, 154, 26);
-        connect(box, &QCheckBox::clicked, this, [this] { chkDevPrintClick(); });
+        connect(box, &QCheckBox::clicked, this, guarded([this] { chkDevPrintClick(); }));
         box->installEventFilter(this);
         return box;
     };
@@ -130,7 +118,7 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     sSpinEdit1->move(24, 166);
     sSpinEdit1->resize(sSpinEdit1->width(), 28);
     sSpinEdit1->installEventFilter(this);
-    connect(sSpinEdit1, &QSpinBox::valueChanged, this, [this] { sSpinEdit1Change(); });
+    connect(sSpinEdit1, &QSpinBox::valueChanged, this, guarded([this] { sSpinEdit1Change(); }));
     tntlTotalPages = new QLabel(this);
     tntlTotalPages->setObjectName(QStringLiteral("tntlTotalPages"));
     tntlTotalPages->setGeometry(sSpinEdit1->geometry().right() + 4, 166, 200, 28);
@@ -138,20 +126,20 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     btn3 = new QPushButton(this);
     btn3->setObjectName(QStringLiteral("btn3"));
     btn3->hide();
-    connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
+    connect(btn3, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
 
     btnPdf = new QPushButton(this);
     btnPdf->setObjectName(QStringLiteral("btnPdf"));
     btnPdf->setGeometry(456, 162, 116, 34);
-    connect(btnPdf, &QPushButton::clicked, this, [this] { btnPdfClick(); });
+    connect(btnPdf, &QPushButton::clicked, this, guarded([this] { btnPdfClick(); }));
     btnPrint = new QPushButton(this);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPrint->setGeometry(580, 162, 116, 34);
-    connect(btnPrint, &QPushButton::clicked, this, [this] { onReportPrint(btnPrint); });
+    connect(btnPrint, &QPushButton::clicked, this, guarded([this] { onReportPrint(btnPrint); }));
     NxGlyphButton1 = new QPushButton(this);
     NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
     NxGlyphButton1->setGeometry(704, 162, 116, 34);
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { NxGlyphButton1Click(); });
+    connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { NxGlyphButton1Click(); }));
     for (QPushButton *button : {btnPdf, btnPrint, NxGlyphButton1})
         button->installEventFilter(this);
 
@@ -159,7 +147,7 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     tmrSend->setObjectName(QStringLiteral("tmrSend"));
     tmrSend->setSingleShot(true);
     tmrSend->setInterval(1000);
-    connect(tmrSend, &QTimer::timeout, this, [this] { tmrSendTimer(); });
+    connect(tmrSend, &QTimer::timeout, this, guarded([this] { tmrSendTimer(); }));
     pbSend = new QProgressBar(this);
     pbSend->setObjectName(QStringLiteral("pbSend"));
     pbSend->setGeometry(300, 170, 148, 20);
@@ -181,23 +169,23 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     pb1->installEventFilter(this);
 
     captionTexts();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] {
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] {
         captionTexts();
         if (isVisible())
             btn3Click();
-    });
+    }));
 }
 
 void TfrmReport::captionTexts()
 {
     const TextTable &texts = m_ctx.texts();
-    tntlTitle->setText(texts.text(kLineReport));
+    tntlTitle->setText(texts.text(TextLine::ReportTitle));
     const struct
     {
         QCheckBox *box;
         int line;
-    } boxes[] = {{chkDevPrint, kLineDeviation}, {chkPiePrint, kLinePie}, {chkAvgPrint, kLineDot},
-                 {chkLogBookPrint, kLineLogbook}, {chkStatsPrint, kLineStatistics}};
+    } boxes[] = {{chkDevPrint, TextLine::Deviation}, {chkPiePrint, TextLine::Pie}, {chkAvgPrint, TextLine::Dot},
+                 {chkLogBookPrint, TextLine::Logbook}, {chkStatsPrint, TextLine::Statistics}};
     for (const auto &b : boxes)
         setFittingText(b.box, font(), texts.text(b.line));
     // One face for the three buttons side by side: the largest that fits them all.
@@ -205,7 +193,7 @@ void TfrmReport::captionTexts()
     {
         QPushButton *button;
         int line;
-    } buttons[] = {{btnPdf, kLinePdf}, {btnPrint, kLinePrint}, {NxGlyphButton1, kLineSend}};
+    } buttons[] = {{btnPdf, TextLine::SavePdf}, {btnPrint, TextLine::Print}, {NxGlyphButton1, TextLine::Send}};
     QFont common = font();
     for (const auto &b : buttons) {
         setFittingText(b.button, font(), texts.text(b.line));
@@ -217,8 +205,8 @@ void TfrmReport::captionTexts()
     setButtonKey(btnPdf, QKeySequence(Qt::CTRL | Qt::Key_S));
     setButtonKey(btnPrint, QKeySequence(Qt::CTRL | Qt::Key_P));
     setButtonKey(NxGlyphButton1, QKeySequence(Qt::CTRL | Qt::Key_E));
-    sSpinEdit1->setAccessibleName(texts.text(kLinePages));
-    ScrollBox1->setAccessibleName(texts.text(kLineReport));
+    sSpinEdit1->setAccessibleName(texts.text(TextLine::Pages));
+    ScrollBox1->setAccessibleName(texts.text(TextLine::ReportTitle));
 }
 
 void TfrmReport::showEvent(QShowEvent *event)
@@ -319,7 +307,7 @@ void TfrmReport::btn3Click()
     TMainDM &dm = *m_ctx.mainDM;
     dm.readSettings();
     const int readings = dm.readingSet->count;
-    const QString pagesText = m_ctx.texts().text(kLinePages);
+    const QString pagesText = m_ctx.texts().text(TextLine::Pages);
     if (readings <= 0) {
         tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
         sSpinEdit1->setEnabled(false);
@@ -396,10 +384,10 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
     // Nothing to print is said before a printer is looked for.
     checkReportHasPages(job);
     const std::unique_ptr<QPrinter> printer =
-        reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(kLineReport));
+        reportPrinter(m_ctx.mainDM->settings.printerIndex, m_ctx.texts().text(TextLine::ReportTitle));
     // A 500-reading report has 22 pages: long enough to want a way out.
     QProgressDialog progress(this);
-    progress.setLabelText(m_ctx.texts().text(kLinePrint));
+    progress.setLabelText(m_ctx.texts().text(TextLine::Print));
     progress.setRange(0, int(job.pages.size()));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
@@ -408,7 +396,7 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
         return !progress.wasCanceled();
     });
     if (printed && sender != m_ctx.mainDM)
-        m_ctx.showMessage(m_ctx.texts().text(kLinePrinted));
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::Printed));
 }
 
 QString TfrmReport::baseName() const
@@ -441,8 +429,8 @@ void TfrmReport::btnPdfClick()
     const ReportJob job = programReportJob(m_ctx, reportChoices(), pageLayoutOf(m_ctx.mainDM->settings));
     checkReportHasPages(job);
     const QString file = reportPdfName(baseName());
-    writeReportPdf(job, file, m_ctx.texts().text(kLineReport));
-    m_ctx.showMessage(m_ctx.texts().text(kLinePdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
+    writeReportPdf(job, file, m_ctx.texts().text(TextLine::ReportTitle));
+    m_ctx.showMessage(m_ctx.texts().text(TextLine::PdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
 }
 
 TfrmReport::~TfrmReport()
@@ -491,11 +479,11 @@ void TfrmReport::runFtpWork(std::function<void()> work, std::function<void()> do
 {
     QThread *worker = QThread::create(std::move(work));
     m_ftpWorker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, done = std::move(done)] {
+    connect(worker, &QThread::finished, this, guarded([this, worker, done = std::move(done)] {
         m_ftpWorker = nullptr;
         worker->deleteLater();
         done();
-    });
+    }));
     worker->start();
 }
 

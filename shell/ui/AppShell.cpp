@@ -9,6 +9,7 @@
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
+#include "ui/ErrorBoundary.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
@@ -86,9 +87,9 @@ ScreenForm *AppShell::buildScreen(ScreenId id)
     if (id == ScreenId::GraphDev || id == ScreenId::GraphAvg) {
         const ScreenId other = id == ScreenId::GraphDev ? ScreenId::GraphAvg : ScreenId::GraphDev;
         QObject::connect(static_cast<ChartScreen *>(built), &ChartScreen::dataIntervalChosen, built,
-                         [this, other](int index) {
+                         guarded([this, other](int index) {
                              static_cast<ChartScreen *>(m_screens->screen(other))->showDataInterval(index);
-                         });
+                         }));
     }
     return built;
 }

@@ -15,14 +15,9 @@ GlucalogApplication::GlucalogApplication(int &argc, char **argv) : QApplication(
 
 bool GlucalogApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const GlucalogError &e) {
-        showFailure(e.message());
-    } catch (const std::exception &e) {
-        showFailure(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
+    bool handled = false;
+    runHandler([&] { handled = QApplication::notify(receiver, event); }, showFailure);
+    return handled;
 }
 
 int GlucalogApplication::run(const std::function<int()> &startUp)

@@ -9,6 +9,7 @@
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -31,13 +32,6 @@ namespace glucalog {
 
 namespace {
 constexpr int kSmallScreenHeight = 800;
-constexpr int kLineDownload = 42;
-constexpr int kLineDataView = 27;
-constexpr int kLineReport = 103;
-constexpr int kLineSetting = 114;
-constexpr int kLineExit = 46;
-constexpr int kLineSubtitle = 194;
-constexpr int kLineTagline = 195;
 // Where the pictures leave room for the subtitle (welcome only) and the tagline.
 const QRect kSubtitleRect(TfrmMain::kButtonColumnWidth, 360, TfrmMain::kClientWidth - TfrmMain::kButtonColumnWidth, 36);
 const QRect kTaglineRect(58, 44, TfrmMain::kButtonColumnWidth - 62, 16);
@@ -100,10 +94,10 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvasArea);
     m_keys = new KeyboardAccess(this);
-    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, [this](QAbstractButton *button) {
+    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, guarded([this](QAbstractButton *button) {
         if (button == btnDownload || button == btnDataView || button == btnReport || button == btnSetting)
             focusShownScreen();
-    });
+    }));
     if (const QScreen *screen = QApplication::primaryScreen();
         screen && screen->geometry().height() < kSmallScreenHeight) {
         // Small screens: a thin border with only a title and a close button.
@@ -125,12 +119,12 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     btnSetting = makeButton(QStringLiteral("BTNSETTING"), 470);
     btnExit = makeButton(QStringLiteral("BTNEXIT"), 620);
     btnExit->setCheckable(false);
-    connect(btnDownload, &QToolButton::clicked, this, [this] { actBtnDownloadExecute(); });
-    connect(btnDownload, &QToolButton::toggled, this, [this](bool on) { m_ctx.setDownloadOn(on); });
-    connect(btnDataView, &QToolButton::clicked, this, [this] { actBtnDataViewExecute(); });
-    connect(btnReport, &QToolButton::clicked, this, [this] { actBtnReportExecute(); });
-    connect(btnSetting, &QToolButton::clicked, this, [this] { actBtnSettingExecute(); });
-    connect(btnExit, &QToolButton::clicked, this, [this] { actBtnExitExecute(); });
+    connect(btnDownload, &QToolButton::clicked, this, guarded([this] { actBtnDownloadExecute(); }));
+    connect(btnDownload, &QToolButton::toggled, this, guarded([this](bool on) { m_ctx.setDownloadOn(on); }));
+    connect(btnDataView, &QToolButton::clicked, this, guarded([this] { actBtnDataViewExecute(); }));
+    connect(btnReport, &QToolButton::clicked, this, guarded([this] { actBtnReportExecute(); }));
+    connect(btnSetting, &QToolButton::clicked, this, guarded([this] { actBtnSettingExecute(); }));
+    connect(btnExit, &QToolButton::clicked, this, guarded([this] { actBtnExitExecute(); }));
 
     pnlPatientInfo = new QWidget(canvas);
     pnlPatientInfo->setObjectName(QStringLiteral("pnlPatientInfo"));
@@ -163,7 +157,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
 
     captionButtons();
     setBackground(QStringLiteral("MAIN"));
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { TntMemo1Change(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { TntMemo1Change(); }));
 }
 
 QToolButton *TfrmMain::makeButton(const QString &icon, int top)
@@ -194,11 +188,11 @@ void TfrmMain::captionButtons()
     // Some languages need smaller type to fit the column ("AFFICHAGE DES DONNÉES").
     QFont bold = pnl2->font();
     bold.setBold(true);
-    setFittingText(btnDownload, bold, t.text(kLineDownload));
-    setFittingText(btnDataView, bold, t.text(kLineDataView));
-    setFittingText(btnReport, bold, t.text(kLineReport));
-    setFittingText(btnSetting, bold, t.text(kLineSetting));
-    setFittingText(btnExit, bold, t.text(kLineExit));
+    setFittingText(btnDownload, bold, t.text(TextLine::Download));
+    setFittingText(btnDataView, bold, t.text(TextLine::DataView));
+    setFittingText(btnReport, bold, t.text(TextLine::Report));
+    setFittingText(btnSetting, bold, t.text(TextLine::Setting));
+    setFittingText(btnExit, bold, t.text(TextLine::Exit));
     // The keys go into the tooltips after the captions.
     const std::pair<QToolButton *, QKeySequence> keys[] = {
         {btnDownload, QKeySequence(Qt::Key_F2)}, {btnDataView, QKeySequence(Qt::Key_F3)},
@@ -383,7 +377,7 @@ void TfrmMain::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        FormActivate();
+        runHandler([this] { FormActivate(); }, showHandlerFailure);
 }
 
 void TfrmMain::keepAtTopOnSmallScreens()
@@ -421,12 +415,12 @@ void TfrmMain::paintCanvas(QPainter &painter)
     font.setBold(false);
     if (m_welcome) {
         font.setPixelSize(24);
-        painter.setFont(fittingFont(font, t.text(kLineSubtitle), kSubtitleRect.width() - 40));
-        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(kLineSubtitle));
+        painter.setFont(fittingFont(font, t.text(TextLine::Subtitle), kSubtitleRect.width() - 40));
+        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(TextLine::Subtitle));
     }
     font.setPixelSize(11);
-    painter.setFont(fittingFont(font, t.text(kLineTagline), kTaglineRect.width()));
-    painter.drawText(kTaglineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(kLineTagline));
+    painter.setFont(fittingFont(font, t.text(TextLine::Tagline), kTaglineRect.width()));
+    painter.drawText(kTaglineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(TextLine::Tagline));
 }
 
 } // namespace glucalog

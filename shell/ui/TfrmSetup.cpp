@@ -2,8 +2,10 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
+#include "store/GlucoseUnit.h"
 #include "store/IdentifyCode.h"
 #include "store/SetupRules.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/IdentifyCodeBoxes.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
@@ -22,9 +24,6 @@ constexpr int kPageLeft = 27;
 constexpr int kPageTop = 153;
 constexpr int kPageWidth = 780;
 constexpr int kPageHeight = 460;
-constexpr int kLineSaved = 107;
-constexpr int kLineLimitNotNumber = 200;
-constexpr int kLineIdentifyCode = 66;
 const char *const kPageStyle =
     "QWidget#page { background: rgba(255,255,255,215); border: 1px solid #c5d3e0; border-radius: 8px; }"
     "QLabel[heading=\"true\"] { color: #1d3b57; font-weight: bold; }";
@@ -108,11 +107,11 @@ QLineEdit *TfrmSetup::folderBox(QWidget *page, int x, int y)
     m_captions.emplace_back([browse](const QString &text) { captionPictureButton(browse, text); },
                             TextLine::ChooseFolder);
     browse->setGeometry(x + 446, y, 32, 28);
-    connect(browse, &QToolButton::clicked, this, [this, edit] {
+    connect(browse, &QToolButton::clicked, this, guarded([this, edit] {
         const QString folder = QFileDialog::getExistingDirectory(this, QString(), edit->text());
         if (!folder.isEmpty())
             edit->setText(folder);
-    });
+    }));
     return edit;
 }
 
@@ -135,10 +134,10 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         captioned(*button, line);
         x += 158;
     }
-    connect(btnSystem, &QToolButton::clicked, this, [this] { actSystemLoad(); });
-    connect(btnDisplay, &QToolButton::clicked, this, [this] { actDisplayLoad(); });
-    connect(btnPrint, &QToolButton::clicked, this, [this] { actPrintLoad(); });
-    connect(btnTransfer, &QToolButton::clicked, this, [this] { actTranferLoad(); });
+    connect(btnSystem, &QToolButton::clicked, this, guarded([this] { actSystemLoad(); }));
+    connect(btnDisplay, &QToolButton::clicked, this, guarded([this] { actDisplayLoad(); }));
+    connect(btnPrint, &QToolButton::clicked, this, guarded([this] { actPrintLoad(); }));
+    connect(btnTransfer, &QToolButton::clicked, this, guarded([this] { actTranferLoad(); }));
     // System page.
     pnlSystem = m_pages[0] = makePage();
     caption(pnlSystem, 66, 24, 20, 200, true);
@@ -154,7 +153,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         box->setFont(font);
         box->installEventFilter(this);
         m_captions.emplace_back([box, i](const QString &text) { box->setAccessibleName(QStringLiteral("%1 %2").arg(text, QString::number(i + 1))); },
-                                kLineIdentifyCode);
+                                TextLine::IdentifyCode);
     }
     m_codeBoxes = new IdentifyCodeBoxes(eIDCode, this);
     caption(pnlSystem, 29, 24, 106, 200, true);
@@ -167,9 +166,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     rb24H = radio(pnlSystem, m_timeFormat, 1, 4, 260, 160);
     caption(pnlSystem, 32, 500, 106, 200, true);
     rbMgPerGl = radio(pnlSystem, m_unit, 0, -1, 500, 134);
-    rbMgPerGl->setText(QStringLiteral("mg/dL"));
+    rbMgPerGl->setText(unitText(GlucoseUnit::MgPerDl));
     rbMmolPerL = radio(pnlSystem, m_unit, 1, -1, 500, 160);
-    rbMmolPerL->setText(QStringLiteral("mmol/L"));
+    rbMmolPerL->setText(unitText(GlucoseUnit::MmolPerL));
     caption(pnlSystem, 68, 500, 20, 200, true);
     cbLangType = new QComboBox(pnlSystem);
     cbLangType->setObjectName(QStringLiteral("cbLangType"));
@@ -219,9 +218,9 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     printerCaption->setBuddy(cbDefaultPrinter);
     cbDefaultPrinter->setObjectName(QStringLiteral("cbDefaultPrinter"));
     cbDefaultPrinter->setGeometry(24, 50, 340, 30);
-    connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, [this] {
+    connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, guarded([this] {
         m_ctx.mainDM->currentPrinterName = cbDefaultPrinter->currentText();
-    });
+    }));
     caption(pnlPrint, 13, 420, 20, 300, true);
     rbAutoPrintOFF = radio(pnlPrint, m_autoPrint, 0, 90, 420, 50, 110);
     rbAutoPrintON = radio(pnlPrint, m_autoPrint, 1, 92, 540, 50, 110);
@@ -277,7 +276,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     edID = textRow(63, 420, 118);
     medtPW = textRow(95, 420, 152);
     medtPW->setObjectName(QStringLiteral("medtPW"));
-    connect(medtPW, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
+    connect(medtPW, &QLineEdit::textEdited, this, guarded([this] { m_passwordTyped = true; }));
     medtPW->setEchoMode(QLineEdit::Password);
     auto *stars = new StarPasswordStyle;
     stars->setParent(medtPW);
@@ -302,13 +301,13 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     NxGlyphButton1->setGeometry(kPageLeft + kPageWidth - 140, kPageTop + kPageHeight + 16, 140, 38);
     NxGlyphButton1->setDefault(true);
     captioned(NxGlyphButton1, 105);
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSaveSetting(); });
+    connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { actSaveSetting(); }));
 
     for (QButtonGroup *group : {m_dateFormat, m_timeFormat, m_unit, m_defGraph, m_defTime, m_defDay,
                                 m_autoPrint, m_pageLayout, m_transfer})
         tabStopOnChecked(group);
     InitStrResource();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitStrResource(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitStrResource(); }));
     actUpdateAllUnit();
 }
 
@@ -528,7 +527,7 @@ void TfrmSetup::actSaveSetting()
         if (!edit->hasNumber()) {
             showPage(pnlDisplay);
             edit->setFocus();
-            m_ctx.showMessage(m_ctx.texts().text(kLineLimitNotNumber));
+            m_ctx.showMessage(m_ctx.texts().text(TextLine::LimitNotNumber));
             return;
         }
     }
@@ -559,13 +558,13 @@ void TfrmSetup::actSaveSetting()
     } catch (const GlucalogError &e) {
         m_ctx.showMessage(e.message());
     }
-    m_ctx.showMessage(m_ctx.texts().text(kLineSaved) + QLatin1Char('.'));
+    m_ctx.showMessage(m_ctx.texts().text(TextLine::Saved) + QLatin1Char('.'));
 }
 
 void TfrmSetup::actUpdateAllUnit()
 {
     const SettingManager &s = m_ctx.settings().record();
-    const QString unit = unitText(s.displayUnit);
+    const QString unit = unitText(glucoseUnit(s.displayUnit));
     for (QLabel *label : {lUnit01, lUnit02, lUnit03})
         label->setText(unit);
     eRangeHypo->setValue(s.hypoLimit);

@@ -184,8 +184,6 @@ struct NumberCase
 
 TEST(ReportPages, NumberFormatRoundsHalfAwayFromZero)
 {
-    EXPECT_EQ(reportNumberFormat(0), QStringLiteral("0"));
-    EXPECT_EQ(reportNumberFormat(1), QStringLiteral("0.0"));
     const NumberCase cases[] = {
         {5.5524707f, 1, "5.6"}, // a limit of 100 mg/dL held in mmol/L
         {100, 0, "100"},

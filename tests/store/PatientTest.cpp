@@ -105,6 +105,28 @@ TEST(PatientRecord, Places)
     EXPECT_EQ(patientCopyPath(QStringLiteral("/data/1_Ann")), "/data/1_Ann/pat.Inf");
 }
 
+// Every path that builds or lists a patient folder asks these; a name that
+// could leave the save folder must fail here, or it fails nowhere.
+TEST(PatientRecord, FolderNameAndItsSafety)
+{
+    struct Case { const char *id, *name; bool safe; };
+    const Case cases[] = {
+        {"1111-2222", "Ann", true},      {"1111-2222", "", true},       {"1111-2222", "Ann Lee", true},
+        {"", "Ann", false},              {".", "Ann", false},           {"..", "Ann", false},
+        {"1/2", "Ann", false},           {"1\\2", "Ann", false},        {"1", "../x", false},
+        {"1", "a/b", false},             {"1", "..", false},            {"1", "Ann\nLee", false},
+    };
+    for (const Case &c : cases) {
+        const QString id = QString::fromUtf8(c.id), name = QString::fromUtf8(c.name);
+        EXPECT_EQ(isSafePatientFolder(id, name), c.safe) << c.id << " / " << c.name;
+        EXPECT_EQ(patientFolderName(id, name), id + "_" + name);
+    }
+    EXPECT_EQ(patientIdOfFolder(QStringLiteral("1111_Ann_Lee")), "1111");
+    EXPECT_EQ(patientIdOfFolder(QStringLiteral("1111_")), "1111");
+    EXPECT_EQ(patientIdOfFolder(QStringLiteral("_Ann")), QString());
+    EXPECT_EQ(patientIdOfFolder(QStringLiteral("charts")), QString());
+}
+
 TEST_F(PatientFile, MissingFileOrEmptyPathLeavesRecordUntouched)
 {
     UserRecord r = sample();

@@ -1,5 +1,6 @@
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
+#include "store/ReadingSet.h"
 #include "store/SafeSave.h"
 #include "store/TextTable.h"
 
@@ -36,6 +37,23 @@ ReadingRecord reading(int y, int mo, int d, int h, int mi, int value)
 const DateTime kSavedOn = *dt::encode(2009, 3, 20, 10, 0);
 
 } // namespace
+
+// The one Hi/Lo rule that the logbook, charts, report, exports and the meter
+// decoding share: the edges are where a wrong comparison shows.
+TEST(ReadingRecord, HiAndLoLieBeyondTenAndSixHundred)
+{
+    struct Case { int mgdl; GlucoseRange range; int held; const char *text; };
+    const Case cases[] = {
+        {-1, GlucoseRange::Lo, 9, "Lo"},        {9, GlucoseRange::Lo, 9, "Lo"},
+        {10, GlucoseRange::Measured, 10, ""},   {600, GlucoseRange::Measured, 600, ""},
+        {601, GlucoseRange::Hi, 601, "Hi"},     {32767, GlucoseRange::Hi, 601, "Hi"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(glucoseRange(c.mgdl), c.range) << c.mgdl;
+        EXPECT_EQ(heldGlucose(c.mgdl), c.held) << c.mgdl;
+        EXPECT_EQ(glucoseRangeText(c.mgdl), QString::fromLatin1(c.text)) << c.mgdl;
+    }
+}
 
 TEST(ReadingFile, LinesAreFixedColumnsWithOneMealAndOneNoteWord)
 {

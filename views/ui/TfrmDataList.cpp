@@ -9,6 +9,7 @@
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "views/LogbookRows.h"
@@ -68,19 +69,12 @@ private:
 };
 
 constexpr int kColumnWidths[] = {119, 97, 112, 119, 174, 165};
-constexpr int kHeaderLines[] = {87, 28, 127, 58, 18, 89};
 constexpr int kUnusedColumnWidth = 120;
 constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
 constexpr int kGridRows = 18;
-constexpr int kLineNewUser = 83;
-constexpr int kLineLogbook = 70;
 constexpr int kDateColumn = 1;
 constexpr int kValueColumn = 3;
-constexpr int kLineExportCsv = 203;
-constexpr int kLineFileSaved = 48;
-constexpr int kLineSave = 105;
-constexpr int kLineReportTitle = 21;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
 QIcon newPatientIcon()
@@ -156,51 +150,51 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btnDataSave->setCheckable(false);
     btnDataSave->setIcon(navIcon(NavGlyph::Save));
     btnDataSave->setIconSize(btnUserList->iconSize());
-    connect(btnDataSave, &QToolButton::clicked, this, [this] {
+    connect(btnDataSave, &QToolButton::clicked, this, guarded([this] {
         try {
             actCurFileSaveExecute();
-            m_ctx.showMessage(m_ctx.texts().text(kLineFileSaved));
+            m_ctx.showMessage(m_ctx.texts().text(TextLine::FileSaved));
         } catch (const GlucalogError &e) {
             m_ctx.showMessage(e.message());
         }
-    });
+    }));
     btnNewPatient = makeNavButton(this, QStringLiteral("btnNewPatient"), btnUserList->x());
     btnNewPatient->setCheckable(false);
     btnNewPatient->setIcon(newPatientIcon());
     btnNewPatient->setIconSize(btnUserList->iconSize());
-    connect(btnNewPatient, &QToolButton::clicked, this, [this] { btnNewPatientClick(); });
+    connect(btnNewPatient, &QToolButton::clicked, this, guarded([this] { btnNewPatientClick(); }));
     btnExportCsv = new QPushButton(this);
     btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
     // Left of the navigation row, which starts at 278; the grid fills the height.
     btnExportCsv->setGeometry(left, 46, 150, 30);
-    connect(btnExportCsv, &QPushButton::clicked, this, [this] { btnExportCsvClick(); });
+    connect(btnExportCsv, &QPushButton::clicked, this, guarded([this] { btnExportCsvClick(); }));
     setTexts();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { setTexts(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { setTexts(); }));
     // A save may change the formats, the unit and the limits the rows show.
-    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] {
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] {
         if (m_ctx.mainDM->readingSet->count >= 1)
             UpdateDataList();
-    });
+    }));
 }
 
 void TfrmDataList::setTexts()
 {
     const TextTable &t = m_ctx.texts();
-    captionPictureButton(btnNewPatient, t.text(kLineNewUser), navKey(NavGlyph::Patients));
+    captionPictureButton(btnNewPatient, t.text(TextLine::NewUser), navKey(NavGlyph::Patients));
     captionNavRow(m_navRow, t);
-    captionPictureButton(btnDataSave, t.text(kLineSave), navKey(NavGlyph::Save));
-    setFittingText(btnExportCsv, font(), t.text(kLineExportCsv));
+    captionPictureButton(btnDataSave, t.text(TextLine::Save), navKey(NavGlyph::Save));
+    setFittingText(btnExportCsv, font(), t.text(TextLine::ExportCsv));
     QFont bold = font();
     bold.setBold(true);
     // The grid's own headings stay hidden under the labels; a screen reader reads them.
     QStringList headings;
     for (int c = 0; c < 6; ++c) {
-        setFittingText(headers[c], bold, t.text(kHeaderLines[c]));
-        headings << t.text(kHeaderLines[c]);
+        setFittingText(headers[c], bold, t.text(TextLine::LogbookHeadings[c]));
+        headings << t.text(TextLine::LogbookHeadings[c]);
     }
     headings << QString() << QString(); // the spare columns
     grdDataList->setHorizontalHeaderLabels(headings);
-    grdDataList->setAccessibleName(t.text(kLineLogbook));
+    grdDataList->setAccessibleName(t.text(TextLine::Logbook));
 }
 
 void TfrmDataList::UpdateDataList()
@@ -301,7 +295,7 @@ void TfrmDataList::btnExportCsvClick()
     const QString fhirFilter = t.text(TextLine::FhirJson) + QStringLiteral(" (*.json)");
 
     // Qt's own dialog: the platform's cannot hold the tick box.
-    QFileDialog dialog(this, t.text(kLineExportCsv), folder);
+    QFileDialog dialog(this, t.text(TextLine::ExportCsv), folder);
     dialog.setObjectName(QStringLiteral("dlgExport"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -312,11 +306,11 @@ void TfrmDataList::btnExportCsvClick()
     withReport->setEnabled(false);
     if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
         grid->addWidget(withReport, grid->rowCount(), 0, 1, grid->columnCount());
-    connect(&dialog, &QFileDialog::filterSelected, withReport, [&](const QString &filter) {
+    connect(&dialog, &QFileDialog::filterSelected, withReport, guarded([&](const QString &filter) {
         const bool fhir = filter == fhirFilter;
         withReport->setEnabled(fhir);
         dialog.selectFile(fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set));
-    });
+    }));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
@@ -345,7 +339,7 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
     input.timestamp = QDateTime::currentDateTime();
     if (withReport) {
         FhirReportForm form;
-        form.title = t.text(kLineReportTitle);
+        form.title = t.text(TextLine::ReportTitle);
         form.pdf = programReportPdf(m_ctx, form.title);
         input.report = form;
     }

@@ -6,6 +6,7 @@
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -27,22 +28,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineDataPeriod = 26;
-constexpr int kLineDelete = 35;
-constexpr int kLineDeleteQuestion = 36;
-constexpr int kLineDownloadDate = 43;
-constexpr int kLineGender = 56;
-constexpr int kLineGraph = 59;
-constexpr int kLineId = 63;
-constexpr int kLineLogbook = 70;
-constexpr int kLineName = 81;
-constexpr int kLineNewUser = 83;
-constexpr int kLineNumber = 87;
-constexpr int kLineSearch = 109;
-constexpr int kLineUserInformation = 134;
-constexpr int kLineNotDeleted = 173;
-constexpr int kLinePatients = 184;
 
 constexpr int kColumnWidths[PatientColumn::Count] = {58, 139, 179, 99, 159, 0, 0, 155};
 constexpr int kRowHeight = 30;
@@ -84,8 +69,8 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     btn3 = new QPushButton(this);
     btn3->setObjectName(QStringLiteral("btn3"));
     btn3->hide();
-    connect(btn3, &QPushButton::clicked, this, [this] { btn3Click(); });
-    connect(NxGlyphButton6, &QPushButton::clicked, this, [this] { btn3Click(); });
+    connect(btn3, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
+    connect(NxGlyphButton6, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
 
     tntstrngrd1 = new QTableWidget(this);
     tntstrngrd1->setObjectName(QStringLiteral("tntstrngrd1"));
@@ -106,7 +91,7 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     tntstrngrd1->viewport()->installEventFilter(this);
     tntstrngrd1->installEventFilter(this);
     connect(tntstrngrd1, &QTableWidget::currentCellChanged, this,
-            [this](int row) { tntstrngrd1SelectCell(row); });
+            guarded([this](int row) { tntstrngrd1SelectCell(row); }));
 
     // Column headers above the grid, over the visible columns.
     const int scrollBar = tntstrngrd1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -168,51 +153,51 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     m_buttonFont = btnGraphShow->font();
     m_headerFont = m_buttonFont;
     m_headerFont.setBold(true);
-    connect(btnNewPatient, &QPushButton::clicked, this, [this] { btnNewPatientClick(); });
-    connect(btnNewPatientShow1, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actNewPatientShow(); });
-    connect(btnDeleteUser, &QPushButton::clicked, this, [this] { btnDeleteUserClick(); });
-    connect(btnGraphShow, &QPushButton::clicked, this, [this] { tntstrngrd1DblClick(); });
+    connect(btnNewPatient, &QPushButton::clicked, this, guarded([this] { btnNewPatientClick(); }));
+    connect(btnNewPatientShow1, &QPushButton::clicked, this, guarded([this] { m_ctx.mainDM->actNewPatientShow(); }));
+    connect(btnDeleteUser, &QPushButton::clicked, this, guarded([this] { btnDeleteUserClick(); }));
+    connect(btnGraphShow, &QPushButton::clicked, this, guarded([this] { tntstrngrd1DblClick(); }));
 
     il1 = {ctx.pictures().load(QStringLiteral("FOLDCLOSED")), ctx.pictures().load(QStringLiteral("FOLDOPEN"))};
     setHeaderTexts();
     fillGrid({});
     // Another language: the captions and the words in the rows follow at once.
-    connect(&ctx.texts(), &TextTable::changed, this, [this] {
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] {
         setHeaderTexts();
         btn3Click();
-    });
+    }));
 }
 
 void TfrmDataView::setHeaderTexts()
 {
     const TextTable &t = m_ctx.texts();
-    setFittingText(tntlNo, m_headerFont, t.text(kLineNumber));
-    setFittingText(tntlID, m_headerFont, t.text(kLineId));
-    setFittingText(tntlName, m_headerFont, t.text(kLineName));
-    setFittingText(tntlGender, m_headerFont, t.text(kLineGender));
-    setFittingText(tntlDDate, m_headerFont, t.text(kLineDownloadDate));
-    setFittingText(tntlDataPeriod, m_headerFont, t.text(kLineDataPeriod));
+    setFittingText(tntlNo, m_headerFont, t.text(TextLine::Number));
+    setFittingText(tntlID, m_headerFont, t.text(TextLine::Id));
+    setFittingText(tntlName, m_headerFont, t.text(TextLine::Name));
+    setFittingText(tntlGender, m_headerFont, t.text(TextLine::Gender));
+    setFittingText(tntlDDate, m_headerFont, t.text(TextLine::DownloadDate));
+    setFittingText(tntlDataPeriod, m_headerFont, t.text(TextLine::DataPeriod));
     // The grid's own headings stay hidden under the labels; a screen reader reads them.
     QStringList headings(PatientColumn::Count);
-    headings[PatientColumn::Number] = t.text(kLineNumber);
-    headings[PatientColumn::Id] = t.text(kLineId);
-    headings[PatientColumn::Name] = t.text(kLineName);
-    headings[PatientColumn::Gender] = t.text(kLineGender);
-    headings[PatientColumn::Date] = t.text(kLineDownloadDate);
-    headings[PatientColumn::Period] = t.text(kLineDataPeriod);
+    headings[PatientColumn::Number] = t.text(TextLine::Number);
+    headings[PatientColumn::Id] = t.text(TextLine::Id);
+    headings[PatientColumn::Name] = t.text(TextLine::Name);
+    headings[PatientColumn::Gender] = t.text(TextLine::Gender);
+    headings[PatientColumn::Date] = t.text(TextLine::DownloadDate);
+    headings[PatientColumn::Period] = t.text(TextLine::DataPeriod);
     tntstrngrd1->setHorizontalHeaderLabels(headings);
-    tntstrngrd1->setAccessibleName(t.text(kLinePatients));
-    ebSearchInput->setAccessibleName(t.text(kLineSearch) + QStringLiteral(": ") + t.text(kLineId)
-                                     + QStringLiteral(" / ") + t.text(kLineName));
-    setFittingText(NxGlyphButton6, m_buttonFont, t.text(kLineSearch));
-    btn3->setText(t.text(kLineSearch));
-    setFittingText(btnNewPatient, m_buttonFont, t.text(kLineNewUser));
-    setFittingText(btnNewPatientShow1, m_buttonFont, t.text(kLineUserInformation));
-    setFittingText(btnDeleteUser, m_buttonFont, t.text(kLineDelete));
-    ebSearchInput->setPlaceholderText(t.text(kLineId) + QStringLiteral(" / ") + t.text(kLineName));
+    tntstrngrd1->setAccessibleName(t.text(TextLine::Patients));
+    ebSearchInput->setAccessibleName(t.text(TextLine::Search) + QStringLiteral(": ") + t.text(TextLine::Id)
+                                     + QStringLiteral(" / ") + t.text(TextLine::Name));
+    setFittingText(NxGlyphButton6, m_buttonFont, t.text(TextLine::Search));
+    btn3->setText(t.text(TextLine::Search));
+    setFittingText(btnNewPatient, m_buttonFont, t.text(TextLine::NewUser));
+    setFittingText(btnNewPatientShow1, m_buttonFont, t.text(TextLine::UserInformation));
+    setFittingText(btnDeleteUser, m_buttonFont, t.text(TextLine::Delete));
+    ebSearchInput->setPlaceholderText(t.text(TextLine::Id) + QStringLiteral(" / ") + t.text(TextLine::Name));
     // The button opens the default view: say which.
     const bool logbook = m_ctx.mainDM && m_ctx.mainDM->settings.defaultGraph == 3;
-    setFittingText(btnGraphShow, m_headerFont, t.text(logbook ? kLineLogbook : kLineGraph));
+    setFittingText(btnGraphShow, m_headerFont, t.text(logbook ? TextLine::Logbook : TextLine::Graph));
 }
 
 PatientListFormats TfrmDataView::formats() const
@@ -428,7 +413,7 @@ bool TfrmDataView::DeleteAllFileAndDirectory(const QString &folder)
 {
     if (deleteAllFileAndDirectory(folder))
         return true;
-    m_ctx.showMessage(m_ctx.texts().text(kLineNotDeleted));
+    m_ctx.showMessage(m_ctx.texts().text(TextLine::NotDeleted));
     return false;
 }
 
@@ -436,10 +421,10 @@ void TfrmDataView::btnDeleteUserClick()
 {
     const TextTable &t = m_ctx.texts();
     const std::optional<PatientEntry> entry = currentEntry();
-    QString question = t.text(kLineDeleteQuestion);
+    QString question = t.text(TextLine::DeleteQuestion);
     if (entry) {
-        question += QLatin1Char('\n') + t.text(kLineId) + QStringLiteral(": ") + entry->id + QStringLiteral("   ")
-                    + t.text(kLineName) + QStringLiteral(": ") + entry->name;
+        question += QLatin1Char('\n') + t.text(TextLine::Id) + QStringLiteral(": ") + entry->id + QStringLiteral("   ")
+                    + t.text(TextLine::Name) + QStringLiteral(": ") + entry->name;
     }
     if (!m_ctx.askYesNo(question))
         return;
@@ -447,7 +432,7 @@ void TfrmDataView::btnDeleteUserClick()
         return;
     // The selected row's own patient or file, not the one the main window shows.
     if (m_list.deleteRow(rowRef(m_currentRow)) == DeleteOutcome::Failed)
-        m_ctx.showMessage(m_ctx.texts().text(kLineNotDeleted));
+        m_ctx.showMessage(m_ctx.texts().text(TextLine::NotDeleted));
     actUpdatePatList();
     UserListClick();
     tntstrngrd1->viewport()->update();
@@ -527,7 +512,7 @@ bool TfrmDataView::eventFilter(QObject *watched, QEvent *event)
             }
         } else if (event->type() == QEvent::MouseButtonPress) {
             // After the press has placed the cursor.
-            QTimer::singleShot(0, ebSearchInput, [this] { ebSearchInput->selectAll(); });
+            QTimer::singleShot(0, ebSearchInput, guarded([this] { ebSearchInput->selectAll(); }));
         }
         return false;
     }

@@ -2,7 +2,8 @@
 
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
-#include "store/SetupRules.h"
+#include "store/GlucoseUnit.h"
+#include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
@@ -16,23 +17,6 @@
 namespace glucalog {
 
 namespace {
-
-constexpr int kLineBack = 27; // the patient list's own name, as on the main button
-constexpr int kLineSave = 105;
-constexpr int kLineSaved = 107;
-constexpr int kLineSend = 113;
-constexpr int kLineUpdated = 125;
-constexpr int kLineTurnOn = 150;
-constexpr int kLineBirthDate = 19;
-constexpr int kLineIdentify = 65;
-constexpr int kLineDate = 28;
-constexpr int kLineId = 63;
-constexpr int kLineName = 81;
-constexpr int kLineTime = 127;
-// Sunday to Saturday.
-constexpr std::array<int, 7> kDayLines = {117, 80, 132, 136, 126, 51, 104};
-// The meal times in slot order.
-constexpr std::array<int, TimeRecord::SlotCount> kMealLines = {15, 9, 17, 11, 16, 10, 84};
 
 const char *const kHeadingStyle = "color: #1d3b57; font-weight: bold;";
 
@@ -63,7 +47,7 @@ QLineEdit *TfrmNewUser::makeTimePicker(QWidget *parent, const QString &name, int
     picker->setInputMask(QStringLiteral("99:99:99;_"));
     picker->setAlignment(Qt::AlignCenter);
     picker->setGeometry(x, y, 84, 26);
-    connect(picker, &QLineEdit::textChanged, this, [this, picker] { tpBeforeBreakfastWChange(picker); });
+    connect(picker, &QLineEdit::textChanged, this, guarded([this, picker] { tpBeforeBreakfastWChange(picker); }));
     return picker;
 }
 
@@ -94,7 +78,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     eUserID = new QLineEdit(this);
     eUserID->setObjectName(QStringLiteral("eUserID"));
     eUserID->hide();
-    connect(eUserID, &QLineEdit::textChanged, this, [this] { eUserIDChange(); });
+    connect(eUserID, &QLineEdit::textChanged, this, guarded([this] { eUserIDChange(); }));
 
     imgHasID = new QLabel(this);
     imgHasID->setObjectName(QStringLiteral("imgHasID"));
@@ -264,7 +248,7 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
         check->setChecked(working == (day >= 1 && day <= 5));
     }
     for (QCheckBox *check : weekdayBoxes)
-        connect(check, &QCheckBox::toggled, this, [this, check] { cbisWorkClick(check); });
+        connect(check, &QCheckBox::toggled, this, guarded([this, check] { cbisWorkClick(check); }));
     cbWork_SUN = weekdayBoxes[0];
     cbWork_MON = weekdayBoxes[1];
     cbWork_TUE = weekdayBoxes[2];
@@ -283,14 +267,14 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     btnDataViewShow = new QPushButton(this);
     btnDataViewShow->setObjectName(QStringLiteral("btnDataViewShow"));
     btnDataViewShow->setGeometry(kLeft, 638, 130, 32);
-    connect(btnDataViewShow, &QPushButton::clicked, this, [this] { m_ctx.mainDM->actDataViewShow(); });
+    connect(btnDataViewShow, &QPushButton::clicked, this, guarded([this] { m_ctx.mainDM->actDataViewShow(); }));
     btnPatientSave = new QPushButton(this);
     btnPatientSave->setObjectName(QStringLiteral("btnPatientSave"));
     btnPatientSave->setGeometry(810 - 130, 638, 130, 32);
     btnPatientSave->setDefault(true);
-    connect(btnPatientSave, &QPushButton::clicked, this, [this] { btnPatientSaveClick(); });
-    connect(btnIdentifySend, &QPushButton::clicked, this, [this] { actSendIDExecute(); });
-    connect(NxGlyphButton1, &QPushButton::clicked, this, [this] { actSendDateExecute(); });
+    connect(btnPatientSave, &QPushButton::clicked, this, guarded([this] { btnPatientSaveClick(); }));
+    connect(btnIdentifySend, &QPushButton::clicked, this, guarded([this] { actSendIDExecute(); }));
+    connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { actSendDateExecute(); }));
     for (QPushButton *button : {btnPatientSave, btnDataViewShow, btnIdentifySend, NxGlyphButton1}) {
         QFont font = button->font();
         font.setBold(true);
@@ -326,14 +310,14 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     lUnit02->setObjectName(QStringLiteral("lUnit02"));
     lUnit03->setObjectName(QStringLiteral("lUnit03"));
     InitTexts();
-    connect(&ctx.texts(), &TextTable::changed, this, [this] { InitTexts(); });
+    connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitTexts(); }));
     showUnit();
-    connect(&ctx.settings(), &SettingsService::settingsChanged, this, [this] { showUnit(); });
+    connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] { showUnit(); }));
 }
 
 void TfrmNewUser::showUnit()
 {
-    const QString unit = unitText(m_ctx.settings().record().displayUnit);
+    const QString unit = unitText(glucoseUnit(m_ctx.settings().record().displayUnit));
     for (QLabel *label : {lUnit01, lUnit02, lUnit03})
         label->setText(unit);
 }
@@ -343,57 +327,57 @@ void TfrmNewUser::InitTexts()
     const TextTable &t = m_ctx.texts();
     const auto set = [&t](auto *widget, int line) { widget->setText(t.text(line)); };
     const QFont plain = font();
-    setFittingWrappedText(tntl_ID, plain, t.text(63));
-    setFittingWrappedText(tntl_NameBirth, plain, t.text(82));
-    setFittingWrappedText(tntl_Sex, plain, t.text(73) + QStringLiteral(" / ") + t.text(47));
-    setFittingWrappedText(tntl_Meter, plain, t.text(77));
-    setFittingWrappedText(tntl_Comment, plain, t.text(23));
-    set(rbMale, 73);
-    set(rbFemale, 47);
+    setFittingWrappedText(tntl_ID, plain, t.text(TextLine::Id));
+    setFittingWrappedText(tntl_NameBirth, plain, t.text(TextLine::NameBirthday));
+    setFittingWrappedText(tntl_Sex, plain, t.text(TextLine::Male) + QStringLiteral(" / ") + t.text(TextLine::Female));
+    setFittingWrappedText(tntl_Meter, plain, t.text(TextLine::MeterModelName));
+    setFittingWrappedText(tntl_Comment, plain, t.text(TextLine::Comments));
+    set(rbMale, TextLine::Male);
+    set(rbFemale, TextLine::Female);
     const std::array<QLabel *, TimeRecord::SlotCount> working = {tntl_BFBF, tntl_AFBF, tntl_BFLN, tntl_AFLN,
                                                                  tntl_BFDI, tntl_AFDI, tntl_NI};
     const std::array<QLabel *, TimeRecord::SlotCount> notWorking = {
         tntl_BFBF1, tntl_AFBF1, tntl_BFLN1, tntl_AFLN1, tntl_BFDI1, tntl_AFDI1, tntl_NI1};
     for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
-        set(working[slot], kMealLines[slot]);
-        set(notWorking[slot], kMealLines[slot]);
+        set(working[slot], TextLine::MealTimes[slot]);
+        set(notWorking[slot], TextLine::MealTimes[slot]);
     }
     for (int box = 0; box < 14; ++box)
-        set(weekdayBoxes[box], kDayLines[box % 7]);
-    set(tntl_UserInformation, 134);
-    set(tntl_WorkingDay, 138);
-    set(tntl_nonWorkingDay, 88);
-    set(tntl_Identify, 65);
-    set(tntl_TargetRange, 121);
-    set(tntl_WarningLimits, 135);
-    setFittingText(tntl_Upper, plain, t.text(133));
-    setFittingText(tntl_Lower, plain, t.text(71));
-    setFittingText(tntl_Hypo, plain, t.text(62));
-    set(pnlTurnOn, kLineTurnOn);
+        set(weekdayBoxes[box], TextLine::DayNames[box % 7]);
+    set(tntl_UserInformation, TextLine::UserInformation);
+    set(tntl_WorkingDay, TextLine::WorkingDay);
+    set(tntl_nonWorkingDay, TextLine::NonWorkingDay);
+    set(tntl_Identify, TextLine::Identify);
+    set(tntl_TargetRange, TextLine::TargetRange);
+    set(tntl_WarningLimits, TextLine::WarningLimits);
+    setFittingText(tntl_Upper, plain, t.text(TextLine::Upper));
+    setFittingText(tntl_Lower, plain, t.text(TextLine::Lower));
+    setFittingText(tntl_Hypo, plain, t.text(TextLine::Hypo));
+    set(pnlTurnOn, TextLine::TurnMeterOffAndOn);
     QFont bold = font();
     bold.setBold(true);
     // The bottom row has room: its two buttons grow with their texts (save keeps its right edge).
     const auto widthFor = [&bold](const QString &text) {
         return std::clamp(QFontMetrics(bold).horizontalAdvance(text) + 28, 130, 300);
     };
-    btnDataViewShow->resize(widthFor(t.text(kLineBack)), btnDataViewShow->height());
-    const int saveWidth = widthFor(t.text(kLineSave));
+    btnDataViewShow->resize(widthFor(t.text(TextLine::DataView)), btnDataViewShow->height());
+    const int saveWidth = widthFor(t.text(TextLine::Save));
     btnPatientSave->setGeometry(810 - saveWidth, btnPatientSave->y(), saveWidth, btnPatientSave->height());
-    setFittingText(btnPatientSave, bold, t.text(kLineSave));
-    setFittingText(btnDataViewShow, bold, t.text(kLineBack));
-    setFittingText(btnIdentifySend, bold, t.text(kLineSend));
-    setFittingText(NxGlyphButton1, bold, t.text(kLineSend));
+    setFittingText(btnPatientSave, bold, t.text(TextLine::Save));
+    setFittingText(btnDataViewShow, bold, t.text(TextLine::DataView));
+    setFittingText(btnIdentifySend, bold, t.text(TextLine::Send));
+    setFittingText(NxGlyphButton1, bold, t.text(TextLine::Send));
 
     for (int i = 0; i < 4; ++i)
-        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(kLineId), QString::number(i + 1)));
-    eName->setAccessibleName(t.text(kLineName));
-    eBirthYear->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
-    cbBirthMonth->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));
-    cbBirthDay->setAccessibleName(t.text(kLineBirthDate) + QStringLiteral(": ") + t.text(TextLine::Day));
-    btnIdentifySend->setAccessibleName(t.text(kLineIdentify) + QStringLiteral(": ") + t.text(kLineSend));
+        seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(TextLine::Id), QString::number(i + 1)));
+    eName->setAccessibleName(t.text(TextLine::Name));
+    eBirthYear->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
+    cbBirthMonth->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));
+    cbBirthDay->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Day));
+    btnIdentifySend->setAccessibleName(t.text(TextLine::Identify) + QStringLiteral(": ") + t.text(TextLine::Send));
     NxGlyphButton1->setAccessibleName(t.text(TextLine::SetMeterClock));
-    cbDatePicker->setAccessibleName(t.text(kLineDate));
-    tpCurTimePicker->setAccessibleName(t.text(kLineTime));
+    cbDatePicker->setAccessibleName(t.text(TextLine::Date));
+    tpCurTimePicker->setAccessibleName(t.text(TextLine::Time));
     // Both columns hold the same captions: the column's heading tells them apart.
     for (int slot = 0; slot < TimeRecord::SlotCount; ++slot) {
         workingTimePickers[slot]->setAccessibleName(tntl_WorkingDay->text() + QStringLiteral(": ") + working[slot]->text());
@@ -483,11 +467,6 @@ void TfrmNewUser::ReadUserInfo()
         r.workingDays[day] = weekdayBoxes[day]->isChecked();
 }
 
-bool TfrmNewUser::UserIDExists(const QString &id) const
-{
-    return userIdExists(m_ctx.mainDM->settings.saveFolder, id);
-}
-
 void TfrmNewUser::actNewUserLoadExecute()
 {
     loadDefaultPatient(record(), places());
@@ -530,12 +509,12 @@ void TfrmNewUser::btnPatientSaveClick()
     eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
     // The patient the editor was loaded with.
     const PatientIdentity previous{m_ctx.patientId(), m_ctx.patientName()};
-    int line = kLineUpdated;
+    int line = TextLine::UpdatedAndSaved;
     switch (checkNewIdentifier(eUserID->text(), previous.id, m_ctx.mainDM->settings.saveFolder)) {
     case IdentifierCheck::Unchanged:
         break;
     case IdentifierCheck::Changed:
-        line = kLineSaved;
+        line = TextLine::Saved;
         break;
     case IdentifierCheck::Taken:
         refusedFlag = 1;

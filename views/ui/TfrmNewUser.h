@@ -53,7 +53,6 @@ public:
     // The controls into the record. Throws GlucalogError for a birth date that
     // does not exist or a meal time that is no time of day.
     void ReadUserInfo();
-    bool UserIDExists(const QString &id) const;
 
     // The actions other screens run, and their handlers.
     void actNewUserLoad() { actNewUserLoadExecute(); }
