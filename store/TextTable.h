@@ -203,6 +203,53 @@ constexpr int AfterMealsShareBelow = 220; // "%1": a glucose value with its unit
 constexpr int Lbgi = 221;
 constexpr int Hbgi = 222;
 constexpr int Adrr = 223;
+// Built-in captions of the settings screen.
+constexpr int Clock12Hour = 0;          // "12h(AM/PM)"
+constexpr int Hours24 = 3;              // "24 hour"
+constexpr int Clock24Hour = 4;          // "24h"
+constexpr int All = 12;                 // "All "
+constexpr int AutoPrinting = 13;
+constexpr int DateFormat = 29;
+constexpr int DateDayMonthYear = 30;
+constexpr int DefaultUnit = 32;
+constexpr int DefaultDisplay = 33;
+constexpr int DefaultPrinter = 34;
+constexpr int Display = 39;
+constexpr int Email = 44;
+constexpr int SaveFolderPath = 49;
+constexpr int FtpSetting = 54;
+constexpr int Host = 60;
+constexpr int Language = 68;
+constexpr int MailSetting = 72;
+constexpr int Max = 74;
+constexpr int Message = 75;
+constexpr int Min = 78;
+constexpr int DateMonthDayYear = 79;
+constexpr int Off = 90;
+constexpr int On = 92;
+constexpr int PageLayout = 93;
+constexpr int Password = 95;
+constexpr int Range = 101;
+constexpr int SaveFolder = 106;
+constexpr int Subject = 116;
+constexpr int System = 118;
+constexpr int TargetLower = 120;
+constexpr int TargetUpper = 123;
+constexpr int TimeFormat = 128;
+constexpr int Transfer = 131;
+constexpr int DateYearDayMonth = 139;
+constexpr int DateYearMonthDay = 140;
+// The settings screen's transfer page: its folder captions and kinds, and the
+// hints its boxes show while empty.
+constexpr int SavingFiles = 167;
+constexpr int FileFolder = 168;
+constexpr int SaveToFolder = 169;
+constexpr int TransferFolderPath = 170;
+constexpr int Ftp = 176;
+constexpr int MailAddressHint = 196;
+constexpr int SubjectHint = 197;
+constexpr int MailMessageHint = 198;
+constexpr int UserIdHint = 199;
 // The weekdays, Sunday first.
 constexpr std::array<int, 7> DayNames = {117, 80, 132, 136, 126, 51, 104};
 // The meal times and windows, before breakfast to night.

@@ -123,8 +123,10 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
 
     // Page buttons.
     int x = kPageLeft;
-    for (auto [button, line] : {std::pair{&btnSystem, 118}, std::pair{&btnDisplay, 39},
-                                std::pair{&btnPrint, 100}, std::pair{&btnTransfer, 131}}) {
+    for (auto [button, line] : {std::pair{&btnSystem, TextLine::System},
+                                std::pair{&btnDisplay, TextLine::Display},
+                                std::pair{&btnPrint, TextLine::Print},
+                                std::pair{&btnTransfer, TextLine::Transfer}}) {
         *button = new QToolButton(this);
         (*button)->setCheckable(true);
         (*button)->setGeometry(x, 105, 150, 38);
@@ -140,7 +142,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     connect(btnTransfer, &QToolButton::clicked, this, guarded([this] { actTranferLoad(); }));
     // System page.
     pnlSystem = m_pages[0] = makePage();
-    caption(pnlSystem, 66, 24, 20, 200, true);
+    caption(pnlSystem, TextLine::IdentifyCode, 24, 20, 200, true);
     for (int i = 0; i < 3; ++i) {
         QLineEdit *box = eIDCode[i] = new QLineEdit(pnlSystem);
         box->setObjectName(QStringLiteral("eIDCode%1").arg(i + 1));
@@ -156,32 +158,32 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
                                 TextLine::IdentifyCode);
     }
     m_codeBoxes = new IdentifyCodeBoxes(eIDCode, this);
-    caption(pnlSystem, 29, 24, 106, 200, true);
-    rbYYYYMMDD = radio(pnlSystem, m_dateFormat, 0, 140, 24, 134);
-    rbMMDDYYYY = radio(pnlSystem, m_dateFormat, 1, 79, 24, 160);
-    rbYYYYDDMM = radio(pnlSystem, m_dateFormat, 2, 139, 24, 186);
-    rbDDMMYYYY = radio(pnlSystem, m_dateFormat, 3, 30, 24, 212);
-    caption(pnlSystem, 128, 260, 106, 200, true);
-    rb12H = radio(pnlSystem, m_timeFormat, 0, 0, 260, 134);
-    rb24H = radio(pnlSystem, m_timeFormat, 1, 4, 260, 160);
-    caption(pnlSystem, 32, 500, 106, 200, true);
+    caption(pnlSystem, TextLine::DateFormat, 24, 106, 200, true);
+    rbYYYYMMDD = radio(pnlSystem, m_dateFormat, 0, TextLine::DateYearMonthDay, 24, 134);
+    rbMMDDYYYY = radio(pnlSystem, m_dateFormat, 1, TextLine::DateMonthDayYear, 24, 160);
+    rbYYYYDDMM = radio(pnlSystem, m_dateFormat, 2, TextLine::DateYearDayMonth, 24, 186);
+    rbDDMMYYYY = radio(pnlSystem, m_dateFormat, 3, TextLine::DateDayMonthYear, 24, 212);
+    caption(pnlSystem, TextLine::TimeFormat, 260, 106, 200, true);
+    rb12H = radio(pnlSystem, m_timeFormat, 0, TextLine::Clock12Hour, 260, 134);
+    rb24H = radio(pnlSystem, m_timeFormat, 1, TextLine::Clock24Hour, 260, 160);
+    caption(pnlSystem, TextLine::DefaultUnit, 500, 106, 200, true);
     rbMgPerGl = radio(pnlSystem, m_unit, 0, -1, 500, 134);
     rbMgPerGl->setText(unitText(GlucoseUnit::MgPerDl));
     rbMmolPerL = radio(pnlSystem, m_unit, 1, -1, 500, 160);
     rbMmolPerL->setText(unitText(GlucoseUnit::MmolPerL));
-    caption(pnlSystem, 68, 500, 20, 200, true);
+    caption(pnlSystem, TextLine::Language, 500, 20, 200, true);
     cbLangType = new QComboBox(pnlSystem);
     cbLangType->setObjectName(QStringLiteral("cbLangType"));
     cbLangType->setGeometry(500, 50, 220, 30);
-    caption(pnlSystem, 106, 24, 270, 200, true);
-    QLabel *saveFolderCaption = caption(pnlSystem, 49, 24, 296, 200);
+    caption(pnlSystem, TextLine::SaveFolder, 24, 270, 200, true);
+    QLabel *saveFolderCaption = caption(pnlSystem, TextLine::SaveFolderPath, 24, 296, 200);
     deSaveFolder = folderBox(pnlSystem, 24, 322);
     saveFolderCaption->setBuddy(deSaveFolder);
     deSaveFolder->setObjectName(QStringLiteral("deSaveFolder"));
 
     // Display page.
     pnlDisplay = m_pages[1] = makePage();
-    caption(pnlDisplay, 101, 24, 20, 300, true);
+    caption(pnlDisplay, TextLine::Range, 24, 20, 300, true);
     const auto limitRow = [this](int line, int y, LimitEdit **edit, QLabel **unit) {
         QLabel *label = caption(pnlDisplay, line, 24, y + 3, 150);
         *edit = new LimitEdit(pnlDisplay);
@@ -190,30 +192,30 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         *unit = new QLabel(pnlDisplay);
         (*unit)->setGeometry(278, y + 3, 80, 24);
     };
-    limitRow(62, 50, &eRangeHypo, &lUnit01);
-    limitRow(123, 88, &eRangeTargetUpper, &lUnit02);
-    limitRow(120, 126, &eRangeTargetLower, &lUnit03);
-    caption(pnlDisplay, 59, 420, 20, 300, true);
-    cbGraphHypo = check(pnlDisplay, 62, 420, 50);
-    cbGraphMax = check(pnlDisplay, 74, 420, 76);
-    cbGraphMin = check(pnlDisplay, 78, 420, 102);
-    cbGraphTarget = check(pnlDisplay, 119, 420, 128);
-    cbGraphDev = check(pnlDisplay, 37, 420, 154);
-    caption(pnlDisplay, 33, 24, 200, 300, true);
-    rbDefDevGraph = radio(pnlDisplay, m_defGraph, 0, 37, 24, 230);
-    rbDefPieGraph = radio(pnlDisplay, m_defGraph, 1, 97, 24, 256);
-    rbDefDotGraph = radio(pnlDisplay, m_defGraph, 2, 41, 24, 282);
-    rbDefDataList = radio(pnlDisplay, m_defGraph, 3, 70, 24, 308);
-    rbDefTime = radio(pnlDisplay, m_defTime, 0, 3, 260, 230);
-    rbDefWeek = radio(pnlDisplay, m_defTime, 1, 137, 260, 256);
-    rbDefPeriod = radio(pnlDisplay, m_defTime, 2, 96, 260, 282);
-    rbDefWorking = radio(pnlDisplay, m_defDay, 0, 138, 500, 230);
-    rbDefNotWorking = radio(pnlDisplay, m_defDay, 1, 88, 500, 256);
-    rbDefAllDay = radio(pnlDisplay, m_defDay, 2, 12, 500, 282);
+    limitRow(TextLine::Hypo, 50, &eRangeHypo, &lUnit01);
+    limitRow(TextLine::TargetUpper, 88, &eRangeTargetUpper, &lUnit02);
+    limitRow(TextLine::TargetLower, 126, &eRangeTargetLower, &lUnit03);
+    caption(pnlDisplay, TextLine::Graph, 420, 20, 300, true);
+    cbGraphHypo = check(pnlDisplay, TextLine::Hypo, 420, 50);
+    cbGraphMax = check(pnlDisplay, TextLine::Max, 420, 76);
+    cbGraphMin = check(pnlDisplay, TextLine::Min, 420, 102);
+    cbGraphTarget = check(pnlDisplay, TextLine::Target, 420, 128);
+    cbGraphDev = check(pnlDisplay, TextLine::Deviation, 420, 154);
+    caption(pnlDisplay, TextLine::DefaultDisplay, 24, 200, 300, true);
+    rbDefDevGraph = radio(pnlDisplay, m_defGraph, 0, TextLine::Deviation, 24, 230);
+    rbDefPieGraph = radio(pnlDisplay, m_defGraph, 1, TextLine::Pie, 24, 256);
+    rbDefDotGraph = radio(pnlDisplay, m_defGraph, 2, TextLine::Dot, 24, 282);
+    rbDefDataList = radio(pnlDisplay, m_defGraph, 3, TextLine::Logbook, 24, 308);
+    rbDefTime = radio(pnlDisplay, m_defTime, 0, TextLine::Hours24, 260, 230);
+    rbDefWeek = radio(pnlDisplay, m_defTime, 1, TextLine::Week, 260, 256);
+    rbDefPeriod = radio(pnlDisplay, m_defTime, 2, TextLine::Period, 260, 282);
+    rbDefWorking = radio(pnlDisplay, m_defDay, 0, TextLine::WorkingDay, 500, 230);
+    rbDefNotWorking = radio(pnlDisplay, m_defDay, 1, TextLine::NonWorkingDay, 500, 256);
+    rbDefAllDay = radio(pnlDisplay, m_defDay, 2, TextLine::All, 500, 282);
 
     // Print page.
     pnlPrint = m_pages[2] = makePage();
-    QLabel *printerCaption = caption(pnlPrint, 34, 24, 20, 300, true);
+    QLabel *printerCaption = caption(pnlPrint, TextLine::DefaultPrinter, 24, 20, 300, true);
     cbDefaultPrinter = new QComboBox(pnlPrint);
     printerCaption->setBuddy(cbDefaultPrinter);
     cbDefaultPrinter->setObjectName(QStringLiteral("cbDefaultPrinter"));
@@ -221,26 +223,26 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, guarded([this] {
         m_ctx.mainDM->currentPrinterName = cbDefaultPrinter->currentText();
     }));
-    caption(pnlPrint, 13, 420, 20, 300, true);
-    rbAutoPrintOFF = radio(pnlPrint, m_autoPrint, 0, 90, 420, 50, 110);
-    rbAutoPrintON = radio(pnlPrint, m_autoPrint, 1, 92, 540, 50, 110);
-    caption(pnlPrint, 93, 420, 100, 300, true);
+    caption(pnlPrint, TextLine::AutoPrinting, 420, 20, 300, true);
+    rbAutoPrintOFF = radio(pnlPrint, m_autoPrint, 0, TextLine::Off, 420, 50, 110);
+    rbAutoPrintON = radio(pnlPrint, m_autoPrint, 1, TextLine::On, 540, 50, 110);
+    caption(pnlPrint, TextLine::PageLayout, 420, 100, 300, true);
     rbPageLayout1 = radio(pnlPrint, m_pageLayout, 0, -1, 420, 130, 110);
     rbPageLayout1->setText(QStringLiteral("1"));
     rbPageLayout2 = radio(pnlPrint, m_pageLayout, 1, -1, 540, 130, 110);
     rbPageLayout2->setText(QStringLiteral("2"));
-    QLabel *devHeading = caption(pnlPrint, 37, 24, 200, 220, true);
-    cbDevDays = check(pnlPrint, 3, 24, 230);
-    cbDevWeeks = check(pnlPrint, 137, 24, 256);
-    cbDevPeriod = check(pnlPrint, 96, 24, 282);
-    QLabel *dotHeading = caption(pnlPrint, 41, 260, 200, 220, true);
-    cbDotDays = check(pnlPrint, 3, 260, 230);
-    cbDotWeeks = check(pnlPrint, 137, 260, 256);
-    cbDotPeriod = check(pnlPrint, 96, 260, 282);
-    QLabel *pieHeading = caption(pnlPrint, 97, 500, 200, 260, true);
-    cbPieAllDays = check(pnlPrint, 12, 500, 230);
-    cbPieWorkingDays = check(pnlPrint, 138, 500, 256);
-    cbPieNotWorkingDays = check(pnlPrint, 88, 500, 282);
+    QLabel *devHeading = caption(pnlPrint, TextLine::Deviation, 24, 200, 220, true);
+    cbDevDays = check(pnlPrint, TextLine::Hours24, 24, 230);
+    cbDevWeeks = check(pnlPrint, TextLine::Week, 24, 256);
+    cbDevPeriod = check(pnlPrint, TextLine::Period, 24, 282);
+    QLabel *dotHeading = caption(pnlPrint, TextLine::Dot, 260, 200, 220, true);
+    cbDotDays = check(pnlPrint, TextLine::Hours24, 260, 230);
+    cbDotWeeks = check(pnlPrint, TextLine::Week, 260, 256);
+    cbDotPeriod = check(pnlPrint, TextLine::Period, 260, 282);
+    QLabel *pieHeading = caption(pnlPrint, TextLine::Pie, 500, 200, 260, true);
+    cbPieAllDays = check(pnlPrint, TextLine::All, 500, 230);
+    cbPieWorkingDays = check(pnlPrint, TextLine::WorkingDay, 500, 256);
+    cbPieNotWorkingDays = check(pnlPrint, TextLine::NonWorkingDay, 500, 282);
     // The same captions stand in two columns: the heading names each one's group.
     for (QCheckBox *box : {cbDevDays, cbDevWeeks, cbDevPeriod})
         m_grouped.emplace_back(devHeading, box);
@@ -251,10 +253,10 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
 
     // Transfer page.
     pnlTransfer = m_pages[3] = makePage();
-    tntrb_Mail = radio(pnlTransfer, m_transfer, 0, 44, 24, 16);
-    tntrb_FTP = radio(pnlTransfer, m_transfer, 1, 176, 280, 16);
-    tntrb_File = radio(pnlTransfer, m_transfer, 2, 169, 500, 16, 260);
-    caption(pnlTransfer, 72, 24, 56, 240, true);
+    tntrb_Mail = radio(pnlTransfer, m_transfer, 0, TextLine::Email, 24, 16);
+    tntrb_FTP = radio(pnlTransfer, m_transfer, 1, TextLine::Ftp, 280, 16);
+    tntrb_File = radio(pnlTransfer, m_transfer, 2, TextLine::SaveToFolder, 500, 16, 260);
+    caption(pnlTransfer, TextLine::MailSetting, 24, 56, 240, true);
     const auto textRow = [this](int line, int x, int y) {
         QLabel *label = caption(pnlTransfer, line, x, y + 3, 80);
         auto *edit = new QLineEdit(pnlTransfer);
@@ -262,19 +264,19 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
         edit->setGeometry(x + 84, y, 250 - 84 + 100, 28);
         return edit;
     };
-    edFrom = textRow(52, 24, 84);
-    edTo = textRow(129, 24, 118);
-    edSubject = textRow(116, 24, 152);
-    QLabel *messageCaption = caption(pnlTransfer, 75, 24, 189, 80);
+    edFrom = textRow(TextLine::From, 24, 84);
+    edTo = textRow(TextLine::To, 24, 118);
+    edSubject = textRow(TextLine::Subject, 24, 152);
+    QLabel *messageCaption = caption(pnlTransfer, TextLine::Message, 24, 189, 80);
     mmMessage = new QPlainTextEdit(pnlTransfer);
     messageCaption->setBuddy(mmMessage);
     mmMessage->setGeometry(108, 186, 266, 120);
     mmMessage->setTabChangesFocus(true);
     frameMemo(mmMessage);
-    caption(pnlTransfer, 54, 420, 56, 240, true);
-    edHostName = textRow(60, 420, 84);
-    edID = textRow(63, 420, 118);
-    medtPW = textRow(95, 420, 152);
+    caption(pnlTransfer, TextLine::FtpSetting, 420, 56, 240, true);
+    edHostName = textRow(TextLine::Host, 420, 84);
+    edID = textRow(TextLine::Id, 420, 118);
+    medtPW = textRow(TextLine::Password, 420, 152);
     medtPW->setObjectName(QStringLiteral("medtPW"));
     connect(medtPW, &QLineEdit::textEdited, this, guarded([this] { m_passwordTyped = true; }));
     medtPW->setEchoMode(QLineEdit::Password);
@@ -284,14 +286,14 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     const auto placeholder = [this](auto *edit, int line) {
         m_captions.emplace_back([edit](const QString &text) { edit->setPlaceholderText(text); }, line);
     };
-    placeholder(edFrom, 196);
-    placeholder(edTo, 196);
-    placeholder(edSubject, 197);
-    placeholder(mmMessage, 198);
-    placeholder(edID, 199);
-    caption(pnlTransfer, 167, 24, 330, 240, true);
-    caption(pnlTransfer, 168, 24, 356, 160);
-    QLabel *transferFolderCaption = caption(pnlTransfer, 170, 24, 382, 160);
+    placeholder(edFrom, TextLine::MailAddressHint);
+    placeholder(edTo, TextLine::MailAddressHint);
+    placeholder(edSubject, TextLine::SubjectHint);
+    placeholder(mmMessage, TextLine::MailMessageHint);
+    placeholder(edID, TextLine::UserIdHint);
+    caption(pnlTransfer, TextLine::SavingFiles, 24, 330, 240, true);
+    caption(pnlTransfer, TextLine::FileFolder, 24, 356, 160);
+    QLabel *transferFolderCaption = caption(pnlTransfer, TextLine::TransferFolderPath, 24, 382, 160);
     sDirectoryEdit1 = folderBox(pnlTransfer, 190, 380);
     transferFolderCaption->setBuddy(sDirectoryEdit1);
 
@@ -300,7 +302,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     NxGlyphButton1->setObjectName(QStringLiteral("NxGlyphButton1"));
     NxGlyphButton1->setGeometry(kPageLeft + kPageWidth - 140, kPageTop + kPageHeight + 16, 140, 38);
     NxGlyphButton1->setDefault(true);
-    captioned(NxGlyphButton1, 105);
+    captioned(NxGlyphButton1, TextLine::Save);
     connect(NxGlyphButton1, &QPushButton::clicked, this, guarded([this] { actSaveSetting(); }));
 
     for (QButtonGroup *group : {m_dateFormat, m_timeFormat, m_unit, m_defGraph, m_defTime, m_defDay,
