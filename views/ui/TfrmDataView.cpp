@@ -10,8 +10,6 @@
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
-#include "views/ui/TfrmDataList.h"
-#include "views/ui/TfrmNewUser.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -260,10 +258,7 @@ void TfrmDataView::actUpdatePatListExecute()
         fillGrid({});
         tntstrngrd1->setRowCount(1);
         tntstrngrd1->clearSelection();
-        m_ctx.screens().setIdMarkShown(false);
-        m_ctx.setPatient(QString(), QString());
-        m_ctx.screen<TfrmNewUser>()->eUserID->clear();
-        forgetReadings();
+        m_ctx.mainDM->session.clearPatient();
         return;
     }
     fillGrid(m_list.rows(QString(), formats(), m_ctx.texts()));
@@ -325,34 +320,16 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
     // report must not take them for this one's. A damaged file leaves both as they
     // were; a selection tells about it once, opening the row every time.
     if (entry->readingFile.isEmpty()) {
-        forgetReadings();
-        loadPatientIntoEditor(*entry);
-        m_ctx.screen<TfrmNewUser>()->ShowUserInfo();
+        QString limitsWarning;
+        dm.session.selectEntryWithoutReadings(*entry, &limitsWarning);
+        if (!limitsWarning.isEmpty())
+            m_ctx.showMessage(limitsWarning);
     } else if (!openEntry(*entry, ProblemReport::OncePerFile)) {
         return;
     }
     dm.currentUserFileName = entry->recordFile;
     dm.currentFileName = entry->readingFile;
     dm.dataTimeStamp = entry->date;
-}
-
-void TfrmDataView::forgetReadings()
-{
-    TMainDM &dm = *m_ctx.mainDM;
-    dm.readingSet->clear();
-    dm.currentFileName.clear();
-    m_ctx.screen<TfrmDataList>()->UpdateDataList();
-}
-
-void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
-{
-    QString limitsWarning;
-    // The file may have changed since the list read it.
-    readPatientAs(m_ctx.screen<TfrmNewUser>()->record(), entry.recordFile, entry.id,
-                  m_ctx.mainDM->settings.displayUnit != 0, m_ctx.texts().text(TextLine::NotAPatientFile),
-                  &limitsWarning);
-    if (!limitsWarning.isEmpty())
-        m_ctx.showMessage(limitsWarning);
 }
 
 bool TfrmDataView::openCurrentRow(ProblemReport report)
@@ -367,29 +344,21 @@ bool TfrmDataView::openCurrentRow(ProblemReport report)
 
 bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)
 {
-    TMainDM &dm = *m_ctx.mainDM;
     const auto tell = [&] {
         const bool first = m_reportedFiles.firstReport(entry.readingFile);
         return first || report == ProblemReport::Always;
     };
-    // A patient file damaged since the list was read leaves everything as it was.
-    if (const QString refusal = patientFileRefusal(entry.recordFile, m_ctx.texts().text(TextLine::NotAPatientFile));
-        !refusal.isEmpty())
-        throw GlucalogError(refusal);
-    // The readings first: a damaged file then leaves the current patient as it was.
     ReadingFileLoad load;
+    QString limitsWarning;
     try {
-        load = readReadingFile(*dm.readingSet, entry.readingFile);
+        load = m_ctx.mainDM->session.openEntry(entry, &limitsWarning);
     } catch (const GlucalogError &) {
         if (!tell())
             return false;
         throw;
     }
-    loadPatientIntoEditor(entry);
-    m_ctx.screen<TfrmNewUser>()->ShowUserInfo();
-    dm.currentFileName = entry.readingFile;
-    dm.currentUserFileName = entry.recordFile;
-    m_ctx.screen<TfrmDataList>()->UpdateDataList();
+    if (!limitsWarning.isEmpty())
+        m_ctx.showMessage(limitsWarning);
     if (const QString message = linesNotLoadedMessage(load); !message.isEmpty() && tell())
         m_ctx.showMessage(message);
     return true;

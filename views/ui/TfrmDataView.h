@@ -82,11 +82,8 @@ private:
     void selectRow(int row);
     RowRef rowRef(int row) const;
     std::optional<PatientEntry> currentEntry() const;
-    void loadPatientIntoEditor(const PatientEntry &entry);
     // Loads the entry's reading file, then its patient; the reading file must exist.
     bool openEntry(const PatientEntry &entry, ProblemReport report);
-    // No readings are current: the set, its file name and the logbook's rows are emptied.
-    void forgetReadings();
     PatientListFormats formats() const;
     bool inFoldZone(QPoint pointer) const;
 

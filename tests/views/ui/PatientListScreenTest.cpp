@@ -166,7 +166,7 @@ TEST_F(PatientListScreen, ShowingListsNewestFirstAndOpensTheTopPatient)
     EXPECT_EQ(dm.readingSet->count, 2);
     EXPECT_EQ(dm.readingSet->records[0].value, 1201);
     EXPECT_EQ(ctx->screen<TfrmNewUser>()->record().upperTarget, 180);
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
@@ -311,7 +311,7 @@ TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
     EXPECT_EQ(dm.readingSet->records[0].value, 301);
     EXPECT_EQ(dm.currentFileName, annaMarch);
     EXPECT_EQ(shownName(), "Anna");
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->item(0, 3)->text().trimmed(), "301");
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->index(0, 3).data().toString().trimmed(), "301");
 
     // Dora's file is found although written ".CSV".
     ctx->frmMain->actBtnDataViewExecute();
@@ -493,7 +493,7 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     TfrmDataView &list = showList();
     TMainDM &dm = *ctx->mainDM;
     ASSERT_EQ(dm.readingSet->count, 2); // Bert's, opened by the showing
-    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
 
     clickRow(rowOf(kCarl), nameX());
     EXPECT_EQ(shownId(), kCarl);
@@ -502,9 +502,9 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     EXPECT_TRUE(dm.currentFileName.isEmpty());
     EXPECT_EQ(dm.currentUserFileName, list.patientList().patients()[rowOf(kCarl)].recordFile);
     // The logbook and the charts, which count its rows, have nothing left to show.
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
     dm.actDataListView();
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
 
     // Filing what is in memory now cannot put Bert's readings into Carl's folder.
     try {
@@ -523,7 +523,7 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     list.tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
     list.tntstrngrd1DblClick();
     EXPECT_EQ(dm.readingSet->records[0].value, 501);
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
 }
 
 TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges)
