@@ -70,9 +70,9 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(btn3, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
     connect(NxGlyphButton6, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
 
-    tntstrngrd1 = new QTableWidget(this);
+    tntstrngrd1 = new QTableView(this);
     tntstrngrd1->setObjectName(QStringLiteral("tntstrngrd1"));
-    tntstrngrd1->setColumnCount(PatientColumn::Count);
+    tntstrngrd1->setModel(&m_rows);
     tntstrngrd1->horizontalHeader()->hide();
     tntstrngrd1->verticalHeader()->hide();
     tntstrngrd1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -88,8 +88,8 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     letTabLeave(tntstrngrd1);
     tntstrngrd1->viewport()->installEventFilter(this);
     tntstrngrd1->installEventFilter(this);
-    connect(tntstrngrd1, &QTableWidget::currentCellChanged, this,
-            guarded([this](int row) { tntstrngrd1SelectCell(row); }));
+    connect(tntstrngrd1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            guarded([this](const QModelIndex &current) { tntstrngrd1SelectCell(current.row()); }));
 
     // Column headers above the grid, over the visible columns.
     const int scrollBar = tntstrngrd1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -103,7 +103,7 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     const int gridWidth = visibleWidth + scrollBar + 2;
     const int left = (834 - gridWidth) / 2;
     tntstrngrd1->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
-    tntstrngrd1->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #9db8d2; background: white; }"));
+    tntstrngrd1->setStyleSheet(QStringLiteral("QTableView { border: 1px solid #9db8d2; background: white; }"));
 
     const auto header = [this](const char *name) {
         auto *label = new QLabel(this);
@@ -183,7 +183,7 @@ void TfrmDataView::setHeaderTexts()
     headings[PatientColumn::Gender] = t.text(TextLine::Gender);
     headings[PatientColumn::Date] = t.text(TextLine::DownloadDate);
     headings[PatientColumn::Period] = t.text(TextLine::DataPeriod);
-    tntstrngrd1->setHorizontalHeaderLabels(headings);
+    m_rows.setHeadings(headings);
     tntstrngrd1->setAccessibleName(t.text(TextLine::Patients));
     ebSearchInput->setAccessibleName(t.text(TextLine::Search) + QStringLiteral(": ") + t.text(TextLine::Id)
                                      + QStringLiteral(" / ") + t.text(TextLine::Name));
@@ -215,16 +215,7 @@ void TfrmDataView::fillGrid(const QList<PatientListRow> &rows)
     const bool any = !rows.isEmpty();
     const int count = static_cast<int>(rows.size());
     const int keep = m_currentRow; // emptying the grid moves its current cell
-    tntstrngrd1->clearContents();
-    tntstrngrd1->setRowCount(count);
-    for (int r = 0; r < count; ++r) {
-        for (int c = 0; c < PatientColumn::Count; ++c) {
-            auto *item = new QTableWidgetItem(rows[r].cells[c]);
-            // A cell too narrow for its text shows it cut short: whole here.
-            item->setToolTip(item->text());
-            tntstrngrd1->setItem(r, c, item);
-        }
-    }
+    m_rows.setRows(rows);
     tntstrngrd1->setEnabled(any);
     btnNewPatientShow1->setEnabled(any);
     btnDeleteUser->setEnabled(any);
@@ -237,8 +228,8 @@ void TfrmDataView::fillGrid(const QList<PatientListRow> &rows)
 
 void TfrmDataView::selectRow(int row)
 {
-    if (row >= 0 && row < tntstrngrd1->rowCount())
-        tntstrngrd1->setCurrentCell(row, PatientColumn::Id);
+    if (row >= 0 && row < m_rows.rowCount())
+        tntstrngrd1->setCurrentIndex(m_rows.index(row, PatientColumn::Id));
     m_currentRow = row;
 }
 
@@ -256,7 +247,7 @@ void TfrmDataView::actUpdatePatListExecute()
         m_ctx.showMessage(refusals.join(QLatin1Char('\n')));
     if (m_list.isEmpty()) {
         fillGrid({});
-        tntstrngrd1->setRowCount(1);
+        m_rows.showOneEmptyRow();
         tntstrngrd1->clearSelection();
         m_ctx.mainDM->session.clearPatient();
         return;
@@ -273,16 +264,12 @@ void TfrmDataView::btn3Click()
 
 RowRef TfrmDataView::rowRef(int row) const
 {
-    const auto cell = [&](int column) {
-        const QTableWidgetItem *item = tntstrngrd1->item(row, column);
-        return item ? item->text() : QString();
-    };
-    return RowRef::fromCells(cell(PatientColumn::Kind), cell(PatientColumn::Index));
+    return m_rows.ref(row);
 }
 
 std::optional<PatientEntry> TfrmDataView::currentEntry() const
 {
-    if (m_list.isEmpty() || m_currentRow < 0 || m_currentRow >= tntstrngrd1->rowCount())
+    if (m_list.isEmpty() || m_currentRow < 0 || m_currentRow >= m_rows.rowCount())
         return std::nullopt;
     return m_list.entry(rowRef(m_currentRow));
 }
@@ -431,8 +418,7 @@ void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int
                       QStringLiteral("Arial")});
     font.setPixelSize(12);
     font.setBold(true);
-    const QTableWidgetItem *item = tntstrngrd1->item(row, column);
-    const QString text = item ? item->text() : QString();
+    const QString text = m_rows.index(row, column).data().toString();
     const int room = rect.width() - 4;
     const QFont fitted = fittingFont(font, text, room);
     painter.setFont(fitted);

@@ -657,14 +657,14 @@ TEST_F(DownloadScreen, AnUnattendedStationGoesOnAfterAMeterWithoutReadings)
 
     // The patient list gives the empty meter's patient no period.
     c.frmMain->actBtnDataViewExecute();
-    const QTableWidget &list = *c.screen<TfrmDataView>()->tntstrngrd1;
+    const QAbstractItemModel &list = *c.screen<TfrmDataView>()->tntstrngrd1->model();
+    const auto cell = [&](int row, int column) { return list.index(row, column).data().toString(); };
     bool listed = false;
     for (int row = 0; row < list.rowCount(); ++row) {
-        if (list.item(row, PatientColumn::Id)->text() != "5555-6666-7777-8888")
+        if (cell(row, PatientColumn::Id) != "5555-6666-7777-8888")
             continue;
         listed = true;
-        EXPECT_FALSE(list.item(row, PatientColumn::Period)->text().contains("1899"))
-            << list.item(row, PatientColumn::Period)->text().toStdString();
+        EXPECT_FALSE(cell(row, PatientColumn::Period).contains("1899")) << cell(row, PatientColumn::Period).toStdString();
     }
     EXPECT_TRUE(listed);
 }
