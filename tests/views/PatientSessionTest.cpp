@@ -159,5 +159,5 @@ TEST_F(PatientSessionTest, LogbookRowsFollowTheAnnouncedCountThenTheReadings)
               " 40, " + readingBandText(ReadingBand::Hypo, texts));
     EXPECT_FALSE(logbook.index(1, LogbookModel::kValueColumn).data(Qt::AccessibleTextRole).isValid());
     EXPECT_EQ(set.firstDateTime, set.records[0].takenAt);
-    EXPECT_EQ(logbook.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), texts.text(87));
+    EXPECT_EQ(logbook.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), texts.text(TextLine::Number));
 }
