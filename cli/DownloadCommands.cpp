@@ -7,6 +7,7 @@
 #include "store/ReadingFile.h"
 #include "store/TextTable.h"
 #include "views/PatientEditor.h"
+#include "views/PatientSession.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -22,61 +23,12 @@ namespace glucalog::cli {
 
 namespace {
 
-// The patient panel and the editor, as plain state: the editor's record, the
-// patient the readings are filed under and the identifier mark.
-class CliPatients : public PatientScreens
-{
-public:
-    explicit CliPatients(PatientPlaces places) : m_places(std::move(places)) {}
-
-    QString shownPatientId() const override { return m_id; }
-    QString shownPatientName() const override { return m_name; }
-    void setShownPatient(const QString &id, const QString &name) override
-    {
-        m_id = id;
-        m_name = name;
-    }
-    bool idMarkShown() const override { return m_mark; }
-    void setIdMarkShown(bool shown) override { m_mark = shown; }
-    void setEditorIdMarkShown(bool) override {}
-    void editorNewUserLoad() override
-    {
-        loadDefaultPatient(m_record, m_places);
-        setShownPatient(m_record.id, m_record.name);
-    }
-    QString editorUserInformationLoad(const QString &id) override
-    {
-        if (id.isEmpty())
-            editorNewUserLoad();
-        switch (loadEditorPatient(m_record, id.isEmpty() ? m_record.id : id, m_id, m_name, m_places)) {
-        case EditorLoad::Show:
-            setShownPatient(m_record.id, m_record.name);
-            break;
-        case EditorLoad::ShowAndSave:
-            savePatientFiles(m_record, m_places);
-            setShownPatient(m_record.id, m_record.name);
-            out() << "New patient stored: " << m_record.id << ' ' << m_record.name << Qt::endl;
-            break;
-        case EditorLoad::Hold:
-            break;
-        }
-        return m_record.name;
-    }
-
-private:
-    PatientPlaces m_places;
-    UserRecord m_record;
-    QString m_id;
-    QString m_name;
-    bool m_mark = false;
-};
-
 // The download screen and the logbook as printed lines.
 class CliScreens : public DownloadScreens
 {
 public:
-    CliScreens(Context &ctx, ReadingSet &readings, PatientScreens &patients)
-        : m_ctx(ctx), m_readings(readings), m_patients(patients)
+    CliScreens(Context &ctx, ReadingSet &readings, const PatientSession &patient)
+        : m_ctx(ctx), m_readings(readings), m_patient(patient)
     {
     }
 
@@ -107,13 +59,12 @@ public:
     void showMessage(const QString &text) override { out() << text.trimmed() << Qt::endl; }
     void showLogbook() override
     {
-        out() << "Patient: " << m_patients.shownPatientId() << ' ' << m_patients.shownPatientName()
+        out() << "Patient: " << m_patient.id() << ' ' << m_patient.name()
               << ", " << m_readings.count << " readings" << Qt::endl;
     }
     QString saveReadingFile() override
     {
-        return saveReadingSetForPatient(m_readings, m_patients.shownPatientId(),
-                                        m_patients.shownPatientName(), m_ctx.settings.saveFolder,
+        return saveReadingSetForPatient(m_readings, m_patient.id(), m_patient.name(), m_ctx.settings.saveFolder,
                                         m_ctx.texts, dt::now(), true);
     }
     void forgetReadingFile() override {}
@@ -160,7 +111,7 @@ public:
 private:
     Context &m_ctx;
     ReadingSet &m_readings;
-    PatientScreens &m_patients;
+    const PatientSession &m_patient;
     QString m_status;
     QString m_printed;
 };
@@ -216,10 +167,13 @@ public:
 
     MeterRun(Context &ctx, const MeterArgs &args)
         : m_args(args),
-          m_patients(patientPlaces(ctx.settings, ctx.paths, ctx.texts)),
-          m_screens(ctx, *m_readings, m_patients),
-          m_session(*m_readings, ctx.settings, ctx.texts, m_screens, m_patients)
+          m_patient(ctx.settings, ctx.paths, ctx.texts),
+          m_screens(ctx, *m_patient.readingSet, m_patient),
+          m_session(*m_patient.readingSet, ctx.settings, ctx.texts, m_screens, m_patient)
     {
+        QObject::connect(&m_patient, &PatientSession::newPatientStored, [](const QString &id, const QString &name) {
+            out() << "New patient stored: " << id << ' ' << name << Qt::endl;
+        });
         m_session.setFixedPort(args.port);
         m_screens.onFailure = [this](const QString &message) { finish(1, message); };
         m_screens.onMeterConnected = [this] {
@@ -243,7 +197,7 @@ public:
 
     DownloadSession &session() { return m_session; }
     CliScreens &screens() { return m_screens; }
-    PatientScreens &patients() { return m_patients; }
+    PatientSession &patient() { return m_patient; }
 
     // Runs the search until finish(); returns the exit code.
     int run()
@@ -290,9 +244,7 @@ private:
     }
 
     MeterArgs m_args;
-    // The set is large; keep it off the stack.
-    std::unique_ptr<ReadingSet> m_readings = std::make_unique<ReadingSet>();
-    CliPatients m_patients;
+    PatientSession m_patient;
     CliScreens m_screens;
     DownloadSession m_session;
     QTimer m_silence;
@@ -361,7 +313,7 @@ int runSendId(Context &ctx, const QStringList &args)
 
     MeterRun run(ctx, parsed);
     run.session().writeRequest() = identifierCommandRequest(ctx.settings.identifyCode, record.id);
-    run.patients().setShownPatient(record.id, record.name);
+    run.patient().setIdentity(record.id, record.name);
     return runArmed(run);
 }
 

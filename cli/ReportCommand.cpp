@@ -162,10 +162,11 @@ void withProgram(Context &ctx, const QString &readingFile, const std::optional<Q
     const ReadingFileLoad load = readReadingFile(*dm.readingSet, readingFile);
     if (load.linesNotLoaded > 0)
         err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
-    app.screen<TfrmDataList>()->UpdateDataList();
+    dm.takeDisplayPatterns();
+    dm.session.refreshLogbook();
     dm.dataTimeStamp = fileStamp(readingFile);
 
-    UserRecord &patient = app.screen<TfrmNewUser>()->record();
+    UserRecord &patient = dm.session.record();
     patient = chartPatient.record;
     app.setPatient(patient.id, patient.name);
 

@@ -1,5 +1,6 @@
 #include "context/AppContext.h"
 
+#include "context/TMainDM.h"
 #include "ui/PictureLibrary.h"
 
 #include <QApplication>
@@ -21,12 +22,28 @@ AppContext::AppContext(const AppPaths &paths, std::unique_ptr<SecretBackend> sec
 
 AppContext::~AppContext() = default;
 
+QString AppContext::patientId() const
+{
+    return mainDM ? mainDM->session.id() : QString();
+}
+
+QString AppContext::patientName() const
+{
+    return mainDM ? mainDM->session.name() : QString();
+}
+
 void AppContext::setPatient(const QString &id, const QString &name)
 {
-    m_patientId = id;
-    m_patientName = name;
-    if (m_host)
-        m_host->showPatient(id, name);
+    if (mainDM)
+        mainDM->session.setIdentity(id, name);
+}
+
+void AppContext::showCurrentPatient() const
+{
+    if (!m_host || !mainDM)
+        return;
+    m_host->showPatient(mainDM->session.id(), mainDM->session.name());
+    m_host->setIdMarkShown(mainDM->session.idMark());
 }
 
 void AppContext::showMessage(const QString &text) const

@@ -69,11 +69,13 @@ public:
     // Another screen, by intent.
     Navigator &navigator() const { return *m_navigator; }
     void setNavigator(Navigator *navigator) { m_navigator = navigator; }
-    // The current patient: the identifier and the name that name the patient's
-    // folder. Setting them shows them in the main window's panel.
-    QString patientId() const { return m_patientId; }
-    QString patientName() const { return m_patientName; }
+    // The current patient's identity (the data module's patient session): the
+    // identifier and the name that name the patient's folder.
+    QString patientId() const;
+    QString patientName() const;
     void setPatient(const QString &id, const QString &name);
+    // The main window's panel follows the patient session.
+    void showCurrentPatient() const;
     // Whether the download button is on; the main window keeps it up to date.
     bool downloadOn() const { return m_downloadOn; }
     void setDownloadOn(bool on) { m_downloadOn = on; }
@@ -89,8 +91,6 @@ private:
     std::unique_ptr<PictureLibrary> m_pictures;
     ScreenHost *m_host = nullptr;
     Navigator *m_navigator = nullptr;
-    QString m_patientId;
-    QString m_patientName;
     bool m_downloadOn = false;
 };
 

@@ -40,7 +40,6 @@ public:
     // Shows the current patient in the panel.
     virtual void showPatient(const QString &id, const QString &name) = 0;
     // The mark beside the identifier: the patient was identified by the meter.
-    virtual bool idMarkShown() const = 0;
     virtual void setIdMarkShown(bool shown) = 0;
 
     // A chart view as the chart screens draw it, for the report.

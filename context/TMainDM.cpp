@@ -4,13 +4,17 @@
 
 namespace glucalog {
 
-TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScreens &patientScreens)
+TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens)
     : settings(ctx.settings().record()),
-      download(*readingSet, settings, ctx.texts(), downloadScreens, patientScreens),
+      session(settings, ctx.paths(), ctx.texts()),
+      download(*readingSet, settings, ctx.texts(), downloadScreens, session),
       m_ctx(ctx)
 {
     // The screens reach the settings through the context while this one starts.
     ctx.mainDM = this;
+    connect(&session, &PatientSession::patientChanged, this, [&ctx] { ctx.showCurrentPatient(); });
+    // The patterns the readings were last shown in: the patient list writes its dates with them.
+    connect(&session, &PatientSession::readingsChanged, this, [this] { takeDisplayPatterns(); });
     DataModuleCreate();
 }
 
@@ -57,6 +61,12 @@ void TMainDM::requireReadableSettings()
     if (!settings.fileError.isEmpty())
         readSettings();
     checkSettingsForFiling(settings, m_ctx.texts());
+}
+
+void TMainDM::takeDisplayPatterns()
+{
+    if (readingSet->count > 0)
+        updateDisplayFormats();
 }
 
 void TMainDM::closeSerialPort()

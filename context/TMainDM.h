@@ -3,6 +3,7 @@
 #include "meter/DownloadSession.h"
 #include "store/ReadingSet.h"
 #include "store/Settings.h"
+#include "views/PatientSession.h"
 
 #include <QObject>
 #include <QString>
@@ -21,20 +22,21 @@ class TMainDM : public QObject
     Q_OBJECT
 
 public:
-    // The download reports to the screens through the two it is given.
-    TMainDM(AppContext &ctx, DownloadScreens &downloadScreens, PatientScreens &patientScreens);
+    // The download reports to the screens through the ones it is given.
+    TMainDM(AppContext &ctx, DownloadScreens &downloadScreens);
 
     // The settings service's record.
     SettingManager &settings;
-    // The one reading set of the program (about 12 kB: kept off the stack).
-    std::unique_ptr<ReadingSet> readingSet = std::make_unique<ReadingSet>();
+    // The current patient and its readings.
+    PatientSession session;
+    std::unique_ptr<ReadingSet> &readingSet = session.readingSet;
 
     QString currentDateFormat;
     QString currentTimeFormat;
-    QString currentFileName;     // the current reading file
-    QString currentUserFileName; // the current patient file
-    QString currentPrinterName;  // chosen on the settings screen's print page
-    DateTime dataTimeStamp = 0.0;
+    QString &currentFileName = session.currentFileName;
+    QString &currentUserFileName = session.currentUserFileName;
+    QString currentPrinterName; // chosen on the settings screen's print page
+    DateTime &dataTimeStamp = session.dataTimeStamp;
 
     // The download: serial port, timers, download index, the meter write
     // commands armed from the patient editor.
@@ -55,6 +57,9 @@ public:
 
     // The date and time display formats of the settings record.
     void updateDisplayFormats();
+    // The same, unless no reading is shown: the patient list writes its dates
+    // in the patterns the readings were last shown in.
+    void takeDisplayPatterns();
 
     // Stops the search and closes the serial port; called whenever the download
     // screen is left.

@@ -5,7 +5,6 @@
 #include "store/ReadingFile.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
-#include "views/PatientEditor.h"
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -60,12 +59,12 @@ MeterWriteRequest clockCommandRequest(const QString &identifyCode, const QString
 
 DownloadSession::DownloadSession(ReadingSet &readings, const SettingManager &settings,
                                  const TextTable &texts, DownloadScreens &screens,
-                                 PatientScreens &patients)
+                                 DownloadPatient &patient)
     : m_readings(readings),
       m_settings(settings),
       m_texts(texts),
       m_screens(screens),
-      m_patients(patients),
+      m_patients(patient),
       m_meter(readings, *this, *this)
 {
     tmrSearchCOMM.setInterval(500);
@@ -345,34 +344,11 @@ void DownloadSession::transferAnnounced(int readingCount)
 
 void DownloadSession::matchPatient(const MeterHeader &header)
 {
-    bool codeSet = header.codeSet;
-    bool identifierSet = header.identifierSet;
-    const QString unknownId = unknownMeterPatientId();
-
-    if (!identifierSet) {
-        m_meter.setDecodedMeterIdField(unknownId);
-        m_patients.setShownPatient(unknownId, m_patients.shownPatientName());
-        m_patients.editorNewUserLoad();
-    }
-    if (!m_meter.writeRequest().writeMode) {
-        if (m_meter.decodedIdentifyCode() != m_settings.identifyCode) {
-            codeSet = false;
-            identifierSet = false;
-            m_patients.editorNewUserLoad();
-        }
-        if (codeSet || identifierSet) {
-            const QString id =
-                identifierSet ? patientIdentifierFromField(m_meter.decodedMeterIdField()) : unknownId;
-            m_patients.setShownPatient(id, unknownPatientName());
-            m_patients.setIdMarkShown(true);
-            const QString name = m_patients.editorUserInformationLoad(id);
-            m_patients.setShownPatient(m_patients.shownPatientId(), name);
-        } else {
-            m_patients.setShownPatient(unknownId, unknownPatientName());
-            m_patients.setIdMarkShown(false);
-        }
-    }
-    m_patients.setEditorIdMarkShown(m_patients.idMarkShown());
+    if (!header.identifierSet)
+        m_meter.setDecodedMeterIdField(unknownMeterPatientId());
+    m_patients.matchMeterPatient(MeterPatientMatch{header.codeSet, header.identifierSet,
+                                                   m_meter.decodedIdentifyCode(), m_meter.decodedMeterIdField(),
+                                                   m_meter.writeRequest().writeMode});
 }
 
 void DownloadSession::readingDateInvalid()
@@ -429,13 +405,8 @@ void DownloadSession::endOfDownload()
         message = m_texts.text(TextLine::UnitMismatch) + QLatin1Char('\n');
     if (m_meter.decodedIdentifyCode() != m_settings.identifyCode) {
         message += m_texts.text(TextLine::IdentifyCodeMismatch);
-        const QString unknownId = unknownMeterPatientId();
-        m_meter.setDecodedMeterIdField(unknownId);
-        m_patients.setShownPatient(unknownId, m_patients.shownPatientName());
-        m_patients.editorNewUserLoad();
-        // The editor shows the default patient in the panel; the readings of a
-        // foreign meter still belong to the unknown patient.
-        m_patients.setShownPatient(unknownId, unknownPatientName());
+        m_meter.setDecodedMeterIdField(unknownMeterPatientId());
+        m_patients.fileUnderUnknownPatient();
     }
     if (const int dropped = m_meter.droppedReadings(); dropped > 0)
         addLine(readingsNotStoredMessage(dropped));

@@ -14,25 +14,32 @@ namespace glucalog {
 class SettingManager;
 class TextTable;
 
-// The main window's patient panel and the patient editor, as a download sees
-// them: the readings are filed under the patient the panel shows.
-class PatientScreens
+// What the header frame tells about the meter's patient.
+struct MeterPatientMatch
+{
+    bool codeSet = false;       // no byte of the identify code was unset
+    bool identifierSet = false; // no byte of the identifier was unset
+    QString identifyCode;       // as decoded
+    QString meterIdField;       // as decoded
+    bool writeMode = false;     // a meter command is armed
+};
+
+// The current patient as a download sees it: the readings are filed under its
+// identity, which the header frame's patient match decides.
+class DownloadPatient
 {
 public:
-    virtual ~PatientScreens() = default;
+    virtual ~DownloadPatient() = default;
 
-    virtual QString shownPatientId() const = 0;
-    virtual QString shownPatientName() const = 0;
-    virtual void setShownPatient(const QString &id, const QString &name) = 0;
-    // The identifier mark beside the panel (the patient came from the meter).
-    virtual bool idMarkShown() const = 0;
-    virtual void setIdMarkShown(bool shown) = 0;
+    virtual QString filingId() const = 0;
+    virtual QString filingName() const = 0;
+    // The header frame's patient match.
+    virtual void matchMeterPatient(const MeterPatientMatch &match) = 0;
+    // The end frame of a meter with another identify code: its readings belong
+    // to the unknown patient.
+    virtual void fileUnderUnknownPatient() = 0;
+    // The editor's identifier mark.
     virtual void setEditorIdMarkShown(bool shown) = 0;
-    // The default patient into the editor, which shows it in the panel too.
-    virtual void editorNewUserLoad() = 0;
-    // The editor's identifier := id, then its load by identifier (a patient met
-    // for the first time is stored at once). Returns the name the editor holds.
-    virtual QString editorUserInformationLoad(const QString &id) = 0;
 };
 
 // The download screen, the logbook and the message boxes.
@@ -114,7 +121,7 @@ class DownloadSession : public QObject, private MeterSessionHost, private MeterP
 
 public:
     DownloadSession(ReadingSet &readings, const SettingManager &settings, const TextTable &texts,
-                    DownloadScreens &screens, PatientScreens &patients);
+                    DownloadScreens &screens, DownloadPatient &patient);
     ~DownloadSession() override;
 
     QSerialPort CPort1;
@@ -186,7 +193,7 @@ private:
     const SettingManager &m_settings;
     const TextTable &m_texts;
     DownloadScreens &m_screens;
-    PatientScreens &m_patients;
+    DownloadPatient &m_patients;
     MeterSession m_meter;
 
     QString m_fixedPort;

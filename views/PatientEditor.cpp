@@ -335,3 +335,22 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
 }
 
 } // namespace glucalog
+
+namespace glucalog {
+
+UserRecord editorReadBack(const UserRecord &shown, bool loadedMmol)
+{
+    checkLimitsToStore(shown.hypoLimit, shown.lowerTarget, shown.upperTarget, shown.hyperLimit, loadedMmol);
+    UserRecord r = shown;
+    r.id = joinIdGroups(splitIdGroups(shown.id));
+    const BirthFields birth = birthFields(shown.birth);
+    r.birth = birthFromFields(birth.year, QString::number(birth.month), QString::number(birth.day));
+    r.comment = commentFromMemo(memoTextOfComment(shown.comment));
+    for (TimeRecord *times : {&r.workingTimes, &r.notWorkingTimes}) {
+        for (int slot = 0; slot < TimeRecord::SlotCount; ++slot)
+            times->text(slot) = mealTimeText(correctedPickerTime(pickerTimeText(times->text(slot))));
+    }
+    return r;
+}
+
+} // namespace glucalog

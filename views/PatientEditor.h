@@ -94,6 +94,12 @@ EditorLoad loadEditorPatient(UserRecord &record, const QString &editorId, const 
 
 // ---- Saving ----
 
+// The record as the editor's controls give it back once they have shown it:
+// the identifier through its four groups, the birth date, meal times and
+// comment as the controls hold them. Throws GlucalogError where a save from
+// the editor would (implausible limits, a meal time that is no time of day).
+UserRecord editorReadBack(const UserRecord &shown, bool loadedMmol);
+
 struct PatientIdentity
 {
     QString id;

@@ -168,17 +168,6 @@ QList<PatientEntry> listReadingFiles(const PatientEntry &patient, const QString 
     return readingFilesOf(patient, folder);
 }
 
-RowRef RowRef::fromCells(const QString &kindCell, const QString &indexCell)
-{
-    RowRef ref;
-    bool ok = false;
-    const int kind = kindCell.trimmed().toInt(&ok);
-    ref.kind = ok ? kind : Empty;
-    const int index = indexCell.trimmed().toInt(&ok);
-    ref.index = ok ? index : 0;
-    return ref;
-}
-
 bool deleteAllFileAndDirectory(const QString &folder)
 {
     if (folder.isEmpty())
@@ -276,6 +265,7 @@ PatientListRow PatientList::patientRow(int index, int number, const PatientListF
     row.cells[PatientColumn::Kind] = QString::number(p.fileCount);
     row.cells[PatientColumn::Index] = QString::number(index);
     row.cells[PatientColumn::Period] = periodCell(p, formats, texts);
+    row.rowRef = RowRef{p.fileCount, index};
     return row;
 }
 
@@ -301,6 +291,7 @@ QList<PatientListRow> PatientList::rows(const QString &search, const PatientList
             row.cells[PatientColumn::Kind] = QString::number(RowRef::File);
             row.cells[PatientColumn::Index] = QString::number(f);
             row.cells[PatientColumn::Period] = periodCell(file, formats, texts);
+            row.rowRef = RowRef{RowRef::File, f};
             rows.append(row);
         }
     }

@@ -45,7 +45,7 @@ FileNameDates readingFileNameDates(const QString &fileName);
 // patient, newest first. A folder that does not exist has none.
 QList<PatientEntry> listReadingFiles(const PatientEntry &patient, const QString &folder);
 
-// What a grid row stands for, read back from its two hidden columns.
+// What a list row stands for.
 struct RowRef
 {
     static constexpr int Empty = -99;
@@ -54,13 +54,11 @@ struct RowRef
     int kind = Empty; // a patient row's file count, File, or Empty
     int index = 0;    // position in the patient list or in the reading-file list
 
-    // Column 5 that is not a number makes an empty row; column 6 that is not one, index 0.
-    static RowRef fromCells(const QString &kindCell, const QString &indexCell);
     bool isEmpty() const { return kind == Empty; }
     bool isFile() const { return kind == File; }
 };
 
-// The grid's columns; 5 and 6 are hidden and say which entry a row shows.
+// The grid's columns; 5 and 6 are hidden and hold, as text, which entry a row shows.
 namespace PatientColumn {
 constexpr int Number = 0;
 constexpr int Id = 1;
@@ -73,14 +71,12 @@ constexpr int Period = 7;
 constexpr int Count = 8;
 } // namespace PatientColumn
 
-// One grid row as text, column by column.
+// One grid row as text, column by column, and the entry it stands for.
 struct PatientListRow
 {
     QStringList cells = QStringList(PatientColumn::Count);
-    RowRef ref() const
-    {
-        return RowRef::fromCells(cells[PatientColumn::Kind], cells[PatientColumn::Index]);
-    }
+    RowRef rowRef;
+    RowRef ref() const { return rowRef; }
 };
 
 // The patterns the list writes its dates with.

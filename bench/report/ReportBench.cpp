@@ -110,8 +110,9 @@ int main(int argc, char **argv)
     set.count = kReadings;
     set.firstDateTime = set.records[0].takenAt;
     set.lastDateTime = set.records[kReadings - 1].takenAt;
-    ctx.screen<TfrmDataList>()->UpdateDataList();
-    ctx.screen<TfrmNewUser>()->record().id = QStringLiteral("1234-5678-9012-3456");
+    ctx.mainDM->takeDisplayPatterns();
+    ctx.mainDM->session.refreshLogbook();
+    ctx.mainDM->session.record().id = QStringLiteral("1234-5678-9012-3456");
     ctx.setPatient(QStringLiteral("1234-5678-9012-3456"), QStringLiteral("Noname"));
     TfrmReport &report = *ctx.screen<TfrmReport>();
     report.FormShow();

@@ -302,7 +302,7 @@ void ChartScreen::layoutScaleRow()
 
 const UserRecord &ChartScreen::patient() const
 {
-    return m_ctx.screen<TfrmNewUser>()->record();
+    return m_ctx.mainDM->session.record();
 }
 
 void ChartScreen::recomputeThresholds()
@@ -395,7 +395,7 @@ void ChartScreen::switchScale(TimeScale scale)
         cht1->undoZoom();
     initializeChart();
     actSelectTimeScale(scale == TimeScale::Hour24 ? btn24Hour : scale == TimeScale::Week ? btnWeek : btnPeriod);
-    if (enoughRowsToCompute(m_ctx.screen<TfrmDataList>()->grdDataList->rowCount()))
+    if (enoughRowsToCompute(m_ctx.mainDM->session.logbook().rowCount()))
         calculate(scale);
     setBottomAxis(scale);
     cht1->update();

@@ -218,7 +218,7 @@ void TfrmGraphPie::actAllDays()
 void TfrmGraphPie::count(DaySelection days)
 {
     const TMainDM &dm = *m_ctx.mainDM;
-    const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
+    const UserRecord &patient = dm.session.record();
     const ChartThresholds thresholds = chartThresholds(patient, dm.settings.displayUnit != 0);
     m_counts = countPie(*dm.readingSet, thresholds, mealMinutes(patient.workingTimes), patient.workingDays, days,
                         dt::now());

@@ -13,7 +13,7 @@ ReportInput programReportInput(AppContext &ctx)
     const TMainDM &dm = *ctx.mainDM;
     ReportInput input;
     input.readings = dm.readingSet.get();
-    input.patient = ctx.screen<TfrmNewUser>()->record();
+    input.patient = dm.session.record();
     input.patientId = ctx.patientId();
     input.displayUnit = dm.settings.displayUnit;
     input.datePattern = dm.currentDateFormat;

@@ -243,7 +243,7 @@ void TfrmReport::FormActivate()
 {
     // A save folder the editor cannot use is told; the report still shows.
     try {
-        m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
+        m_ctx.mainDM->session.reloadPatient();
     } catch (const GlucalogError &e) {
         m_ctx.showMessage(e.message());
     }
@@ -401,8 +401,8 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
 
 QString TfrmReport::baseName() const
 {
-    const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
     const TMainDM &dm = *m_ctx.mainDM;
+    const UserRecord &patient = dm.session.record();
     return reportBaseName(dm.settings.transferFolder, patient.id, patient.name, dm.dataTimeStamp, m_ctx.texts());
 }
 

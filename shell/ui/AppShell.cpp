@@ -26,7 +26,6 @@ public:
     ScreenForm *screen(ScreenId id) override;
     ScreenForm *builtScreen(ScreenId id) const override;
     void showPatient(const QString &id, const QString &name) override;
-    bool idMarkShown() const override;
     void setIdMarkShown(bool shown) override;
     ChartPicture chartPicture(ReportChart chart, int view) override;
 
@@ -63,7 +62,7 @@ AppShell::AppShell(const AppPaths &paths, std::unique_ptr<SecretBackend> secrets
     frmMain = m_main.get();
     // The first screen; the others are built when first needed.
     m_screens->screen(ScreenId::Download);
-    m_mainDM = std::make_unique<TMainDM>(*this, downloadHost, downloadHost);
+    m_mainDM = std::make_unique<TMainDM>(*this, downloadHost);
     mainDM = m_mainDM.get();
     frmMain->placeScreens();
 }
@@ -141,11 +140,6 @@ void AppShell::Screens::showPatient(const QString &id, const QString &name)
     m_shell.frmMain->showPatient(id, name);
 }
 
-bool AppShell::Screens::idMarkShown() const
-{
-    return !m_shell.frmMain->imgHasID->isHidden();
-}
-
 void AppShell::Screens::setIdMarkShown(bool shown)
 {
     m_shell.frmMain->imgHasID->setVisible(shown);
@@ -194,14 +188,11 @@ void AppShell::Screens::showLogbookAfterDownload()
 void AppShell::Screens::showEditor(EditorLoad load)
 {
     show(ScreenId::NewUser);
-    TfrmNewUser *editor = screen<TfrmNewUser>();
+    PatientSession &session = m_shell.mainDM->session;
     switch (load) {
     case EditorLoad::AsShown: break;
-    case EditorLoad::NewPatient:
-        editor->actNewUserLoad();
-        editor->actUserInformationLoad();
-        break;
-    case EditorLoad::CurrentPatient: editor->actUserInformationLoad(); break;
+    case EditorLoad::NewPatient: session.newPatient(); break;
+    case EditorLoad::CurrentPatient: session.reloadPatient(); break;
     }
 }
 

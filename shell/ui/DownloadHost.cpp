@@ -38,7 +38,7 @@ void DownloadHost::setNotice(const QString &text)
 void DownloadHost::transferAnnounced(int readingCount)
 {
     m_ctx.screen<TfrmDownload>()->setProgressMaximum(readingCount);
-    m_ctx.screen<TfrmDataList>()->grdDataList->setRowCount(readingCount);
+    m_ctx.mainDM->session.logbook().announceRows(readingCount);
 }
 
 void DownloadHost::meterAwake()
@@ -60,8 +60,6 @@ void DownloadHost::showMessage(const QString &text)
 void DownloadHost::showLogbook()
 {
     m_ctx.screen<TfrmDownload>()->actDataListView();
-    // The logbook takes the focus: a screen reader tells the download's end by reading it.
-    m_ctx.screen<TfrmDataList>()->grdDataList->setFocus(Qt::OtherFocusReason);
 }
 
 QString DownloadHost::saveReadingFile()
@@ -91,48 +89,6 @@ void DownloadHost::startNextDownload()
 void DownloadHost::reportFailure(const QString &message)
 {
     m_ctx.showMessage(message);
-}
-
-QString DownloadHost::shownPatientId() const
-{
-    return m_ctx.patientId();
-}
-
-QString DownloadHost::shownPatientName() const
-{
-    return m_ctx.patientName();
-}
-
-void DownloadHost::setShownPatient(const QString &id, const QString &name)
-{
-    m_ctx.setPatient(id, name);
-}
-
-bool DownloadHost::idMarkShown() const
-{
-    return m_ctx.screens().idMarkShown();
-}
-
-void DownloadHost::setIdMarkShown(bool shown)
-{
-    m_ctx.screens().setIdMarkShown(shown);
-}
-
-void DownloadHost::setEditorIdMarkShown(bool shown)
-{
-    m_ctx.screen<TfrmNewUser>()->imgHasID->setVisible(shown);
-}
-
-void DownloadHost::editorNewUserLoad()
-{
-    m_ctx.screen<TfrmNewUser>()->actNewUserLoad();
-}
-
-QString DownloadHost::editorUserInformationLoad(const QString &id)
-{
-    m_ctx.screen<TfrmNewUser>()->eUserID->setText(id);
-    m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
-    return m_ctx.screen<TfrmNewUser>()->record().name;
 }
 
 } // namespace glucalog

@@ -7,9 +7,8 @@ namespace glucalog {
 class AppContext;
 
 // What a download does on the screens: the download screen's status and
-// progress, the main window's patient panel, the patient editor, the logbook
-// and message boxes.
-class DownloadHost : public DownloadScreens, public PatientScreens
+// progress, the logbook and message boxes. The patient goes to the patient session.
+class DownloadHost : public DownloadScreens
 {
 public:
     explicit DownloadHost(AppContext &ctx) : m_ctx(ctx) {}
@@ -30,16 +29,6 @@ public:
     void printReport() override;
     void startNextDownload() override;
     void reportFailure(const QString &message) override;
-
-    // PatientScreens
-    QString shownPatientId() const override;
-    QString shownPatientName() const override;
-    void setShownPatient(const QString &id, const QString &name) override;
-    bool idMarkShown() const override;
-    void setIdMarkShown(bool shown) override;
-    void setEditorIdMarkShown(bool shown) override;
-    void editorNewUserLoad() override;
-    QString editorUserInformationLoad(const QString &id) override;
 
 private:
     AppContext &m_ctx;

@@ -304,7 +304,7 @@ void TfrmMain::actBtnDownloadExecute()
     setBackground(QStringLiteral("MAINBACK"));
     showWorkArea();
     dm.download.startSearch();
-    imgHasID->hide();
+    dm.session.setIdMark(false);
     m_ctx.setPatient(QString(), QString());
 }
 

@@ -10,7 +10,6 @@
 #include "ui/KeyboardAccess.h"
 #include "ui/LimitEdit.h"
 #include "views/ui/TfrmDataList.h"
-#include "views/ui/TfrmNewUser.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -556,7 +555,7 @@ void TfrmSetup::actSaveSetting()
     // The current patient's limits follow the unit. The settings are saved
     // already, so a save folder the editor cannot use is reported, not fatal.
     try {
-        m_ctx.screen<TfrmNewUser>()->actUserInformationLoad();
+        m_ctx.mainDM->session.reloadPatient();
     } catch (const GlucalogError &e) {
         m_ctx.showMessage(e.message());
     }

@@ -1,7 +1,9 @@
 // The download session's own rules: the search tick's states, the patient
-// match and the end of a download, with the screens replaced by records.
+// match and the end of a download, with the screens replaced by records and
+// the patient session over a save folder of its own.
 
 #include "meter/DownloadSession.h"
+#include "views/PatientSession.h"
 
 #include "MeterTestSupport.h"
 #include "store/Errors.h"
@@ -70,40 +72,6 @@ struct RecordedScreens : DownloadScreens
     QStringList log;
 };
 
-// The editor's loads as the patient folder would answer them: known
-// identifiers have a name, others are met for the first time.
-struct RecordedPatients : PatientScreens
-{
-    QString shownPatientId() const override { return id; }
-    QString shownPatientName() const override { return name; }
-    void setShownPatient(const QString &newId, const QString &newName) override
-    {
-        id = newId;
-        name = newName;
-    }
-    bool idMarkShown() const override { return mark; }
-    void setIdMarkShown(bool shown) override { mark = shown; }
-    void setEditorIdMarkShown(bool shown) override { editorMark = shown; }
-    void editorNewUserLoad() override
-    {
-        loads << "default";
-        setShownPatient(QString(), QStringLiteral("Noname"));
-    }
-    QString editorUserInformationLoad(const QString &loadId) override
-    {
-        loads << "id " + loadId;
-        if (loadId == QLatin1String("1234-5678-9012-3456"))
-            return QStringLiteral("Kim");
-        return loadId == unknownMeterPatientId() ? QStringLiteral("New User") : QStringLiteral("Noname");
-    }
-
-    QString id = QStringLiteral("before");
-    QString name = QStringLiteral("before");
-    bool mark = false;
-    bool editorMark = false;
-    QStringList loads;
-};
-
 const QByteArray kUnset(16, char(0xAA));
 
 // Runs the event loop until done() holds or the time is up.
@@ -120,22 +88,41 @@ bool waitFor(Done done, int ms)
     return true;
 }
 
+// The patient session over a save folder that knows one patient, Kim.
 class Session : public ::testing::Test
 {
 protected:
-    Session() : session(*readings, settings, texts, screens, patients)
+    Session() : patients(settings, paths, texts), session(*readings, settings, texts, screens, patients)
     {
         settings.identifyCode = QStringLiteral("GLC");
+        settings.saveFolder = home.filePath(QStringLiteral("data"));
+        QDir().mkpath(settings.saveFolder);
         // Lines 177 and 178 come only from a language file.
         texts.loadLanguage(AppPaths{QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang"), QStringLiteral("x")}, 0);
-        screens.savedUnder = [this] { return patients.id + "_" + patients.name; };
+        UserRecord kim;
+        kim.id = QStringLiteral("1234-5678-9012-3456");
+        kim.name = QStringLiteral("Kim");
+        savePatientFiles(kim, patients.places());
+        patients.setIdentity(QStringLiteral("before"), QStringLiteral("before"));
+        screens.savedUnder = [this] { return patients.id() + "_" + patients.name(); };
     }
 
-    std::unique_ptr<ReadingSet> readings = std::make_unique<ReadingSet>();
+    // The name in the stored patient file of id; empty when there is none.
+    QString storedName(const QString &id) const
+    {
+        UserRecord stored;
+        if (!readPatient(stored, patientFilePath(settings.saveFolder, id), false))
+            return QString();
+        return stored.name;
+    }
+
+    QTemporaryDir home;
+    AppPaths paths{home.path(), QStringLiteral("x")};
     SettingManager settings;
     TextTable texts;
+    PatientSession patients;
+    ReadingSet *readings = patients.readingSet.get();
     RecordedScreens screens;
-    RecordedPatients patients;
     DownloadSession session;
 };
 
@@ -148,7 +135,7 @@ struct MatchCase
     const char *id;
     const char *shownName;
     bool mark;
-    const char *loads;
+    const char *stored; // the name of the patient file of id afterwards
 };
 
 void PrintTo(const MatchCase &c, std::ostream *os) { *os << c.name; }
@@ -161,40 +148,35 @@ TEST_P(HeaderPatientMatch, FilesTheMeterUnderItsPatientOnlyWithTheInstallationsC
     settings.identifyCode = QString::fromLatin1(c.setting);
     session.meter().handleFrame(headerFrame(3, c.code, c.field));
     EXPECT_EQ(screens.announced, 3);
-    EXPECT_EQ(patients.id, c.id);
-    EXPECT_EQ(patients.name, c.shownName);
-    EXPECT_EQ(patients.mark, c.mark);
-    EXPECT_EQ(patients.editorMark, c.mark);
-    EXPECT_EQ(patients.loads.join(", "), c.loads);
+    EXPECT_EQ(patients.id(), c.id);
+    EXPECT_EQ(patients.name(), c.shownName);
+    EXPECT_EQ(patients.idMark(), c.mark);
+    EXPECT_EQ(patients.editorIdMark(), c.mark);
+    EXPECT_EQ(storedName(c.id), c.stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderPatientMatch,
     ::testing::Values(
-        MatchCase{"KnownPatient", "GLC", "1234567890123456", "GLC", "1234-5678-9012-3456", "Kim", true,
-                  "id 1234-5678-9012-3456"},
-        MatchCase{"FirstMet", "GLC", "1111222233334444", "GLC", "1111-2222-3333-4444", "Noname", true,
-                  "id 1111-2222-3333-4444"},
-        MatchCase{"UnsetIdentifier", "GLC", kUnset, "GLC", "0000-0000-0000-0000", "New User", true,
-                  "default, id 0000-0000-0000-0000"},
-        MatchCase{"OtherCode", "ABC", "1234567890123456", "GLC", "0000-0000-0000-0000", "New User", false,
-                  "default"},
-        MatchCase{"EmptySetting", "GLC", "1234567890123456", "", "0000-0000-0000-0000", "New User", false,
-                  "default"},
+        MatchCase{"KnownPatient", "GLC", "1234567890123456", "GLC", "1234-5678-9012-3456", "Kim", true, "Kim"},
+        MatchCase{"FirstMet", "GLC", "1111222233334444", "GLC", "1111-2222-3333-4444", "Noname", true, "Noname"},
+        MatchCase{"UnsetIdentifier", "GLC", kUnset, "GLC", "0000-0000-0000-0000", "New User", true, ""},
+        MatchCase{"OtherCode", "ABC", "1234567890123456", "GLC", "0000-0000-0000-0000", "New User", false, ""},
+        MatchCase{"EmptySetting", "GLC", "1234567890123456", "", "0000-0000-0000-0000", "New User", false, ""},
         MatchCase{"UnsetCodeAndIdentifier", QByteArray(3, char(0xAA)), kUnset, "GLC", "0000-0000-0000-0000",
-                  "New User", false, "default, default"}),
+                  "New User", false, ""}),
     [](const ::testing::TestParamInfo<MatchCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Session, WriteModeSkipsTheMatchAndSendsTheCommand)
 {
     session.writeRequest() = identifierCommandRequest("GLC", "1234-5678-9012-3456");
     session.meter().handleFrame(headerFrame(0, "GLC", "9999888877776666"));
-    EXPECT_EQ(patients.id, "before");
-    EXPECT_TRUE(patients.loads.isEmpty());
+    EXPECT_EQ(patients.id(), "before");
+    EXPECT_EQ(storedName("9999-8888-7777-6666"), "");
 
     session.meter().handleFrame(updateDoneFrame());
     EXPECT_EQ(screens.messages, QStringList{texts.text(TextLine::IdUpdateComplete)});
-    EXPECT_TRUE(patients.editorMark);
+    EXPECT_TRUE(patients.editorIdMark());
     session.meter().handleFrame(endFrame());
     EXPECT_EQ(screens.log, QStringList{"message"}); // the confirmation; no logbook, nothing saved
     EXPECT_TRUE(session.tmrCloseCOMM.isActive());
@@ -277,10 +259,10 @@ TEST_F(Session, SearchBlinksUntilThePortOpensThenIsReady)
 {
     session.setFixedPort(QStringLiteral("/dev/no-such-port"));
     session.tmrSearchCOMM.start();
-    patients.editorMark = true;
+    patients.setEditorIdMarkShown(true);
     session.tmrSearchCOMMTimer();
     EXPECT_EQ(screens.statusText, texts.text(TextLine::Searching));
-    EXPECT_FALSE(patients.editorMark);
+    EXPECT_FALSE(patients.editorIdMark());
     EXPECT_EQ(screens.progress, 0);
     session.tmrSearchCOMMTimer();
     EXPECT_EQ(screens.statusText, "");
@@ -378,8 +360,8 @@ TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
 {
     QTemporaryDir folder;
     screens.savedUnder = [&] {
-        saveReadingSetForPatient(*readings, patients.id, patients.name, folder.path(), texts, dt::now(), true);
-        return patients.id + "_" + patients.name;
+        saveReadingSetForPatient(*readings, patients.id(), patients.name(), folder.path(), texts, dt::now(), true);
+        return patients.id() + "_" + patients.name();
     };
     Pty pty;
     ASSERT_NO_FATAL_FAILURE(openOn(session, pty));
@@ -416,7 +398,7 @@ TEST_F(Session, MeterTalkingBehindTheEndMessageIsNotActedOn)
         EXPECT_EQ(saved->records[size_t(i)].value, 101 + i);
     EXPECT_EQ(screens.log, (QStringList{"logbook", "save 1234-5678-9012-3456_Kim", "message"}));
     EXPECT_EQ(screens.messages.size(), 1);
-    EXPECT_EQ(patients.id, "1234-5678-9012-3456");
+    EXPECT_EQ(patients.id(), "1234-5678-9012-3456");
     EXPECT_EQ(readings->count, 3);
     // One start reply and four acknowledges: the second session got no answer.
     EXPECT_EQ(hexOf(readReplies(pty.master)),

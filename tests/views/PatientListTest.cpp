@@ -253,16 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NameDatesCase{"Letters", "2009o301_x.csv", 0.0, 0.0}),
     [](const ::testing::TestParamInfo<NameDatesCase> &info) { return std::string(info.param.name); });
 
-TEST(PatientRowRef, HiddenColumnsTellKindAndIndex)
-{
-    EXPECT_EQ(RowRef::fromCells("3", "2").kind, 3);
-    EXPECT_EQ(RowRef::fromCells("3", "2").index, 2);
-    EXPECT_TRUE(RowRef::fromCells("-1", "x").isFile());
-    EXPECT_EQ(RowRef::fromCells("-1", "x").index, 0);
-    EXPECT_TRUE(RowRef::fromCells("", "").isEmpty());
-    EXPECT_TRUE(RowRef::fromCells("abc", "1").isEmpty());
-}
-
 TEST_F(PatientListTest, RowsThatPointNowhereHaveNoEntry)
 {
     EXPECT_FALSE(list.entry(RowRef{}).has_value());

@@ -13,7 +13,7 @@
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "views/LogbookRows.h"
-#include "views/ui/TfrmNewUser.h"
+#include "views/LogbookModel.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -35,21 +35,16 @@ const QColor kRuleColour(0xd8, 0xe0, 0xe8);
 class LogbookCellPainter : public QStyledItemDelegate
 {
 public:
-    LogbookCellPainter(AppContext &ctx, QObject *parent) : QStyledItemDelegate(parent), m_ctx(ctx) {}
+    LogbookCellPainter(const LogbookModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const ReadingSet &set = *m_ctx.mainDM->readingSet;
-        const int row = index.row();
-        // The meter may announce more rows than the set can hold: never read past it.
-        if (row >= ReadingSet::kCapacity)
+        const QVariant record = index.data(LogbookModel::RecordRole);
+        if (!record.isValid())
             return;
-        const TMainDM &dm = *m_ctx.mainDM;
-        const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
-        const LogbookLimits limits = logbookLimits(patient.hypoLimit, patient.lowerTarget,
-                                                   patient.upperTarget, dm.settings.displayUnit != 0);
         const bool selected = option.state & QStyle::State_Selected;
-        const LogbookCellColours colours = logbookRowColours(set.records[row], limits, selected);
+        const LogbookCellColours colours =
+            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected);
         painter->save();
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
         QFont font = option.font;
@@ -65,7 +60,7 @@ public:
     }
 
 private:
-    AppContext &m_ctx;
+    const LogbookModel &m_model;
 };
 
 constexpr int kColumnWidths[] = {119, 97, 112, 119, 174, 165};
@@ -73,8 +68,6 @@ constexpr int kUnusedColumnWidth = 120;
 constexpr int kRowHeight = 30;
 constexpr int kGridTop = 126;
 constexpr int kGridRows = 18;
-constexpr int kDateColumn = 1;
-constexpr int kValueColumn = 3;
 
 // The patient glyph with a plus: a new patient rather than the patient list.
 QIcon newPatientIcon()
@@ -92,9 +85,10 @@ QIcon newPatientIcon()
 
 TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DATALIST"))
 {
-    grdDataList = new QTableWidget(this);
+    LogbookModel &logbook = ctx.mainDM->session.logbook();
+    grdDataList = new QTableView(this);
     grdDataList->setObjectName(QStringLiteral("grdDataList"));
-    grdDataList->setColumnCount(8);
+    grdDataList->setModel(&logbook);
     grdDataList->horizontalHeader()->hide();
     grdDataList->verticalHeader()->hide();
     grdDataList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -121,8 +115,8 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     const int gridWidth = visibleWidth + scrollBar + 2;
     const int left = (834 - gridWidth) / 2;
     grdDataList->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
-    grdDataList->setItemDelegate(new LogbookCellPainter(ctx, grdDataList));
-    grdDataList->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #9db8d2; background: white; }"));
+    grdDataList->setItemDelegate(new LogbookCellPainter(logbook, grdDataList));
+    grdDataList->setStyleSheet(QStringLiteral("QTableView { border: 1px solid #9db8d2; background: white; }"));
 
     // Six centred labels above the grid, as on the patient list; the last also
     // covers the scroll bar.
@@ -175,6 +169,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
         if (m_ctx.mainDM->readingSet->count >= 1)
             UpdateDataList();
     }));
+    connect(&ctx.mainDM->session, &PatientSession::readingsChanged, this, guarded([this] { UpdateDataList(); }));
 }
 
 void TfrmDataList::setTexts()
@@ -186,51 +181,23 @@ void TfrmDataList::setTexts()
     setFittingText(btnExportCsv, font(), t.text(TextLine::ExportCsv));
     QFont bold = font();
     bold.setBold(true);
-    // The grid's own headings stay hidden under the labels; a screen reader reads them.
-    QStringList headings;
-    for (int c = 0; c < 6; ++c) {
+    // The grid's own headings (the model's) stay hidden under the labels; a screen reader reads them.
+    for (int c = 0; c < 6; ++c)
         setFittingText(headers[c], bold, t.text(TextLine::LogbookHeadings[c]));
-        headings << t.text(TextLine::LogbookHeadings[c]);
-    }
-    headings << QString() << QString(); // the spare columns
-    grdDataList->setHorizontalHeaderLabels(headings);
     grdDataList->setAccessibleName(t.text(TextLine::Logbook));
 }
 
 void TfrmDataList::UpdateDataList()
 {
     TMainDM &dm = *m_ctx.mainDM;
-    ReadingSet &set = *dm.readingSet;
-    // The charts count the rows: an empty set leaves none of the set before.
+    dm.takeDisplayPatterns();
+    dm.session.refreshLogbook();
+    // A reading without a valid date says so across the date and time.
     grdDataList->clearSpans();
-    if (set.count < 1) {
-        grdDataList->setRowCount(0);
-        return;
-    }
-    const int rows = std::min(set.count, ReadingSet::kCapacity);
-    grdDataList->setRowCount(rows);
-    dm.currentDateFormat = dm.settings.datePattern();
-    dm.currentTimeFormat = dm.settings.timePattern();
-    set.recomputeFirstLast(dt::now());
-    const DisplayFormats formats{dm.currentDateFormat, dm.currentTimeFormat, dm.settings.displayUnit != 0};
-    const UserRecord &patient = m_ctx.screen<TfrmNewUser>()->record();
-    const LogbookLimits limits = logbookLimits(patient.hypoLimit, patient.lowerTarget, patient.upperTarget,
-                                               formats.mmol);
-    for (int i = 0; i < rows; ++i) {
-        const LogbookRow row = logbookRow(set.records[i], i, formats, m_ctx.texts());
-        const QString cells[] = {row.number, row.date, row.time, row.value, row.meal, row.note};
-        for (int c = 0; c < 6; ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            item->setTextAlignment(Qt::AlignCenter);
-            grdDataList->setItem(i, c, item);
-        }
-        // A reading without a valid date says so across the date and time.
-        if (!hasValidDate(set.records[i]))
-            grdDataList->setSpan(i, kDateColumn, 1, 2);
-        // The value's colour, in words.
-        const QString band = readingBandText(recordBand(set.records[i], limits), m_ctx.texts());
-        if (!band.isEmpty())
-            grdDataList->item(i, kValueColumn)->setData(Qt::AccessibleTextRole, row.value + QStringLiteral(", ") + band);
+    const ReadingSet &set = *dm.readingSet;
+    for (int i = 0; i < dm.session.logbook().rowCount(); ++i) {
+        if (!hasValidDate(set.records[size_t(i)]))
+            grdDataList->setSpan(i, LogbookModel::kDateColumn, 1, 2);
     }
 }
 
@@ -247,6 +214,9 @@ void TfrmDataList::showEvent(QShowEvent *event)
     btnDataListView->setChecked(true);
     setTexts();
     UpdateDataList();
+    // After a download the logbook takes the focus: a screen reader tells the download's end by reading it.
+    if (afterDownload)
+        grdDataList->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmDataList::actCurFileSaveExecute()
@@ -329,7 +299,7 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
     FhirBundleInput input;
     input.set = &set;
     // Birth date and gender from the editor's record, identifier and name as the main window shows them.
-    input.patient = m_ctx.screen<TfrmNewUser>()->record();
+    input.patient = m_ctx.mainDM->session.record();
     input.patient.id = m_ctx.patientId();
     input.patient.name = m_ctx.patientName();
     if (input.patient.id.isEmpty() || input.patient.id == unknownPatientId())

@@ -6,7 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
 namespace glucalog {
@@ -35,7 +35,7 @@ public:
     // Throws GlucalogError with the text to show.
     void exportFhir(const QString &path, bool withReport);
 
-    QTableWidget *grdDataList;
+    QTableView *grdDataList; // over the patient session's logbook model
     QList<QLabel *> headers;
     // The navigation row, as on the chart screens; btnNewPatient and btnUserList
     // share one place. btnDataSave is shown only after a save of the readings

@@ -10,8 +10,6 @@
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
-#include "views/ui/TfrmDataList.h"
-#include "views/ui/TfrmNewUser.h"
 
 #include <QCursor>
 #include <QFontMetrics>
@@ -72,9 +70,9 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(btn3, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
     connect(NxGlyphButton6, &QPushButton::clicked, this, guarded([this] { btn3Click(); }));
 
-    tntstrngrd1 = new QTableWidget(this);
+    tntstrngrd1 = new QTableView(this);
     tntstrngrd1->setObjectName(QStringLiteral("tntstrngrd1"));
-    tntstrngrd1->setColumnCount(PatientColumn::Count);
+    tntstrngrd1->setModel(&m_rows);
     tntstrngrd1->horizontalHeader()->hide();
     tntstrngrd1->verticalHeader()->hide();
     tntstrngrd1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -90,8 +88,8 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     letTabLeave(tntstrngrd1);
     tntstrngrd1->viewport()->installEventFilter(this);
     tntstrngrd1->installEventFilter(this);
-    connect(tntstrngrd1, &QTableWidget::currentCellChanged, this,
-            guarded([this](int row) { tntstrngrd1SelectCell(row); }));
+    connect(tntstrngrd1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            guarded([this](const QModelIndex &current) { tntstrngrd1SelectCell(current.row()); }));
 
     // Column headers above the grid, over the visible columns.
     const int scrollBar = tntstrngrd1->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -105,7 +103,7 @@ TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     const int gridWidth = visibleWidth + scrollBar + 2;
     const int left = (834 - gridWidth) / 2;
     tntstrngrd1->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
-    tntstrngrd1->setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #9db8d2; background: white; }"));
+    tntstrngrd1->setStyleSheet(QStringLiteral("QTableView { border: 1px solid #9db8d2; background: white; }"));
 
     const auto header = [this](const char *name) {
         auto *label = new QLabel(this);
@@ -185,7 +183,7 @@ void TfrmDataView::setHeaderTexts()
     headings[PatientColumn::Gender] = t.text(TextLine::Gender);
     headings[PatientColumn::Date] = t.text(TextLine::DownloadDate);
     headings[PatientColumn::Period] = t.text(TextLine::DataPeriod);
-    tntstrngrd1->setHorizontalHeaderLabels(headings);
+    m_rows.setHeadings(headings);
     tntstrngrd1->setAccessibleName(t.text(TextLine::Patients));
     ebSearchInput->setAccessibleName(t.text(TextLine::Search) + QStringLiteral(": ") + t.text(TextLine::Id)
                                      + QStringLiteral(" / ") + t.text(TextLine::Name));
@@ -217,16 +215,7 @@ void TfrmDataView::fillGrid(const QList<PatientListRow> &rows)
     const bool any = !rows.isEmpty();
     const int count = static_cast<int>(rows.size());
     const int keep = m_currentRow; // emptying the grid moves its current cell
-    tntstrngrd1->clearContents();
-    tntstrngrd1->setRowCount(count);
-    for (int r = 0; r < count; ++r) {
-        for (int c = 0; c < PatientColumn::Count; ++c) {
-            auto *item = new QTableWidgetItem(rows[r].cells[c]);
-            // A cell too narrow for its text shows it cut short: whole here.
-            item->setToolTip(item->text());
-            tntstrngrd1->setItem(r, c, item);
-        }
-    }
+    m_rows.setRows(rows);
     tntstrngrd1->setEnabled(any);
     btnNewPatientShow1->setEnabled(any);
     btnDeleteUser->setEnabled(any);
@@ -239,8 +228,8 @@ void TfrmDataView::fillGrid(const QList<PatientListRow> &rows)
 
 void TfrmDataView::selectRow(int row)
 {
-    if (row >= 0 && row < tntstrngrd1->rowCount())
-        tntstrngrd1->setCurrentCell(row, PatientColumn::Id);
+    if (row >= 0 && row < m_rows.rowCount())
+        tntstrngrd1->setCurrentIndex(m_rows.index(row, PatientColumn::Id));
     m_currentRow = row;
 }
 
@@ -258,12 +247,9 @@ void TfrmDataView::actUpdatePatListExecute()
         m_ctx.showMessage(refusals.join(QLatin1Char('\n')));
     if (m_list.isEmpty()) {
         fillGrid({});
-        tntstrngrd1->setRowCount(1);
+        m_rows.showOneEmptyRow();
         tntstrngrd1->clearSelection();
-        m_ctx.screens().setIdMarkShown(false);
-        m_ctx.setPatient(QString(), QString());
-        m_ctx.screen<TfrmNewUser>()->eUserID->clear();
-        forgetReadings();
+        m_ctx.mainDM->session.clearPatient();
         return;
     }
     fillGrid(m_list.rows(QString(), formats(), m_ctx.texts()));
@@ -278,16 +264,12 @@ void TfrmDataView::btn3Click()
 
 RowRef TfrmDataView::rowRef(int row) const
 {
-    const auto cell = [&](int column) {
-        const QTableWidgetItem *item = tntstrngrd1->item(row, column);
-        return item ? item->text() : QString();
-    };
-    return RowRef::fromCells(cell(PatientColumn::Kind), cell(PatientColumn::Index));
+    return m_rows.ref(row);
 }
 
 std::optional<PatientEntry> TfrmDataView::currentEntry() const
 {
-    if (m_list.isEmpty() || m_currentRow < 0 || m_currentRow >= tntstrngrd1->rowCount())
+    if (m_list.isEmpty() || m_currentRow < 0 || m_currentRow >= m_rows.rowCount())
         return std::nullopt;
     return m_list.entry(rowRef(m_currentRow));
 }
@@ -325,34 +307,16 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
     // report must not take them for this one's. A damaged file leaves both as they
     // were; a selection tells about it once, opening the row every time.
     if (entry->readingFile.isEmpty()) {
-        forgetReadings();
-        loadPatientIntoEditor(*entry);
-        m_ctx.screen<TfrmNewUser>()->ShowUserInfo();
+        QString limitsWarning;
+        dm.session.selectEntryWithoutReadings(*entry, &limitsWarning);
+        if (!limitsWarning.isEmpty())
+            m_ctx.showMessage(limitsWarning);
     } else if (!openEntry(*entry, ProblemReport::OncePerFile)) {
         return;
     }
     dm.currentUserFileName = entry->recordFile;
     dm.currentFileName = entry->readingFile;
     dm.dataTimeStamp = entry->date;
-}
-
-void TfrmDataView::forgetReadings()
-{
-    TMainDM &dm = *m_ctx.mainDM;
-    dm.readingSet->clear();
-    dm.currentFileName.clear();
-    m_ctx.screen<TfrmDataList>()->UpdateDataList();
-}
-
-void TfrmDataView::loadPatientIntoEditor(const PatientEntry &entry)
-{
-    QString limitsWarning;
-    // The file may have changed since the list read it.
-    readPatientAs(m_ctx.screen<TfrmNewUser>()->record(), entry.recordFile, entry.id,
-                  m_ctx.mainDM->settings.displayUnit != 0, m_ctx.texts().text(TextLine::NotAPatientFile),
-                  &limitsWarning);
-    if (!limitsWarning.isEmpty())
-        m_ctx.showMessage(limitsWarning);
 }
 
 bool TfrmDataView::openCurrentRow(ProblemReport report)
@@ -367,29 +331,21 @@ bool TfrmDataView::openCurrentRow(ProblemReport report)
 
 bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)
 {
-    TMainDM &dm = *m_ctx.mainDM;
     const auto tell = [&] {
         const bool first = m_reportedFiles.firstReport(entry.readingFile);
         return first || report == ProblemReport::Always;
     };
-    // A patient file damaged since the list was read leaves everything as it was.
-    if (const QString refusal = patientFileRefusal(entry.recordFile, m_ctx.texts().text(TextLine::NotAPatientFile));
-        !refusal.isEmpty())
-        throw GlucalogError(refusal);
-    // The readings first: a damaged file then leaves the current patient as it was.
     ReadingFileLoad load;
+    QString limitsWarning;
     try {
-        load = readReadingFile(*dm.readingSet, entry.readingFile);
+        load = m_ctx.mainDM->session.openEntry(entry, &limitsWarning);
     } catch (const GlucalogError &) {
         if (!tell())
             return false;
         throw;
     }
-    loadPatientIntoEditor(entry);
-    m_ctx.screen<TfrmNewUser>()->ShowUserInfo();
-    dm.currentFileName = entry.readingFile;
-    dm.currentUserFileName = entry.recordFile;
-    m_ctx.screen<TfrmDataList>()->UpdateDataList();
+    if (!limitsWarning.isEmpty())
+        m_ctx.showMessage(limitsWarning);
     if (const QString message = linesNotLoadedMessage(load); !message.isEmpty() && tell())
         m_ctx.showMessage(message);
     return true;
@@ -462,8 +418,7 @@ void TfrmDataView::tntstrngrd1DrawCell(QPainter &painter, const QRect &rect, int
                       QStringLiteral("Arial")});
     font.setPixelSize(12);
     font.setBold(true);
-    const QTableWidgetItem *item = tntstrngrd1->item(row, column);
-    const QString text = item ? item->text() : QString();
+    const QString text = m_rows.index(row, column).data().toString();
     const int room = rect.width() - 4;
     const QFont fitted = fittingFont(font, text, room);
     painter.setFont(fitted);

@@ -3,13 +3,14 @@
 #include "context/ScreenHost.h"
 #include "ui/ScreenForm.h"
 #include "views/PatientList.h"
+#include "views/PatientListModel.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <optional>
 
@@ -62,7 +63,7 @@ public:
     QLineEdit *ebSearchInput;
     QPushButton *btn3;          // hidden; other screens press it
     QPushButton *NxGlyphButton6; // the search button
-    QTableWidget *tntstrngrd1;
+    QTableView *tntstrngrd1; // over the list's rows model
     QLabel *tntlNo, *tntlID, *tntlName, *tntlGender, *tntlDDate, *tntlDataPeriod;
     QPushButton *btnGraphShow;
     QPushButton *btnNewPatient;
@@ -82,15 +83,13 @@ private:
     void selectRow(int row);
     RowRef rowRef(int row) const;
     std::optional<PatientEntry> currentEntry() const;
-    void loadPatientIntoEditor(const PatientEntry &entry);
     // Loads the entry's reading file, then its patient; the reading file must exist.
     bool openEntry(const PatientEntry &entry, ProblemReport report);
-    // No readings are current: the set, its file name and the logbook's rows are emptied.
-    void forgetReadings();
     PatientListFormats formats() const;
     bool inFoldZone(QPoint pointer) const;
 
     PatientList m_list;
+    PatientListModel m_rows;
     ReportedFiles m_reportedFiles;
     QFont m_buttonFont;
     QFont m_headerFont;

@@ -313,6 +313,16 @@ TfrmNewUser::TfrmNewUser(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("NEWU
     connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { InitTexts(); }));
     showUnit();
     connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] { showUnit(); }));
+    connect(&session(), &PatientSession::patientChanged, this,
+            guarded([this](PatientSession::Changes changes) {
+                if (changes & PatientSession::Record)
+                    fillControls();
+                if (changes & PatientSession::Marks)
+                    imgHasID->setVisible(session().editorIdMark());
+            }));
+    if (session().recordShown())
+        fillControls();
+    imgHasID->setVisible(session().editorIdMark());
 }
 
 void TfrmNewUser::showUnit()
@@ -320,6 +330,21 @@ void TfrmNewUser::showUnit()
     const QString unit = unitText(glucoseUnit(m_ctx.settings().record().displayUnit));
     for (QLabel *label : {lUnit01, lUnit02, lUnit03})
         label->setText(unit);
+}
+
+PatientSession &TfrmNewUser::session() const
+{
+    return m_ctx.mainDM->session;
+}
+
+UserRecord &TfrmNewUser::record()
+{
+    return session().record();
+}
+
+const UserRecord &TfrmNewUser::record() const
+{
+    return session().record();
 }
 
 void TfrmNewUser::InitTexts()
@@ -408,16 +433,20 @@ void TfrmNewUser::FormShow()
 
 PatientPlaces TfrmNewUser::places() const
 {
-    return patientPlaces(m_ctx.mainDM->settings, m_ctx.paths(), m_ctx.texts());
+    return session().places();
 }
 
 void TfrmNewUser::ShowUserInfo()
 {
-    UserRecord &r = record();
+    session().showRecord();
+}
+
+void TfrmNewUser::fillControls()
+{
+    const UserRecord &r = record();
     eUserID->setText(r.id);
     eUserIDChange(); // also when the text was already there: the boxes may have been edited
     eName->setText(r.name);
-    m_ctx.setPatient(r.id, r.name);
 
     const BirthFields birth = birthFields(r.birth);
     eBirthYear->setText(birth.year);
@@ -425,7 +454,6 @@ void TfrmNewUser::ShowUserInfo()
     cbBirthDay->setCurrentIndex(birth.day - 1);
     (r.gender ? rbMale : rbFemale)->setChecked(true);
     eMeterModel->setText(r.model);
-    r.comment = decodeComment(r.comment);
     mmComments->setPlainText(memoTextOfComment(r.comment));
     eTargetUpper->setValue(r.upperTarget);
     eTargetLower->setValue(r.lowerTarget);
@@ -469,33 +497,19 @@ void TfrmNewUser::ReadUserInfo()
 
 void TfrmNewUser::actNewUserLoadExecute()
 {
-    loadDefaultPatient(record(), places());
-    ShowUserInfo();
+    session().newDefaultPatient();
 }
 
 void TfrmNewUser::actUserInformationLoadExecute()
 {
-    if (eUserID->text().isEmpty())
-        actNewUserLoadExecute();
-    switch (loadEditorPatient(record(), eUserID->text(), m_ctx.patientId(), m_ctx.patientName(), places())) {
-    case EditorLoad::Show:
-        ShowUserInfo();
-        break;
-    case EditorLoad::ShowAndSave:
-        ShowUserInfo();
-        actNewUserSaveExecute();
-        break;
-    case EditorLoad::Hold:
-        break;
-    }
+    session().loadById(eUserID->text());
 }
 
 void TfrmNewUser::savePatient(const std::optional<PatientIdentity> &previous)
 {
     eUserID->setText(joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}));
     ReadUserInfo();
-    savePatientFiles(record(), places(), previous);
-    m_ctx.setPatient(eUserID->text(), eName->text());
+    session().save(previous);
 }
 
 void TfrmNewUser::actNewUserSaveExecute()
@@ -544,6 +558,7 @@ void TfrmNewUser::eUserIDChange()
         eUserID->setText(unknownPatientId()); // runs this handler again
         return;
     }
+    session().setEditorId(id);
     // Boxes that already make this identifier stay as they are: a group shorter
     // than 4 characters would otherwise be cut at the wrong places.
     if (joinIdGroups({seID1->text(), seID2->text(), seID3->text(), seID4->text()}) == id)

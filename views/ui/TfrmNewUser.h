@@ -5,6 +5,7 @@
 #include "store/Patient.h"
 #include "ui/ScreenForm.h"
 #include "views/PatientEditor.h"
+#include "views/PatientSession.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,9 +24,8 @@ namespace glucalog {
 
 class LimitEdit;
 
-// The patient information editor. Its record is the program's current patient:
-// the logbook, the charts and the reports read its limits, meal times and
-// working days.
+// The patient information editor: shows and edits the patient session's record,
+// the program's current patient.
 class TfrmNewUser : public ScreenForm
 {
     Q_OBJECT
@@ -35,10 +35,9 @@ public:
 
     explicit TfrmNewUser(AppContext &ctx);
 
-    // The current patient record.
-    UserRecordManager userRecord;
-    UserRecord &record() { return userRecord.record; }
-    const UserRecord &record() const { return userRecord.record; }
+    // The current patient record: the patient session's.
+    UserRecord &record();
+    const UserRecord &record() const;
 
     // Set by a save refused because the new identifier belongs to another
     // patient (or its folder could not follow); the meter commands stop on it.
@@ -50,6 +49,8 @@ public:
     void showUnit();
     // The record into the controls, and the record's patient into the main window.
     void ShowUserInfo();
+    // The controls show the record as it is.
+    void fillControls();
     // The controls into the record. Throws GlucalogError for a birth date that
     // does not exist or a meal time that is no time of day.
     void ReadUserInfo();
@@ -128,6 +129,7 @@ protected:
 
 private:
     void FormShow();
+    PatientSession &session() const;
     PatientPlaces places() const;
     // Writes the patient files; with a previous identity its folder and file follow.
     void savePatient(const std::optional<PatientIdentity> &previous);

@@ -68,8 +68,8 @@ protected:
         set.lastDateTime = set.count == 1 ? takenAt : std::max(set.lastDateTime, takenAt);
     }
 
-    // Fills the logbook from the set, as opening a reading file does.
-    void fillLogbook() { ctx->screen<TfrmDataList>()->UpdateDataList(); }
+    // Fills the logbook model from the set, as opening a reading file does.
+    void fillLogbook() { ctx->mainDM->session.refreshLogbook(); }
 
     template<typename Screen>
     void window(Screen &screen, DateTime first, DateTime last)
@@ -311,6 +311,8 @@ TEST_F(ChartScreens, ScaleSwitchComputesOnlyWithMoreThanOneLogbookRow)
     EXPECT_EQ(dev.trendSlots().size(), 24u);
     EXPECT_DOUBLE_EQ(dev.cht1->bottomAxis.maximum, 24);
     EXPECT_TRUE(dev.cht1->bottomAxis.labelsVisible);
+    // The rule reads the logbook's model: the logbook screen need not exist.
+    EXPECT_EQ(ctx->builtScreen<TfrmDataList>(), nullptr);
 }
 
 TEST_F(ChartScreens, DefaultTimeScaleOnEntry)

@@ -112,8 +112,8 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000)) << messages.join('\n').toStdString();
     EXPECT_FALSE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(c.frmMain->btnDownload->isChecked()); // the buttons are left as they were
-    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
-    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->item(0, 0)->text(), "001");
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->model()->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->model()->index(0, 0).data().toString(), "001");
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     EXPECT_EQ(c.patientId(), "1234-5678-9012-3456");
@@ -285,7 +285,7 @@ TEST_F(DownloadScreen, MeterWithoutReadingsFilesNoneOfTheLastDownload)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
     EXPECT_EQ(c.frmMain->lPatientID->text(), "5555-6666-7777-8888");
     EXPECT_EQ(dm.readingSet->count, 0);
-    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
     auto saved = std::make_unique<ReadingSet>();
     readReadingFile(*saved, dm.currentFileName);
     EXPECT_EQ(saved->count, 0) << dm.currentFileName.toStdString();
@@ -319,7 +319,7 @@ TEST_F(DownloadScreen, AMeterStartingOverBehindTheEndNoticeIsNotDownloadedAgain)
     readReadingFile(*saved, folder + "/" + files.first());
     EXPECT_EQ(saved->count, 30);
     EXPECT_EQ(dm.readingSet->count, 30);
-    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->model()->rowCount(), 30);
     EXPECT_TRUE(readingFiles(dir.filePath("data/0000-0000-0000-0000_New User")).isEmpty());
     EXPECT_EQ(c.frmMain->lPatientID->text(), "1234-5678-9012-3456");
     // The next download waits for the next Start download.
@@ -368,7 +368,7 @@ TEST_F(DownloadScreen, UnreadableSettingsFileNoReadingsUntilTheyCanBeRead)
     c.frmMain->actBtnDownloadExecute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000))
         << messages.join('\n').toStdString();
-    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 30);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->model()->rowCount(), 30);
     EXPECT_EQ(dm.readingSet->count, 30);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_NE(messages.last().indexOf("Could not read \"" + settings + "\": Is a directory"), -1)
@@ -426,7 +426,7 @@ TEST_F(DownloadScreen, AMissingSaveFolderIsNamedAndASecondSetOfThePeriodIsKeptBe
         << messages.first().toStdString();
     EXPECT_FALSE(QFileInfo::exists(share));
     EXPECT_EQ(dm.readingSet->count, 2);
-    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    EXPECT_EQ(c.screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
 
     // The logbook offers to save them again; with the drive back, that files them.
     TfrmDataList &logbook = *c.screen<TfrmDataList>();
@@ -657,14 +657,14 @@ TEST_F(DownloadScreen, AnUnattendedStationGoesOnAfterAMeterWithoutReadings)
 
     // The patient list gives the empty meter's patient no period.
     c.frmMain->actBtnDataViewExecute();
-    const QTableWidget &list = *c.screen<TfrmDataView>()->tntstrngrd1;
+    const QAbstractItemModel &list = *c.screen<TfrmDataView>()->tntstrngrd1->model();
+    const auto cell = [&](int row, int column) { return list.index(row, column).data().toString(); };
     bool listed = false;
     for (int row = 0; row < list.rowCount(); ++row) {
-        if (list.item(row, PatientColumn::Id)->text() != "5555-6666-7777-8888")
+        if (cell(row, PatientColumn::Id) != "5555-6666-7777-8888")
             continue;
         listed = true;
-        EXPECT_FALSE(list.item(row, PatientColumn::Period)->text().contains("1899"))
-            << list.item(row, PatientColumn::Period)->text().toStdString();
+        EXPECT_FALSE(cell(row, PatientColumn::Period).contains("1899")) << cell(row, PatientColumn::Period).toStdString();
     }
     EXPECT_TRUE(listed);
 }

@@ -170,7 +170,7 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
     ctx->frmMain->actBtnDataViewExecute();
     TfrmDataView &list = *ctx->screen<TfrmDataView>();
     ASSERT_EQ(ctx->frmMain->lPatientID->text(), kAnna);
-    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
     ctx->mainDM->actGraphPieShow(); // Anna's pie: her counts and period
     ASSERT_FALSE(ctx->screen<TfrmGraphPie>()->area().lFirstPeriod.isEmpty());
 
@@ -182,7 +182,7 @@ TEST_F(ReportScreen, APatientWithAnEmptyNewestFileShowsNothingOfThePatientBefore
     ASSERT_EQ(ctx->frmMain->lPatientID->text(), cleo);
 
     EXPECT_EQ(ctx->mainDM->readingSet->count, 0);
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
     ctx->mainDM->actGraphPieShow();
     const PieAreaData &pie = ctx->screen<TfrmGraphPie>()->area();
     EXPECT_EQ(pie.lTotal, pieTotalLabelText(0));

@@ -186,7 +186,7 @@ TEST_P(Accessibility, EveryControlOfEveryScreenIsNamedAndInTheTabChain)
     checkShownScreen(QStringLiteral("patient list"));
     // The patient's readings, in the logbook and the charts.
     ASSERT_TRUE(ctx->screen<TfrmDataView>()->openCurrentRow());
-    ASSERT_GT(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    ASSERT_GT(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
     const QList<ScreenForm *> screens = {ctx->screen<TfrmNewUser>(), ctx->screen<TfrmDataList>(), ctx->screen<TfrmGraphDev>(),
                                          ctx->screen<TfrmGraphPie>(), ctx->screen<TfrmGraphAvg>()};
     for (ScreenForm *screen : screens) {

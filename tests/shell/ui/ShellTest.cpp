@@ -659,8 +659,8 @@ TEST_F(Shell, AnUnreadableDefaultPatientFileIsToldOnceAndBlocksNothing)
     EXPECT_TRUE(messages[0].contains("default.Ini"));
     EXPECT_FLOAT_EQ(c.mainDM->settings.hypoLimit, 60);
     // What a meter's header asks of the editor goes on with the built-in defaults.
-    EXPECT_NO_THROW(c.downloadHost.editorNewUserLoad());
-    EXPECT_NO_THROW(c.downloadHost.editorUserInformationLoad("1234-5678-9012-3456"));
+    EXPECT_NO_THROW(c.mainDM->session.newDefaultPatient());
+    EXPECT_NO_THROW(c.mainDM->session.loadById("1234-5678-9012-3456"));
     EXPECT_FLOAT_EQ(c.screen<TfrmNewUser>()->record().hypoLimit, 60);
 }
 

@@ -80,16 +80,17 @@ protected:
 TEST_P(Logbook, RowsShowTheReadingsAndAreColouredByTheirGlucoseValue)
 {
     const QImage picture = gridPicture();
-    QTableWidget *grid = ctx->screen<TfrmDataList>()->grdDataList;
-    ASSERT_EQ(grid->rowCount(), 6);
+    QTableView *grid = ctx->screen<TfrmDataList>()->grdDataList;
+    const auto text = [grid](int row, int column) { return grid->model()->index(row, column).data().toString(); };
+    ASSERT_EQ(grid->model()->rowCount(), 6);
     const bool mmol = GetParam() != 0;
-    EXPECT_EQ(grid->item(0, 0)->text(), "001");
-    EXPECT_EQ(grid->item(0, 2)->text(), "13:05");
-    EXPECT_EQ(grid->item(0, 3)->text(), mmol ? "5.6" : "100");
-    EXPECT_EQ(grid->item(4, 3)->text(), "Hi");
-    EXPECT_EQ(grid->item(5, 3)->text(), "-");
+    EXPECT_EQ(text(0, 0), "001");
+    EXPECT_EQ(text(0, 2), "13:05");
+    EXPECT_EQ(text(0, 3), mmol ? "5.6" : "100");
+    EXPECT_EQ(text(4, 3), "Hi");
+    EXPECT_EQ(text(5, 3), "-");
 
-    const auto cell = [&](int row) { return grid->visualItemRect(grid->item(row, 3)); };
+    const auto cell = [&](int row) { return grid->visualRect(grid->model()->index(row, 3)); };
     const QRgb black = qRgb(0, 0, 0), red = qRgb(255, 0, 0), orange = qRgb(255, 165, 48);
     EXPECT_TRUE(holdsColour(picture, cell(0), black)); // on the lower limit: inside
     EXPECT_TRUE(holdsColour(picture, cell(1), black)); // on the upper limit: inside
@@ -112,18 +113,19 @@ TEST_P(Logbook, AReadingWithoutAValidDateSaysSoAcrossDateAndTime)
 {
     ctx->mainDM->readingSet->records[2].takenAt = kNoValidDate;
     gridPicture();
-    QTableWidget *grid = ctx->screen<TfrmDataList>()->grdDataList;
-    EXPECT_EQ(grid->item(2, 1)->text(), "no valid date");
-    EXPECT_EQ(grid->item(2, 2)->text(), "");
+    QTableView *grid = ctx->screen<TfrmDataList>()->grdDataList;
+    const auto text = [grid](int row, int column) { return grid->model()->index(row, column).data().toString(); };
+    EXPECT_EQ(text(2, 1), "no valid date");
+    EXPECT_EQ(text(2, 2), "");
     EXPECT_EQ(grid->columnSpan(2, 1), 2);
     EXPECT_EQ(grid->columnSpan(1, 1), 1);
-    EXPECT_EQ(grid->item(2, 3)->text(), GetParam() ? "3.3" : " 59");
+    EXPECT_EQ(text(2, 3), GetParam() ? "3.3" : " 59");
 
     // A refill with the date back leaves no span behind.
     ctx->mainDM->readingSet->records[2].takenAt = *dt::encode(2009, 3, 3, 13, 5);
     ctx->screen<TfrmDataList>()->UpdateDataList();
     EXPECT_EQ(grid->columnSpan(2, 1), 1);
-    EXPECT_EQ(grid->item(2, 2)->text(), "13:05");
+    EXPECT_EQ(text(2, 2), "13:05");
 }
 
 TEST_P(Logbook, SaveFilesTheSetForThePatientShown)

@@ -85,18 +85,17 @@ protected:
         return *ctx->screen<TfrmDataView>();
     }
 
-    QTableWidget &grid() { return *ctx->screen<TfrmDataView>()->tntstrngrd1; }
+    QTableView &grid() { return *ctx->screen<TfrmDataView>()->tntstrngrd1; }
 
-    QString cell(int row, int column)
+    QString cell(int row, int column, int role = Qt::DisplayRole)
     {
-        const QTableWidgetItem *item = grid().item(row, column);
-        return item ? item->text() : QString();
+        return grid().model()->index(row, column).data(role).toString();
     }
 
     QStringList column(int c)
     {
         QStringList texts;
-        for (int r = 0; r < grid().rowCount(); ++r)
+        for (int r = 0; r < grid().model()->rowCount(); ++r)
             texts << cell(r, c);
         return texts;
     }
@@ -166,7 +165,7 @@ TEST_F(PatientListScreen, ShowingListsNewestFirstAndOpensTheTopPatient)
     EXPECT_EQ(dm.readingSet->count, 2);
     EXPECT_EQ(dm.readingSet->records[0].value, 1201);
     EXPECT_EQ(ctx->screen<TfrmNewUser>()->record().upperTarget, 180);
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
@@ -183,7 +182,7 @@ TEST_F(PatientListScreen, ADamagedNewestFileIsReportedAndTheListStillShowsEveryo
     EXPECT_TRUE(shownId().isEmpty()); // nothing opened, nobody became current
 
     // The other patients still open.
-    ctx->screen<TfrmDataView>()->tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    ctx->screen<TfrmDataView>()->tntstrngrd1->setCurrentIndex(ctx->screen<TfrmDataView>()->tntstrngrd1->model()->index(rowOf(kAnna), PatientColumn::Name));
     ctx->screen<TfrmDataView>()->tntstrngrd1DblClick();
     EXPECT_EQ(ctx->mainDM->readingSet->records[0].value, 501);
     EXPECT_EQ(shownName(), "Anna");
@@ -207,14 +206,14 @@ TEST_F(PatientListScreen, SearchNarrowsWithCaseAndRenumbers)
 
     list.ebSearchInput->setText("anna");
     list.btn3->click();
-    EXPECT_EQ(grid().rowCount(), 0);
+    EXPECT_EQ(grid().model()->rowCount(), 0);
     EXPECT_FALSE(list.btnDeleteUser->isEnabled());
     EXPECT_FALSE(list.btnGraphShow->isEnabled());
 
     // The main window's DATA VIEW button lists everyone again.
     list.listAllPatients();
     EXPECT_TRUE(list.ebSearchInput->text().isEmpty());
-    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(grid().model()->rowCount(), 4);
     EXPECT_TRUE(list.btnDeleteUser->isEnabled());
 }
 
@@ -266,12 +265,12 @@ TEST_F(PatientListScreen, TheFoldMarkerUnfoldsOnePatientAtATime)
 
     // A click beside the marker selects without folding; one on the marker folds.
     clickRow(rowOf(kDora), nameX());
-    EXPECT_EQ(grid().rowCount(), 5);
+    EXPECT_EQ(grid().model()->rowCount(), 5);
     clickRow(rowOf(kDora), markerX());
-    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(grid().model()->rowCount(), 4);
     // Bert has one file: nothing to unfold.
     clickRow(rowOf(kBert), markerX());
-    EXPECT_EQ(grid().rowCount(), 4);
+    EXPECT_EQ(grid().model()->rowCount(), 4);
     EXPECT_EQ(shownId(), kBert);
     EXPECT_EQ(list.currentRow(), 0);
 }
@@ -282,7 +281,7 @@ TEST_F(PatientListScreen, PainterColoursRowsAndDrawsMarkersOnlyWhereThereIsSomet
     TfrmDataView &list = showList();
     clickRow(rowOf(kAnna), markerX());
     clickRow(rowOf(kCarl), nameX()); // Carl selected, Anna still unfolded
-    ASSERT_EQ(grid().rowCount(), 6);
+    ASSERT_EQ(grid().model()->rowCount(), 6);
     const QImage image = grid().viewport()->grab().toImage();
     EXPECT_EQ(pixel(image, 0, PatientColumn::Name), QColor(Qt::white));            // Bert
     EXPECT_EQ(pixel(image, 1, PatientColumn::Name), QColor(208, 230, 251));        // Anna, unfolded
@@ -311,18 +310,18 @@ TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
     EXPECT_EQ(dm.readingSet->records[0].value, 301);
     EXPECT_EQ(dm.currentFileName, annaMarch);
     EXPECT_EQ(shownName(), "Anna");
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->item(0, 3)->text().trimmed(), "301");
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->index(0, 3).data().toString().trimmed(), "301");
 
     // Dora's file is found although written ".CSV".
     ctx->frmMain->actBtnDataViewExecute();
-    list.tntstrngrd1->setCurrentCell(rowOf(kDora), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kDora), PatientColumn::Name));
     list.btnGraphShow->click();
     EXPECT_EQ(dm.readingSet->records[0].value, 101);
     EXPECT_EQ(dm.currentFileName, doraFile);
 
     // Carl has no readings: nothing opens, the view stays.
     ctx->frmMain->actBtnDataViewExecute();
-    list.tntstrngrd1->setCurrentCell(rowOf(kCarl), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kCarl), PatientColumn::Name));
     list.tntstrngrd1DblClick();
     EXPECT_TRUE(list.isVisible());
     EXPECT_EQ(dm.readingSet->records[0].value, 1201); // Bert's, opened by the showing
@@ -335,7 +334,7 @@ TEST_F(PatientListScreen, DeleteNeedsAYesAndRemovesTheSelectedRowsPatientNotTheS
     ASSERT_EQ(shownId(), kBert);
     // Dora's row is selected by the keyboard; the main window still shows Bert.
     list.tntstrngrd1->setFocus();
-    list.tntstrngrd1->setCurrentCell(rowOf(kCarl), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kCarl), PatientColumn::Name));
     QTest::keyClick(list.tntstrngrd1, Qt::Key_Down);
     ASSERT_EQ(list.currentRow(), rowOf(kDora));
     ASSERT_EQ(shownId(), kBert);
@@ -370,13 +369,12 @@ TEST_F(PatientListScreen, ANameTooLongForItsColumnIsCutAtItsEndAndWholeInTheTool
     TfrmDataView &list = showList();
     const int row = rowOf(kAnna);
     ASSERT_GE(row, 0);
-    const QTableWidgetItem *item = grid().item(row, PatientColumn::Name);
-    EXPECT_EQ(item->text(), name); // what a screen reader reads
-    EXPECT_EQ(item->toolTip(), name);
-    EXPECT_EQ(grid().item(rowOf(kBert), PatientColumn::Name)->toolTip(), "Bert");
+    EXPECT_EQ(cell(row, PatientColumn::Name), name); // what a screen reader reads
+    EXPECT_EQ(cell(row, PatientColumn::Name, Qt::ToolTipRole), name);
+    EXPECT_EQ(cell(rowOf(kBert), PatientColumn::Name, Qt::ToolTipRole), "Bert");
 
     // The cell shows the name's start and "…", inside the cell: its edges stay background.
-    list.tntstrngrd1->setCurrentCell(rowOf(kBert), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kBert), PatientColumn::Name));
     const QImage image = grid().viewport()->grab().toImage();
     int left = 0;
     for (int c = 0; c < PatientColumn::Name; ++c)
@@ -404,7 +402,7 @@ TEST_F(PatientListScreen, DeletingOnARowWithSeveralFilesTakesTheNewestAndAFileRo
 {
     addFourPatients();
     TfrmDataView &list = showList();
-    list.tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna), PatientColumn::Name));
     list.btnDeleteUser->click();
     EXPECT_FALSE(QFile::exists(annaMay));
     EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Period), "2009-04-01 ~ 2009-04-15");
@@ -412,7 +410,7 @@ TEST_F(PatientListScreen, DeletingOnARowWithSeveralFilesTakesTheNewestAndAFileRo
 
     clickRow(rowOf(kAnna), markerX());
     ASSERT_EQ(cell(rowOf(kAnna) + 1, PatientColumn::Kind), "-1");
-    list.tntstrngrd1->setCurrentCell(rowOf(kAnna) + 1, PatientColumn::Date);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna) + 1, PatientColumn::Date));
     list.btnDeleteUser->click();
     EXPECT_FALSE(QFile::exists(annaMarch));
     EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "1");
@@ -443,7 +441,7 @@ TEST_F(PatientListScreen, DeletingTheOnlyPatientLeavesOneEmptyRowAndNoCurrentPat
     list.btnDeleteUser->click();
     EXPECT_FALSE(QFileInfo::exists(patientFolderPath(saveFolder(), kBert, "Bert")));
     EXPECT_FALSE(QFileInfo::exists(patientFilePath(saveFolder(), kBert)));
-    EXPECT_EQ(grid().rowCount(), 1);
+    EXPECT_EQ(grid().model()->rowCount(), 1);
     EXPECT_TRUE(cell(0, PatientColumn::Id).isEmpty());
     EXPECT_TRUE(shownId().isEmpty());
     EXPECT_TRUE(shownName().isEmpty());
@@ -469,7 +467,7 @@ TEST_F(PatientListScreen, AnUnsafeIdentifierInAPatientFileIsRefusedWithoutTouchi
 
     TfrmDataView &list = showList();
     ASSERT_EQ(cell(0, PatientColumn::Id), evil.id);
-    list.tntstrngrd1->setCurrentCell(0, PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(0, PatientColumn::Name));
     const auto before = snapshot();
     EXPECT_THROW(list.btnDeleteUserClick(), GlucalogError);
     EXPECT_EQ(snapshot(), before);
@@ -479,7 +477,7 @@ TEST_F(PatientListScreen, DataViewShowSelectsTheCurrentRowFirst)
 {
     addFourPatients();
     TfrmDataView &list = showList();
-    list.tntstrngrd1->setCurrentCell(rowOf(kDora), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kDora), PatientColumn::Name));
     ASSERT_EQ(shownId(), kBert);
     ctx->mainDM->actDataViewShow();
     EXPECT_EQ(shownId(), kDora);
@@ -493,7 +491,7 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     TfrmDataView &list = showList();
     TMainDM &dm = *ctx->mainDM;
     ASSERT_EQ(dm.readingSet->count, 2); // Bert's, opened by the showing
-    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    ASSERT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
 
     clickRow(rowOf(kCarl), nameX());
     EXPECT_EQ(shownId(), kCarl);
@@ -502,9 +500,9 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
     EXPECT_TRUE(dm.currentFileName.isEmpty());
     EXPECT_EQ(dm.currentUserFileName, list.patientList().patients()[rowOf(kCarl)].recordFile);
     // The logbook and the charts, which count its rows, have nothing left to show.
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
     dm.actDataListView();
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 0);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 0);
 
     // Filing what is in memory now cannot put Bert's readings into Carl's folder.
     try {
@@ -520,10 +518,10 @@ TEST_F(PatientListScreen, SelectingAPatientWithoutReadingsLeavesNoneOfThePreviou
 
     // Selecting a patient with readings afterwards opens them as before.
     ctx->frmMain->actBtnDataViewExecute();
-    list.tntstrngrd1->setCurrentCell(rowOf(kAnna), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna), PatientColumn::Name));
     list.tntstrngrd1DblClick();
     EXPECT_EQ(dm.readingSet->records[0].value, 501);
-    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->rowCount(), 2);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 2);
 }
 
 TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges)
@@ -543,7 +541,7 @@ TEST_F(PatientListScreen, ADamagedFileIsReportedOnceAcrossShowingsUntilItChanges
     EXPECT_EQ(column(PatientColumn::Id), (QStringList{kBert, kAnna, kCarl, kDora}));
 
     // Opening the file on purpose still says why nothing opens.
-    list.tntstrngrd1->setCurrentCell(rowOf(kBert), PatientColumn::Name);
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kBert), PatientColumn::Name));
     EXPECT_THROW(list.tntstrngrd1DblClick(), GlucalogError);
 
     // Changed, still damaged: told again, once.

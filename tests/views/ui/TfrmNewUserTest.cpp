@@ -388,3 +388,35 @@ TEST_F(PatientEditorScreen, WeekdayBoxesAndTimePickersFollowTheirRules)
 }
 
 } // namespace
+
+// A patient the download or glucalog-cli stores without the editor is stored
+// as the editor would give it back after showing it.
+TEST_F(PatientEditorScreen, TheEditorGivesBackWhatTheSessionStoresForARecordItShows)
+{
+    for (int unit : {0, 1}) {
+        SCOPED_TRACE(unit);
+        TfrmNewUser &editor = start(unit);
+        PatientSession &session = ctx->mainDM->session;
+        UserRecord shown;
+        shown.id = QStringLiteral("ab-12-3456-7");
+        shown.name = QStringLiteral("Dora");
+        shown.birth = 0.0;
+        shown.gender = false;
+        shown.comment = encodeComment(QStringLiteral("a b\r\nc"));
+        shown.upperTarget = unit ? 10.0f : 180.0f;
+        shown.lowerTarget = unit ? 4.5f : 80.0f;
+        shown.hypoLimit = unit ? 3.0f : 60.0f;
+        shown.hyperLimit = unit ? 20.0f : 360.0f;
+        shown.workingTimes.text(2) = QStringLiteral("7:5:0");
+        shown.workingDays = {true, false, true, false, true, false, true};
+        session.record() = shown;
+        session.showRecord();
+        const UserRecord expected = editorReadBack(session.record(), unit != 0);
+        // The editor's own save reads its controls back into the record.
+        editor.actNewUserSave();
+        EXPECT_EQ(editor.record(), expected);
+        EXPECT_EQ(expected.birth, *dt::encode(1990, 1, 1));
+        EXPECT_EQ(expected.id, "ab-1--345--7-");
+        ctx.reset();
+    }
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "meter/DownloadSession.h"
+#include "store/Patient.h"
+#include "store/ReadingFile.h"
+#include "store/ReadingSet.h"
+#include "views/LogbookModel.h"
+#include "views/PatientEditor.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace glucalog {
+
+struct AppPaths;
+struct PatientEntry;
+class SettingManager;
+class TextTable;
+
+// The current patient, below every screen: its record (limits, meal times,
+// working days), the identity its readings are filed under, the meter's marks,
+// the reading set with its file names and time stamp, and the logbook model
+// over them. The patient editor shows and edits the record; the main window
+// shows the identity; the program and glucalog-cli both run the same loads,
+// saves and the download's patient match through it.
+class PatientSession : public QObject, public DownloadPatient
+{
+    Q_OBJECT
+
+public:
+    enum Change {
+        Identity = 1, // the identity the readings are filed under
+        Record = 2,   // a record to be shown: the editor fills its controls
+        Marks = 4,    // the meter marks
+    };
+    Q_DECLARE_FLAGS(Changes, Change)
+
+    PatientSession(const SettingManager &settings, const AppPaths &paths, const TextTable &texts);
+    ~PatientSession() override;
+
+    // The current patient record.
+    UserRecordManager userRecord;
+    UserRecord &record() { return userRecord.record; }
+    const UserRecord &record() const { return userRecord.record; }
+    // Whether a record was shown yet: an editor built later starts from it.
+    bool recordShown() const { return m_recordShown; }
+
+    QString id() const { return m_id; }
+    QString name() const { return m_name; }
+    void setIdentity(const QString &id, const QString &name);
+
+    // The patient came from the meter's identifier; the editor has its own mark,
+    // which the search blinks away and a confirmed meter command brings back.
+    bool idMark() const { return m_idMark; }
+    void setIdMark(bool shown);
+    bool editorIdMark() const { return m_editorIdMark; }
+    void setEditorIdMarkShown(bool shown) override;
+
+    // The one reading set of the program (about 12 kB: kept off the stack).
+    std::unique_ptr<ReadingSet> readingSet = std::make_unique<ReadingSet>();
+    QString currentFileName;     // the current reading file
+    QString currentUserFileName; // the current patient file
+    DateTime dataTimeStamp = 0.0;
+
+    LogbookModel &logbook() { return m_logbook; }
+    const LogbookModel &logbook() const { return m_logbook; }
+    // The logbook's rows again from the reading set (its first and last
+    // date-time recomputed), in the settings' patterns and unit. Every change of
+    // the readings here does it before readingsChanged.
+    void refreshLogbook();
+    // No readings are current: the set and its file name are emptied.
+    void forgetReadings();
+    // No patient at all (an empty list): no identity, no mark, the editor's
+    // identifier emptied, no readings.
+    void clearPatient();
+
+    // Where the patient files are and in which unit, as the settings say now.
+    PatientPlaces places() const;
+
+    // The record is shown: its comment decoded, the identity set to its own.
+    // Throws GlucalogError for a meal time that is no time of day; the editor's
+    // controls then keep what they showed.
+    void showRecord();
+    // The default patient file (or the built-in defaults), shown.
+    void newDefaultPatient();
+    // The load by identifier: the patient file of id, or a first-met patient
+    // stored at once as "Noname", or the unknown one as "New User" (see
+    // loadEditorPatient). An empty id loads the default patient first.
+    EditorLoad loadById(const QString &id);
+    // The new-patient buttons: the default patient, then the load by its identifier.
+    void newPatient() { loadById(QString()); }
+    // The identifier the editor holds: the record's as last shown or saved.
+    QString editorId() const { return m_editorId; }
+    // The editor's identifier field was changed.
+    void setEditorId(const QString &id) { m_editorId = id; }
+    // The load by the identifier the editor holds (the report screen, the
+    // settings save, the editor's showing from the list).
+    EditorLoad reloadPatient() { return loadById(m_editorId); }
+    // Writes the record's patient files (the previous identity's folder and file
+    // follow it) and makes it the current identity.
+    void save(const std::optional<PatientIdentity> &previous = std::nullopt);
+
+    // A patient list entry whose reading file (if any) is read into the set:
+    // the readings first, so a damaged file leaves the patient as it was.
+    // limitsWarning gets what the patient file's limits made the loader say.
+    ReadingFileLoad openEntry(const PatientEntry &entry, QString *limitsWarning);
+    // A patient list entry without readings: the set is emptied, its record shown.
+    void selectEntryWithoutReadings(const PatientEntry &entry, QString *limitsWarning);
+
+    // DownloadPatient
+    QString filingId() const override { return m_id; }
+    QString filingName() const override { return m_name; }
+    void matchMeterPatient(const MeterPatientMatch &match) override;
+    void fileUnderUnknownPatient() override;
+
+signals:
+    void patientChanged(glucalog::PatientSession::Changes changes);
+    void readingsChanged();
+    // A patient met for the first time was stored under a meter's identifier.
+    void newPatientStored(const QString &id, const QString &name);
+
+private:
+    void loadEntryRecord(const PatientEntry &entry, QString *limitsWarning);
+
+    const SettingManager &m_settings;
+    const AppPaths &m_paths;
+    const TextTable &m_texts;
+    bool m_recordShown = false;
+    QString m_editorId; // empty until a record is shown, as the editor's field starts
+    QString m_id;
+    QString m_name;
+    bool m_idMark = false;
+    bool m_editorIdMark = false;
+    LogbookModel m_logbook;
+};
+
+} // namespace glucalog
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(glucalog::PatientSession::Changes)
