@@ -250,7 +250,8 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.screen<TfrmDataList>()->isVisible(); }, 10000));
 
     // A foreign meter in the other unit: both notices in one box, the readings go to the unknown patient.
-    ASSERT_EQ(messages.size(), 1);
+    // On a busy machine the printing's second may already have passed here.
+    ASSERT_GE(messages.size(), 1);
     EXPECT_TRUE(messages.first().contains(c.texts().text(177)));
     EXPECT_TRUE(messages.first().contains(c.texts().text(178)));
     EXPECT_EQ(c.frmMain->lPatientID->text(), "0000-0000-0000-0000");
@@ -259,8 +260,8 @@ TEST_F(DownloadScreen, AutoPrintWithoutAPrinterSaysSoAndStaysOnTheLogbook)
 
     // These tests see no printer: the automatic printing says so and stays on
     // the logbook (the print tests follow it on a real queue to the next meter).
-    EXPECT_TRUE(dm.tmrAutoPrint.isActive());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() >= 2; }, 30000));
+    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_EQ(messages.last(), "No printer is installed.");
     EXPECT_FALSE(dm.tmrAutoPrint.isActive());
     EXPECT_TRUE(c.screen<TfrmDataList>()->isVisible());
