@@ -105,7 +105,7 @@ int main(int argc, char **argv)
     if (QDir(folder).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty()) {
         // 8 readings a day, a download every 30 days of the 500 the meter keeps.
         const int days = years * 365 + years / 4;
-        testing::writeDownloads(testing::meterDownloads(*dt::encode(2016, 1, 1), days, 8, 30), folder);
+        test::writeDownloads(test::meterDownloads(*dt::encode(2016, 1, 1), days, 8, 30), folder);
     }
 
     std::vector<double> bare;

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace glucalog::testing {
+namespace glucalog::test {
 
 // A meter used every day for years and downloaded now and then: each download
 // holds the newest readings the meter kept (a reading set's worth), so the
@@ -80,4 +80,4 @@ inline void writeDownloads(const MeterDownloads &m, const QString &folder)
     }
 }
 
-} // namespace glucalog::testing
+} // namespace glucalog::test
