@@ -185,20 +185,25 @@ TEST(ReadingHistory, AFolderGivesItsReadingFilesByName)
     writeBytes(folder + "/20260101_20260315.csv", fileOf(many));
     writeBytes(folder + "/20260310_20260320.CSV", fileOf({"2026-03-15 21:00 100", "2026-03-20 08:00 140"}));
     writeBytes(folder + "/broken.csv", "2026-03-21 08:00,   abc,       ,                   \r\n");
+    // A download of only readings whose meter sent impossible dates is named so.
+    writeBytes(folder + "/18991230_18991230.csv", fileOf({"1899-12-30 00:00 130"}));
     writeBytes(folder + "/notes.txt", fileOf({"2026-03-22 08:00 100"}));
     ASSERT_TRUE(QDir().mkpath(folder + "/old.csv"));
 
     const ReadingHistory history = readReadingHistory(folder);
-    ASSERT_EQ(history.files.size(), 3u);
-    EXPECT_EQ(history.files[0].path, folder + "/20260101_20260315.csv");
-    EXPECT_EQ(history.files[0].readings, 600);
-    EXPECT_EQ(history.files[0].added, 600);
-    EXPECT_EQ(history.files[1].path, folder + "/20260310_20260320.CSV");
-    EXPECT_EQ(history.files[1].added, 1); // 2026-03-15 21:00 is the big file's last
-    EXPECT_EQ(history.files[2].added, 0);
-    EXPECT_TRUE(history.files[2].error.contains(QStringLiteral("line 1"))) << history.files[2].error.toStdString();
-    EXPECT_TRUE(history.files[0].error.isEmpty());
-    EXPECT_EQ(history.readings.size(), 601u);
+    ASSERT_EQ(history.files.size(), 4u);
+    EXPECT_EQ(history.files[0].path, folder + "/18991230_18991230.csv");
+    EXPECT_EQ(history.files[0].added, 1);
+    EXPECT_EQ(history.files[1].path, folder + "/20260101_20260315.csv");
+    EXPECT_EQ(history.files[1].readings, 600);
+    EXPECT_EQ(history.files[1].added, 600);
+    EXPECT_EQ(history.files[2].path, folder + "/20260310_20260320.CSV");
+    EXPECT_EQ(history.files[2].added, 1); // 2026-03-15 21:00 is the big file's last
+    EXPECT_EQ(history.files[3].added, 0);
+    EXPECT_TRUE(history.files[3].error.contains(QStringLiteral("line 1"))) << history.files[3].error.toStdString();
+    EXPECT_TRUE(history.files[1].error.isEmpty());
+    EXPECT_EQ(history.readings.size(), 602u);
+    EXPECT_EQ(history.dated().size(), 601u);
 
     EXPECT_TRUE(readReadingHistory(folder + "/missing").files.empty());
     EXPECT_TRUE(readReadingHistory(QString()).files.empty());
