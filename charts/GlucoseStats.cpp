@@ -30,10 +30,9 @@ double quantile(const std::vector<double> &values, double p)
 }
 
 template<typename Visit>
-void forEachCounted(const ReadingSet &set, const ChartWindow &window, Visit visit)
+void forEachCounted(Readings readings, const ChartWindow &window, Visit visit)
 {
-    for (int i = 0; i < set.count; ++i) {
-        const ReadingRecord &r = set.records[size_t(i)];
+    for (const ReadingRecord &r : readings) {
         if (isQualifyingReading(r) && window.contains(r.takenAt))
             visit(r);
     }
@@ -157,7 +156,7 @@ std::array<int, kGlucoseBandCount> bandPercents(const std::array<int, kGlucoseBa
     return percents;
 }
 
-std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindow &window,
+std::optional<GlucoseStats> glucoseStats(Readings readings, const ChartWindow &window,
                                          const ChartThresholds &thresholds)
 {
     GlucoseStats s;
@@ -178,7 +177,7 @@ std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindo
     double lowRisk = 0;
     double highRisk = 0;
 
-    forEachCounted(set, window, [&](const ReadingRecord &r) {
+    forEachCounted(readings, window, [&](const ReadingRecord &r) {
         const int v = countedValue(r.value);
         // By held values: a Lo is the lowest even where it counts as 20.
         if (values.empty() || r.value < s.min.held)
@@ -243,11 +242,11 @@ std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindo
     return s;
 }
 
-std::array<MealPair, kMealCount> mealPairs(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals)
+std::array<MealPair, kMealCount> mealPairs(Readings readings, const ChartWindow &window, const MealMinutes &meals)
 {
     std::array<std::vector<int>, kMealCount> before;
     std::array<std::vector<int>, kMealCount> after;
-    forEachCounted(set, window, [&](const ReadingRecord &r) {
+    forEachCounted(readings, window, [&](const ReadingRecord &r) {
         const MealWindow w = mealWindow(minuteOfDay(r.takenAt), meals);
         if (w == MealWindow::Night)
             return;
@@ -264,11 +263,11 @@ std::array<MealPair, kMealCount> mealPairs(const ReadingSet &set, const ChartWin
     return pairs;
 }
 
-std::vector<HourlyBand> hourlyBands(const ReadingSet &set, const ChartWindow &window)
+std::vector<HourlyBand> hourlyBands(Readings readings, const ChartWindow &window)
 {
     constexpr size_t kLeastReadings = 5;
     std::array<std::vector<double>, 24> hours;
-    forEachCounted(set, window, [&hours](const ReadingRecord &r) {
+    forEachCounted(readings, window, [&hours](const ReadingRecord &r) {
         hours[size_t(minuteOfDay(r.takenAt) / 60)].push_back(countedValue(r.value));
     });
     std::vector<HourlyBand> bands;

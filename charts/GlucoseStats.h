@@ -94,8 +94,13 @@ struct GlucoseStats
 
 // Over the qualifying readings inside the window (whole days); nothing when the
 // window holds none. The target share uses thresholds.lower ... upper.
-std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindow &window,
+std::optional<GlucoseStats> glucoseStats(Readings readings, const ChartWindow &window,
                                          const ChartThresholds &thresholds);
+inline std::optional<GlucoseStats> glucoseStats(const ReadingSet &set, const ChartWindow &window,
+                                                const ChartThresholds &thresholds)
+{
+    return glucoseStats(readingsOf(set), window, thresholds);
+}
 
 // One meal of the day: its marked before-meal and after-meal readings, with the
 // ADA targets' shares (before: 80-130, after: below 180).
@@ -109,7 +114,12 @@ struct MealPair
 // A reading belongs to the meal whose before or after window of the patient's
 // meal times holds it (night readings to none); before or after is its mark, as
 // the logbook and the statistics read it.
-std::array<MealPair, kMealCount> mealPairs(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals);
+std::array<MealPair, kMealCount> mealPairs(Readings readings, const ChartWindow &window, const MealMinutes &meals);
+inline std::array<MealPair, kMealCount> mealPairs(const ReadingSet &set, const ChartWindow &window,
+                                                  const MealMinutes &meals)
+{
+    return mealPairs(readingsOf(set), window, meals);
+}
 // Fewer readings than this give no mean or share on the page.
 constexpr int kMealPairLeast = 3;
 
@@ -129,6 +139,10 @@ constexpr int kOuterBandLeast = 30;
 // Hours holding at least five qualifying readings in the window, with their
 // median, quartiles and 10th and 90th percentiles (linear interpolation between
 // closest ranks).
-std::vector<HourlyBand> hourlyBands(const ReadingSet &set, const ChartWindow &window);
+std::vector<HourlyBand> hourlyBands(Readings readings, const ChartWindow &window);
+inline std::vector<HourlyBand> hourlyBands(const ReadingSet &set, const ChartWindow &window)
+{
+    return hourlyBands(readingsOf(set), window);
+}
 
 } // namespace glucalog

@@ -19,6 +19,25 @@ DateTime withDate(DateTime picker, double day)
     return day + timeOfDayPart(picker);
 }
 
+// The calendar days of the span's first and last date-time, each picker keeping
+// its time of day; no span keeps the pickers.
+PickerDates readingSpanDates(const PickerDates &current, const ReadingSpan &span)
+{
+    if (!span)
+        return current;
+    return PickerDates{withDate(current.first, dt::wholeDays(span->first)),
+                       withDate(current.last, dt::wholeDays(span->last))};
+}
+
+ReadingSpan spanOf(const ReadingSet &set)
+{
+    // An empty set, or one of undated readings, has no span; its dates would
+    // show as 1899-12-30.
+    if (!set.hasPeriod())
+        return std::nullopt;
+    return PickerDates{set.firstDateTime, set.lastDateTime};
+}
+
 } // namespace
 
 bool isQualifyingReading(const ReadingRecord &record)
@@ -59,7 +78,7 @@ DateTime calendarMonthsBefore(DateTime value, int months)
     return withDate(value, *dt::encode(year, month, day));
 }
 
-PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set)
+PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSpan &span)
 {
     // Entries 0 ... 2 step back whole weeks, 3 ... 7 calendar months.
     constexpr int kMonthsBack[] = {1, 2, 3, 6, 12};
@@ -73,19 +92,26 @@ PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime to
         const int months = kMonthsBack[entry - int(DataInterval::LastMonth)];
         dates.first = withDate(current.first, calendarMonthsBefore(lastDay, months));
     } else if (entry == int(DataInterval::All)) {
-        dates = readingSetSpan(current, set);
+        dates = readingSpanDates(current, span);
     }
     return dates;
 }
 
+PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set)
+{
+    return applyDataInterval(entry, current, today, spanOf(set));
+}
+
 PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set)
 {
-    // An empty set, or one of undated readings, has no span; its dates would
-    // show as 1899-12-30.
-    if (!set.hasPeriod())
-        return current;
-    return PickerDates{withDate(current.first, dt::wholeDays(set.firstDateTime)),
-                       withDate(current.last, dt::wholeDays(set.lastDateTime))};
+    return readingSpanDates(current, spanOf(set));
+}
+
+ChartWindow historyWindow(const std::optional<DateTime> &first, const std::optional<DateTime> &last, DateTime today)
+{
+    const DateTime lastDay = dt::wholeDays(last.value_or(today));
+    const PickerDates dates = applyDataInterval(int(kDefaultDataInterval), {lastDay, lastDay}, lastDay, ReadingSpan());
+    return ChartWindow{first ? dt::wholeDays(*first) : dates.first, lastDay};
 }
 
 } // namespace glucalog

@@ -4,6 +4,7 @@
 #include "store/ReadingSet.h"
 
 #include <array>
+#include <optional>
 
 namespace glucalog {
 
@@ -68,14 +69,24 @@ struct PickerDates
     DateTime last = 0.0;
 };
 
+// The first and last date-time of some readings with valid dates; nothing when
+// they have none.
+using ReadingSpan = std::optional<PickerDates>;
+
 // Applies entry `entry` of the interval list: the last date becomes today's date,
-// the first date steps back from it; "All" takes the reading set's first and last
+// the first date steps back from it; "All" takes the readings' first and last
 // days instead. Only the dates change: each picker keeps its time of day. An entry
 // outside the list still moves the last date to today and leaves the first alone.
+PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSpan &span);
 PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set);
 
 // The reading set's whole span: the calendar days of its first and last
 // date-time, each picker keeping its time of day.
 PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set);
+
+// The period of a patient's history: the days given; without a last day, up to
+// today; without a first day, stepping back from the last as the default
+// interval of the list does.
+ChartWindow historyWindow(const std::optional<DateTime> &first, const std::optional<DateTime> &last, DateTime today);
 
 } // namespace glucalog

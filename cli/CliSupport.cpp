@@ -1,7 +1,9 @@
 #include "cli/CliSupport.h"
 
+#include "cli/JsonWriter.h"
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
+#include "views/LogbookRows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,14 +32,33 @@ const char *const kUsage =
     "                           SD, CV, consensus bands, risk indices); mg/dL,\n"
     "                           shares in percent; the window defaults to the\n"
     "                           file's first to last day\n"
+    "  stats --patient ID --history [--first yyyy-mm-dd] [--last yyyy-mm-dd]\n"
+    "        [--json]\n"
+    "                           the same over the patient's history, beside the\n"
+    "                           period of the same length before it: the change of\n"
+    "                           each figure and its direction in words\n"
+    "  history --patient ID [--first yyyy-mm-dd] [--last yyyy-mm-dd] [--json]\n"
+    "                           print the patient's history: the readings of all\n"
+    "                           its reading files, each once, as readings prints\n"
+    "                           them, and how many came from each file; the period\n"
+    "                           defaults to the last three months up to today\n"
+    "  history --patient ID --months [--json]\n"
+    "                           print the whole history month by month: readings,\n"
+    "                           mean, SD, time in 70-180, readings below 70 and 54\n"
     "  export FILE [--out OUT]  write the readings as CSV (UTF-8) to OUT or to\n"
     "                           standard output\n"
+    "  export --patient ID --history [--first yyyy-mm-dd] [--last yyyy-mm-dd]\n"
+    "        [--out OUT]\n"
+    "                           the same for the history's readings of the period\n"
     "  fhir FILE [--patient ID] [--out OUT] [--with-report]\n"
     "                           write the readings as an HL7 FHIR R4 bundle (JSON)\n"
     "                           to OUT or to standard output: the patient, the\n"
     "                           meter and one Observation per glucose reading;\n"
     "                           --with-report adds the report as a DiagnosticReport\n"
     "                           with its PDF (as report --pdf draws it)\n"
+    "  fhir --patient ID --history [--first yyyy-mm-dd] [--last yyyy-mm-dd]\n"
+    "        [--out OUT]\n"
+    "                           the same for the history's readings of the period\n"
     "  download [--port DEV] [--wait SECONDS]\n"
     "                           wait for a meter on the cable (or on DEV), download\n"
     "                           its readings, file them under the meter's patient\n"
@@ -124,8 +145,8 @@ int usageError(const char *command, const QString &error)
     return 2;
 }
 
-bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
-                    const QStringList &flagOptions)
+bool parseOptions(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
+                  const QStringList &flagOptions)
 {
     for (int i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -148,6 +169,25 @@ bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, Ch
             error = QStringLiteral("give exactly one reading file");
             return false;
         }
+    }
+    return true;
+}
+
+bool isHistory(const ChartArgs &args)
+{
+    return args.flags.contains(QStringLiteral("--history"));
+}
+
+bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
+                    const QStringList &flagOptions)
+{
+    if (!parseOptions(args, valueOptions, parsed, error, flagOptions))
+        return false;
+    if (isHistory(parsed)) {
+        if (parsed.file.isEmpty())
+            return true;
+        error = QStringLiteral("--history reads the patient's reading files: give no FILE");
+        return false;
     }
     if (parsed.file.isEmpty()) {
         error = QStringLiteral("give exactly one reading file");
@@ -189,6 +229,33 @@ std::unique_ptr<ReadingSet> loadReadingSet(const QString &path)
     return set;
 }
 
+QString readingJson(const ReadingRecord &r)
+{
+    JsonObject reading;
+    if (hasValidDate(r))
+        reading.add(QStringLiteral("taken_at"), dt::format(r.takenAt, QStringLiteral("yyyy-mm-dd HH:MM")));
+    else
+        reading.addRaw(QStringLiteral("taken_at"), QStringLiteral("null"));
+    return reading.add(QStringLiteral("value"), int(r.value))
+        .add(QStringLiteral("after_meal"), r.afterMeal != 0)
+        .add(QStringLiteral("before_meal"), r.beforeMeal != 0)
+        .add(QStringLiteral("eating"), r.eating != 0)
+        .add(QStringLiteral("control_solution"), r.controlSolution != 0)
+        .add(QStringLiteral("expired"), r.expired != 0)
+        .toString();
+}
+
+void printReadingRows(const Context &ctx, Readings readings)
+{
+    const DisplayFormats formats{ctx.settings.datePattern(), ctx.settings.timePattern(),
+                                 ctx.settings.displayUnit != 0};
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const LogbookRow row = logbookRow(readings[i], int(i), formats, ctx.texts);
+        out() << QStringList{row.number, row.date, row.time, row.value, row.meal, row.note}.join(QLatin1Char('\t'))
+              << '\n';
+    }
+}
+
 namespace {
 
 // The patient of a patient folder "<id>_<name>" of the save folder holding
@@ -216,6 +283,25 @@ std::optional<UserRecord> folderPatient(const QString &saveFolder, const QString
         return listed;
     *limitsWarning = copyWarning;
     return copy;
+}
+
+// The patient the save folder's list holds under id, read in the display unit.
+ChartPatient listedPatient(const Context &ctx, const QString &id)
+{
+    if (!isSafePathComponent(id))
+        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(id));
+    ChartPatient patient;
+    const bool mmol = ctx.settings.displayUnit != 0;
+    QString warning;
+    const QString path = patientFilePath(ctx.settings.saveFolder, id);
+    if (!readPatientAs(patient.record, path, id, mmol, ctx.texts.text(TextLine::NotAPatientFile), &warning))
+        throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
+                                .arg(id, QDir::toNativeSeparators(path)));
+    if (!warning.isEmpty())
+        err() << "warning: " << warning << Qt::endl;
+    patient.limitsInMmol = mmol;
+    patient.file = findFileIgnoringCase(path);
+    return patient;
 }
 
 } // namespace
@@ -257,16 +343,52 @@ ChartPatient commandPatient(const Context &ctx, const QString &readingFile, cons
         warn();
         return patient;
     }
-    if (!isSafePathComponent(*id))
-        throw GlucalogError(QStringLiteral("The patient identifier \"%1\" cannot be used as a file name.").arg(*id));
-    const QString path = patientFilePath(ctx.settings.saveFolder, *id);
-    if (!readPatientAs(patient.record, path, *id, mmol, notAPatientFile, &warning))
-        throw GlucalogError(QStringLiteral("There is no patient with the identifier \"%1\" (no file \"%2\").")
-                                .arg(*id, QDir::toNativeSeparators(path)));
-    warn();
-    patient.limitsInMmol = mmol;
-    patient.file = findFileIgnoringCase(path);
-    return patient;
+    return listedPatient(ctx, *id);
+}
+
+bool historyPeriod(const ChartArgs &args, ChartWindow &window, QString &error)
+{
+    if (!optionValue(args, "--patient")) {
+        error = QStringLiteral("a history needs --patient ID");
+        return false;
+    }
+    std::optional<DateTime> first;
+    std::optional<DateTime> last;
+    if (!windowDates(args, first, last, error))
+        return false;
+    window = historyWindow(first, last, dt::now());
+    if (window.first > window.last) {
+        error = QStringLiteral("--first is after the last day");
+        return false;
+    }
+    return true;
+}
+
+PatientHistory readPatientHistory(const Context &ctx, const QString &id, const ChartWindow &window)
+{
+    PatientHistory h;
+    h.patient = listedPatient(ctx, id);
+    const UserRecord &record = h.patient.record;
+    if (!isSafePatientFolder(record.id, record.name))
+        throw GlucalogError(QStringLiteral("The patient identifier or name \"%1\" cannot be used as a folder name.")
+                                .arg(patientFolderName(record.id, record.name)));
+    h.folder = patientFolderPath(ctx.settings.saveFolder, record.id, record.name);
+    h.history = readReadingHistory(h.folder);
+    for (const HistoryFile &file : h.history.files) {
+        if (!file.error.isEmpty())
+            err() << "warning: " << file.error << " It is left out of the history." << Qt::endl;
+    }
+    h.window = window;
+    h.readings = h.history.within(window.first, window.last);
+    return h;
+}
+
+QStringList historyInputs(const PatientHistory &history)
+{
+    QStringList inputs{history.patient.file};
+    for (const HistoryFile &file : history.history.files)
+        inputs << file.path;
+    return inputs;
 }
 
 } // namespace glucalog::cli

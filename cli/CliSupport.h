@@ -1,8 +1,10 @@
 #pragma once
 
+#include "charts/Periods.h"
 #include "store/PasswordVault.h"
 #include "store/Patient.h"
 #include "store/Paths.h"
+#include "store/ReadingHistory.h"
 #include "store/ReadingSet.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
@@ -56,9 +58,14 @@ struct ChartArgs
     bool json = false;
 };
 
-// False, with the reason, on a wrong command line.
+// False, with the reason, on a wrong command line. With --history among the
+// flag options, a line with --history names no FILE.
 bool parseChartArgs(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
                     const QStringList &flagOptions = {});
+// The same for a command that takes no FILE at all.
+bool parseOptions(const QStringList &args, const QStringList &valueOptions, ChartArgs &parsed, QString &error,
+                  const QStringList &flagOptions = {});
+bool isHistory(const ChartArgs &args);
 std::optional<QString> optionValue(const ChartArgs &args, const char *name);
 
 // --first and --last as days; false, with the reason, when one is no date.
@@ -67,6 +74,11 @@ bool windowDates(const ChartArgs &args, std::optional<DateTime> &first, std::opt
 
 // Reads a reading file; lines that did not load are a warning on stderr.
 std::unique_ptr<ReadingSet> loadReadingSet(const QString &path);
+
+// A reading as `readings --json` lists it.
+QString readingJson(const ReadingRecord &record);
+// Readings as `readings` prints them: the logbook's columns, numbered from 1.
+void printReadingRows(const Context &ctx, Readings readings);
 
 // The patient whose limits, meal times and working days the charts use, read in
 // the display unit as the patient editor holds it.
@@ -92,5 +104,25 @@ enum class PatientNeed { Required, DefaultAllowed };
 // with a warning on stderr.
 ChartPatient commandPatient(const Context &ctx, const QString &readingFile, const std::optional<QString> &id,
                             PatientNeed need);
+
+// The period of a command over a patient's history: --first and --last, by
+// default the last three months up to today. False, with the reason, without
+// --patient or with a first day after the last.
+bool historyPeriod(const ChartArgs &args, ChartWindow &window, QString &error);
+
+// A patient's history over a period: every reading file of the patient's folder
+// merged, each reading once. Files that cannot be read are warnings on stderr.
+struct PatientHistory
+{
+    ChartPatient patient;
+    QString folder;
+    ReadingHistory history;
+    ChartWindow window;
+    Readings readings; // the history's readings in the window
+};
+// With the settings read. Throws GlucalogError for an unknown or unsafe identifier.
+PatientHistory readPatientHistory(const Context &ctx, const QString &id, const ChartWindow &window);
+// What a history was read from, which no output may replace: the patient file and the reading files.
+QStringList historyInputs(const PatientHistory &history);
 
 } // namespace glucalog::cli

@@ -17,7 +17,10 @@ int runSendClock(Context &ctx, const QStringList &args);
 // The patient list as its screen shows it: patients folded, newest first.
 int runPatients(Context &ctx, const QStringList &args);
 
-// The statistics of a reading file, and its readings as CSV.
+// A patient's readings over all its reading files, each once, or its months.
+int runHistory(Context &ctx, const QStringList &args);
+
+// The statistics of a reading file or a history, and its readings as CSV.
 int runStats(Context &ctx, const QStringList &args);
 int runExport(Context &ctx, const QStringList &args);
 

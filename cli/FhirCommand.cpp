@@ -12,35 +12,80 @@
 
 namespace glucalog::cli {
 
+namespace {
+
+// The bundle's input beside the readings: the patient and the identifier system.
+FhirBundleInput bundleInput(const Context &ctx, Readings readings, const UserRecord &patient)
+{
+    FhirBundleInput input;
+    input.readings = readings;
+    input.patient = patient;
+    QString warning;
+    input.identifierSystem = fhirIdentifierSystem(ctx.settings.fhirIdentifierSystem, ctx.texts, &warning);
+    if (!warning.isEmpty())
+        err() << "warning: " << warning << Qt::endl;
+    input.timestamp = QDateTime::currentDateTime();
+    return input;
+}
+
+// Readings filed under nobody would land on whoever the record system picks.
+bool isKnownPatient(const UserRecord &patient)
+{
+    return !patient.id.isEmpty() && patient.id != unknownPatientId();
+}
+
+int historyBundle(Context &ctx, const ChartArgs &args)
+{
+    if (args.flags.contains(QStringLiteral("--with-report")))
+        return usageError("fhir", QStringLiteral("--with-report draws the report of one reading file; it does not go with --history"));
+    ChartWindow window;
+    QString error;
+    if (!historyPeriod(args, window, error))
+        return usageError("fhir", error);
+    loadSettingsAndTexts(ctx);
+    const PatientHistory h = readPatientHistory(ctx, *optionValue(args, "--patient"), window);
+    if (!isKnownPatient(h.patient.record))
+        throw GlucalogError(QStringLiteral("no patient for the history: pass --patient ID of a known patient"));
+    if (fhirObservationCount(h.readings) == 0)
+        throw GlucalogError(QStringLiteral("The history of \"%1\" holds no glucose readings from %2 to %3: no FHIR bundle was written.")
+                                .arg(h.patient.record.id, dt::format(window.first, QStringLiteral("yyyy-mm-dd")),
+                                     dt::format(window.last, QStringLiteral("yyyy-mm-dd"))));
+    writeCommandOutput(ctx, fhirBundleJson(bundleInput(ctx, h.readings, h.patient.record)), optionValue(args, "--out"),
+                       historyInputs(h));
+    return 0;
+}
+
+} // namespace
+
 int runFhir(Context &ctx, const QStringList &rawArgs)
 {
     ChartArgs args;
     QString error;
-    if (!parseChartArgs(rawArgs, {QStringLiteral("--patient"), QStringLiteral("--out")}, args, error,
-                        {QStringLiteral("--with-report")}))
+    if (!parseChartArgs(rawArgs,
+                        {QStringLiteral("--patient"), QStringLiteral("--out"), QStringLiteral("--first"),
+                         QStringLiteral("--last")},
+                        args, error, {QStringLiteral("--with-report"), QStringLiteral("--history")}))
         return usageError("fhir", error);
     if (args.json)
         return usageError("fhir", QStringLiteral("fhir writes JSON; --json does not apply"));
+    if (isHistory(args))
+        return historyBundle(ctx, args);
+    for (const char *option : {"--first", "--last"}) {
+        if (optionValue(args, option))
+            return usageError("fhir", QStringLiteral("%1 goes with --history").arg(QLatin1String(option)));
+    }
 
     loadSettingsAndTexts(ctx);
     const auto set = loadReadingSet(args.file);
     const std::optional<QString> patientId = optionValue(args, "--patient");
     const ChartPatient patient = commandPatient(ctx, args.file, patientId, PatientNeed::Required);
     const QString shownFile = QDir::toNativeSeparators(args.file);
-    // Readings filed under nobody would land on whoever the record system picks.
-    if (patient.record.id.isEmpty() || patient.record.id == unknownPatientId())
+    if (!isKnownPatient(patient.record))
         throw GlucalogError(QStringLiteral("no patient for %1: pass --patient ID").arg(shownFile));
     if (fhirObservationCount(*set) == 0)
         throw GlucalogError(QStringLiteral("\"%1\" holds no glucose readings: no FHIR bundle was written.").arg(shownFile));
 
-    FhirBundleInput input;
-    input.set = set.get();
-    input.patient = patient.record;
-    QString warning;
-    input.identifierSystem = fhirIdentifierSystem(ctx.settings.fhirIdentifierSystem, ctx.texts, &warning);
-    if (!warning.isEmpty())
-        err() << "warning: " << warning << Qt::endl;
-    input.timestamp = QDateTime::currentDateTime();
+    FhirBundleInput input = bundleInput(ctx, readingsOf(*set), patient.record);
     if (args.flags.contains(QStringLiteral("--with-report"))) {
         FhirReportForm form;
         form.pdf = drawReportPdf(ctx, args.file, patientId, form.title);

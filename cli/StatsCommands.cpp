@@ -2,6 +2,7 @@
 // readings as CSV for spreadsheets.
 
 #include "charts/GlucoseStats.h"
+#include "charts/PeriodComparison.h"
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
@@ -75,8 +76,8 @@ QString mealsJson(const std::array<MealPair, kMealCount> &meals)
     return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
 }
 
-QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &stats,
-                  const std::array<MealPair, kMealCount> &meals)
+JsonObject statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &stats,
+                     const std::array<MealPair, kMealCount> &meals)
 {
     JsonObject doc;
     if (!stats) {
@@ -87,7 +88,7 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
                                 "bands", "in_target", "below70_count", "below54_count", "before_meal", "after_meal",
                                 "lbgi", "hbgi", "adrr", "adrr_note", "meals"})
             doc.addRaw(QLatin1String(key), QStringLiteral("null"));
-        return doc.toString();
+        return doc;
     }
     const GlucoseStats &s = *stats;
     const auto band = [&s](GlucoseBand b) { return s.bands[size_t(b)]; };
@@ -127,7 +128,73 @@ QString statsJson(const ChartWindow &window, const std::optional<GlucoseStats> &
         .add(QStringLiteral("adrr"), s.adrr)
         .add(QStringLiteral("adrr_note"), s.adrrNote)
         .addRaw(QStringLiteral("meals"), mealsJson(meals));
-    return doc.toString();
+    return doc;
+}
+
+// Keys and labels of the compared figures, in ComparedFigure order.
+const char *const kFigureKeys[kComparedFigureCount] = {
+    "readings",   "per_day",          "mean",            "sd",          "cv",           "in_range_70_180", "below70",
+    "below54",    "before_breakfast", "after_breakfast", "before_lunch", "after_lunch", "before_dinner",   "after_dinner"};
+const char *const kFigureLabels[kComparedFigureCount] = {
+    "readings",    "per day",          "mean",            "sd",          "cv %",        "70-180 %",     "below 70 %",
+    "below 54 %", "before breakfast", "after breakfast", "before lunch", "after lunch", "before dinner", "after dinner"};
+
+QString figureText(const std::optional<double> &value, ComparedFigure figure, bool sign = false)
+{
+    if (!value)
+        return QStringLiteral("-");
+    const QString text = QString::number(*value, 'f', comparedDecimals(figure));
+    return sign && *value > 0 ? QLatin1Char('+') + text : text;
+}
+
+QString comparisonJson(const PeriodComparison &c, const TextTable &texts)
+{
+    static const char *const kDirections[] = {"lower", "unchanged", "higher"};
+    QStringList figures;
+    for (const FigureChange &f : c.figures) {
+        const auto number = [](const std::optional<double> &v) {
+            return v ? QString::number(*v, 'g', 9) : QStringLiteral("null");
+        };
+        JsonObject item;
+        item.add(QStringLiteral("figure"), kFigureKeys[int(f.figure)])
+            .addRaw(QStringLiteral("current"), number(f.current))
+            .addRaw(QStringLiteral("earlier"), number(f.earlier))
+            .addRaw(QStringLiteral("change"), number(f.change));
+        if (f.change)
+            item.add(QStringLiteral("direction"), kDirections[int(f.direction)]);
+        else
+            item.addRaw(QStringLiteral("direction"), QStringLiteral("null"));
+        if (f.verdict != ChangeVerdict::None)
+            item.add(QStringLiteral("verdict"), f.verdict == ChangeVerdict::Better ? "better" : "worse");
+        else
+            item.addRaw(QStringLiteral("verdict"), QStringLiteral("null"));
+        figures << item.add(QStringLiteral("words"), changeWords(f, texts)).toString();
+    }
+    JsonObject doc;
+    doc.add(QStringLiteral("earlier_first"), dayText(c.earlier.window.first))
+        .add(QStringLiteral("earlier_last"), dayText(c.earlier.window.last))
+        .add(QStringLiteral("earlier_days_with_readings"), c.earlier.stats ? c.earlier.stats->daysWithReadings : 0)
+        .add(QStringLiteral("compared"), c.compared);
+    if (c.compared)
+        doc.addRaw(QStringLiteral("note"), QStringLiteral("null"));
+    else
+        doc.add(QStringLiteral("note"), notComparedText(c, texts));
+    return doc.addRaw(QStringLiteral("figures"), QLatin1Char('[') + figures.join(QLatin1Char(',')) + QLatin1Char(']'))
+        .toString();
+}
+
+void printComparison(const PeriodComparison &c, const TextTable &texts)
+{
+    out() << "compared with\t" << dayText(c.earlier.window.first) << " to " << dayText(c.earlier.window.last) << '\n';
+    if (!c.compared) {
+        out() << notComparedText(c, texts) << '\n';
+        return;
+    }
+    out() << "figure\tthis period\tperiod before\tchange\n";
+    for (const FigureChange &f : c.figures)
+        out() << kFigureLabels[int(f.figure)] << '\t' << figureText(f.current, f.figure) << '\t'
+              << figureText(f.earlier, f.figure) << '\t' << figureText(f.change, f.figure, true) << '\t'
+              << changeWords(f, texts) << '\n';
 }
 
 void printStats(const ChartWindow &window, const std::optional<GlucoseStats> &stats,
@@ -174,8 +241,29 @@ int runStats(Context &ctx, const QStringList &rawArgs)
     ChartArgs args;
     QString error;
     if (!parseChartArgs(rawArgs, {QStringLiteral("--first"), QStringLiteral("--last"), QStringLiteral("--patient")},
-                        args, error))
+                        args, error, {QStringLiteral("--history")}))
         return usageError("stats", error);
+    if (isHistory(args)) {
+        ChartWindow window;
+        if (!historyPeriod(args, window, error))
+            return usageError("stats", error);
+        loadSettingsAndTexts(ctx);
+        const PatientHistory h = readPatientHistory(ctx, *optionValue(args, "--patient"), window);
+        const ChartThresholds thresholds = chartThresholds(h.patient.record, h.patient.limitsInMmol);
+        const MealMinutes meals = mealMinutes(h.patient.record.workingTimes);
+        const PeriodComparison comparison = comparePeriods(h.history.dated(), window, thresholds, meals);
+        if (args.json) {
+            out() << statsJson(window, comparison.current.stats, comparison.current.meals)
+                         .addRaw(QStringLiteral("comparison"), comparisonJson(comparison, ctx.texts))
+                         .toString()
+                  << '\n';
+        } else {
+            printStats(window, comparison.current.stats, comparison.current.meals);
+            printComparison(comparison, ctx.texts);
+        }
+        out().flush();
+        return 0;
+    }
     std::optional<DateTime> first;
     std::optional<DateTime> last;
     if (!windowDates(args, first, last, error))
@@ -189,7 +277,7 @@ int runStats(Context &ctx, const QStringList &rawArgs)
         glucoseStats(*set, window, chartThresholds(patient.record, patient.limitsInMmol));
     const std::array<MealPair, kMealCount> meals = mealPairs(*set, window, mealMinutes(patient.record.workingTimes));
     if (args.json)
-        out() << statsJson(window, stats, meals) << '\n';
+        out() << statsJson(window, stats, meals).toString() << '\n';
     else
         printStats(window, stats, meals);
     out().flush();
@@ -200,10 +288,27 @@ int runExport(Context &ctx, const QStringList &rawArgs)
 {
     ChartArgs args;
     QString error;
-    if (!parseChartArgs(rawArgs, {QStringLiteral("--out")}, args, error))
+    if (!parseChartArgs(rawArgs,
+                        {QStringLiteral("--out"), QStringLiteral("--patient"), QStringLiteral("--first"),
+                         QStringLiteral("--last")},
+                        args, error, {QStringLiteral("--history")}))
         return usageError("export", error);
     if (args.json)
         return usageError("export", QStringLiteral("export writes CSV; --json does not apply"));
+    if (isHistory(args)) {
+        ChartWindow window;
+        if (!historyPeriod(args, window, error))
+            return usageError("export", error);
+        readCommandSettings(ctx);
+        const PatientHistory h = readPatientHistory(ctx, *optionValue(args, "--patient"), window);
+        writeCommandOutput(ctx, readingsCsv(h.readings).toUtf8(), optionValue(args, "--out"), historyInputs(h));
+        return 0;
+    }
+    // --patient and the period belong to a history; a file is exported whole.
+    for (const char *option : {"--patient", "--first", "--last"}) {
+        if (optionValue(args, option))
+            return usageError("export", QStringLiteral("%1 goes with --history").arg(QLatin1String(option)));
+    }
     const auto set = loadReadingSet(args.file);
     writeCommandOutput(ctx, readingsCsv(*set).toUtf8(), optionValue(args, "--out"), {args.file});
     return 0;

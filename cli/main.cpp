@@ -14,7 +14,6 @@
 #include "store/Paths.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
-#include "views/LogbookRows.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,22 +49,8 @@ int runReadings(Context &ctx, const QStringList &args)
 
     if (json) {
         QStringList readings;
-        for (int i = 0; i < set->count; ++i) {
-            const ReadingRecord &r = set->records[i];
-            JsonObject reading;
-            if (hasValidDate(r))
-                reading.add(QStringLiteral("taken_at"), fileDateTime(r.takenAt));
-            else
-                reading.addRaw(QStringLiteral("taken_at"), QStringLiteral("null"));
-            readings << reading
-                            .add(QStringLiteral("value"), int(r.value))
-                            .add(QStringLiteral("after_meal"), r.afterMeal != 0)
-                            .add(QStringLiteral("before_meal"), r.beforeMeal != 0)
-                            .add(QStringLiteral("eating"), r.eating != 0)
-                            .add(QStringLiteral("control_solution"), r.controlSolution != 0)
-                            .add(QStringLiteral("expired"), r.expired != 0)
-                            .toString();
-        }
+        for (const ReadingRecord &r : readingsOf(*set))
+            readings << readingJson(r);
         JsonObject doc;
         doc.add(QStringLiteral("count"), int(set->count));
         if (set->hasPeriod()) {
@@ -80,13 +65,7 @@ int runReadings(Context &ctx, const QStringList &args)
         return 0;
     }
 
-    const DisplayFormats formats{ctx.settings.datePattern(), ctx.settings.timePattern(),
-                                 ctx.settings.displayUnit != 0};
-    for (int i = 0; i < set->count; ++i) {
-        const LogbookRow row = logbookRow(set->records[i], i, formats, ctx.texts);
-        out() << QStringList{row.number, row.date, row.time, row.value, row.meal, row.note}.join(QLatin1Char('\t'))
-              << '\n';
-    }
+    printReadingRows(ctx, readingsOf(*set));
     out().flush();
     return 0;
 }
@@ -372,6 +351,8 @@ std::optional<int> runCommand(Context &ctx, const QString &command, const QStrin
 {
     if (command == QLatin1String("readings"))
         return runReadings(ctx, args);
+    if (command == QLatin1String("history"))
+        return runHistory(ctx, args);
     if (command == QLatin1String("settings"))
         return runSettings(ctx, args);
     if (command == QLatin1String("trend"))

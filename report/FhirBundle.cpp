@@ -15,6 +15,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace glucalog {
 
 namespace {
@@ -191,11 +193,10 @@ struct LeftOut
     int expired = 0;
 };
 
-LeftOut leftOutOf(const ReadingSet &set)
+LeftOut leftOutOf(Readings readings)
 {
     LeftOut left;
-    for (int i = 0; i < set.count; ++i) {
-        const ReadingRecord &r = set.records[size_t(i)];
+    for (const ReadingRecord &r : readings) {
         if (r.eating)
             ++left.eating;
         else if (r.controlSolution)
@@ -217,10 +218,10 @@ QJsonArray leftOutExtensions(const LeftOut &left)
 }
 
 // The statistics page's first figures, over the same readings.
-QString conclusionText(const ReadingSet &set, DateTime first, DateTime last)
+QString conclusionText(Readings readings, DateTime first, DateTime last)
 {
     // The target share is not among these figures, so the thresholds do not matter.
-    const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{first, last}, ChartThresholds{});
+    const std::optional<GlucoseStats> stats = glucoseStats(readings, ChartWindow{first, last}, ChartThresholds{});
     if (!stats)
         return QString();
     const auto mgdl = [](const std::optional<double> &v) {
@@ -250,18 +251,14 @@ QString fhirIdentifierSystem(const QString &configured, const TextTable &texts, 
     return fallback;
 }
 
-int fhirObservationCount(const ReadingSet &set)
+int fhirObservationCount(Readings readings)
 {
-    int n = 0;
-    for (int i = 0; i < set.count; ++i)
-        n += isQualifyingReading(set.records[size_t(i)]) ? 1 : 0;
-    return n;
+    return int(std::count_if(readings.begin(), readings.end(), isQualifyingReading));
 }
 
 QByteArray fhirBundleJson(const FhirBundleInput &in)
 {
-    const ReadingSet &set = *in.set;
-    if (fhirObservationCount(set) == 0)
+    if (fhirObservationCount(in.readings) == 0)
         throw GlucalogError(QStringLiteral("There are no glucose readings to export."));
 
     const QString patientKey = in.identifierSystem + QLatin1Char('|') + in.patient.id;
@@ -276,8 +273,7 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
     std::optional<QDateTime> previous;
     std::optional<QDateTime> start;
     std::optional<QDateTime> end;
-    for (int i = 0; i < set.count; ++i) {
-        const ReadingRecord &r = set.records[size_t(i)];
+    for (const ReadingRecord &r : in.readings) {
         if (!isQualifyingReading(r))
             continue;
         const QString key = QStringLiteral("Observation|%1|%2|%3|%4%5")
@@ -300,7 +296,7 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
         {QStringLiteral("type"), QStringLiteral("collection")},
         {QStringLiteral("timestamp"), dateTimeText(in.timestamp)},
     };
-    const QJsonArray leftOut = leftOutExtensions(leftOutOf(set));
+    const QJsonArray leftOut = leftOutExtensions(leftOutOf(in.readings));
     if (in.report) {
         const QString from = dateTimeText(*start);
         const QString to = dateTimeText(*end);
@@ -316,7 +312,7 @@ QByteArray fhirBundleJson(const FhirBundleInput &in)
             {QStringLiteral("subject"), reference(patientUrl)},
             {QStringLiteral("effectivePeriod"), QJsonObject{{QStringLiteral("start"), from}, {QStringLiteral("end"), to}}},
             {QStringLiteral("result"), results},
-            {QStringLiteral("conclusion"), conclusionText(set, *first, *last)},
+            {QStringLiteral("conclusion"), conclusionText(in.readings, *first, *last)},
             {QStringLiteral("presentedForm"),
              QJsonArray{QJsonObject{{QStringLiteral("contentType"), QStringLiteral("application/pdf")},
                                     {QStringLiteral("data"), QString::fromLatin1(in.report->pdf.toBase64())},

@@ -19,7 +19,8 @@ namespace glucalog {
 
 // How many readings become Observations: eating records, control-solution and
 // expired-strip readings do not.
-int fhirObservationCount(const ReadingSet &set);
+int fhirObservationCount(Readings readings);
+inline int fhirObservationCount(const ReadingSet &set) { return fhirObservationCount(readingsOf(set)); }
 
 // The report PDF, as Save as PDF writes it.
 struct FhirReportForm
@@ -30,7 +31,7 @@ struct FhirReportForm
 
 struct FhirBundleInput
 {
-    const ReadingSet *set = nullptr;
+    Readings readings;
     // Identifier, name, gender and birth date (0: not known) of a known patient.
     UserRecord patient;
     QString identifierSystem; // the settings' fhirIdentifierSystem

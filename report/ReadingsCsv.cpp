@@ -41,13 +41,13 @@ QString csvRow(const QStringList &fields)
     return cells.join(QLatin1Char(',')) + kCrLf;
 }
 
-QString readingsCsv(const ReadingSet &set)
+QString readingsCsv(Readings readings)
 {
     QString text = csvRow({QStringLiteral("number"), QStringLiteral("date"), QStringLiteral("time"),
                            QStringLiteral("glucose_mg_dl"), QStringLiteral("glucose_mmol_l"), QStringLiteral("flag"),
                            QStringLiteral("meal"), QStringLiteral("note")});
-    for (int i = 0; i < set.count; ++i) {
-        const ReadingRecord &r = set.records[size_t(i)];
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const ReadingRecord &r = readings[i];
         const QString flag = r.eating ? QString() : glucoseRangeText(r.value);
         const bool measured = !r.eating && flag.isEmpty();
         const QString note = r.expired           ? QStringLiteral("expired")

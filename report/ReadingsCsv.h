@@ -16,7 +16,8 @@ QString csvRow(const QStringList &fields);
 // The readings as CSV for spreadsheets: a header row, then one row per record
 // with number, ISO date, HH:MM, mg/dL, mmol/L (one decimal), flag Hi/Lo, the
 // meal mark and the note. Hi, Lo and meal events leave the glucose columns empty.
-QString readingsCsv(const ReadingSet &set);
+QString readingsCsv(Readings readings);
+inline QString readingsCsv(const ReadingSet &set) { return readingsCsv(readingsOf(set)); }
 
 // Writes readingsCsv(set) as UTF-8, whole or not at all. Throws GlucalogError.
 void saveReadingsCsv(const ReadingSet &set, const QString &path);

@@ -159,19 +159,13 @@ ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path)
                             QDir::toNativeSeparators(actual));
 }
 
-ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const QString &fileName)
-{
-    ReadingFileLoad load;
-    const QStringList lines = splitLines(decodeText(bytes));
+namespace {
 
-    const int n = std::min<int>(static_cast<int>(lines.size()), ReadingSet::kCapacity);
-    load.linesNotLoaded = static_cast<int>(lines.size()) - n;
-    std::vector<ReadingRecord> records(static_cast<size_t>(n));
-    // Readings without a valid date name no period: a file of only those has none.
-    DateTime first = kNoValidDate;
-    DateTime last = kNoValidDate;
-    bool anyValidDate = false;
-    for (int i = 0; i < n; ++i) {
+// Lines 0 ... count - 1 as records; a line that does not read throws, naming the file and the line.
+std::vector<ReadingRecord> parseReadingLines(const QStringList &lines, int count, const QString &fileName)
+{
+    std::vector<ReadingRecord> records(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
         const QString &line = lines.at(i);
         const auto fail = [&](const QString &what) {
             return GlucalogError(QStringLiteral("The reading file \"%1\" cannot be read: line %2 has %3.")
@@ -197,7 +191,25 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
         const QString note = line.mid(32, 19).trimmed();
         r.expired = note == QLatin1String("Expired");
         r.controlSolution = note == QLatin1String("Control Solution");
+    }
+    return records;
+}
 
+} // namespace
+
+ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const QString &fileName)
+{
+    ReadingFileLoad load;
+    const QStringList lines = splitLines(decodeText(bytes));
+
+    const int n = std::min<int>(static_cast<int>(lines.size()), ReadingSet::kCapacity);
+    load.linesNotLoaded = static_cast<int>(lines.size()) - n;
+    const std::vector<ReadingRecord> records = parseReadingLines(lines, n, fileName);
+    // Readings without a valid date name no period: a file of only those has none.
+    DateTime first = kNoValidDate;
+    DateTime last = kNoValidDate;
+    bool anyValidDate = false;
+    for (const ReadingRecord &r : records) {
         if (!hasValidDate(r))
             continue;
         if (!anyValidDate)
@@ -224,6 +236,12 @@ ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const
     set.firstDateTime = first;
     set.lastDateTime = last;
     return load;
+}
+
+std::vector<ReadingRecord> readReadingRecords(const QByteArray &bytes, const QString &fileName)
+{
+    const QStringList lines = splitLines(decodeText(bytes));
+    return parseReadingLines(lines, static_cast<int>(lines.size()), fileName);
 }
 
 QString linesNotLoadedMessage(const ReadingFileLoad &load)

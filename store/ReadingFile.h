@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace glucalog {
 
 class TextTable;
@@ -48,6 +50,9 @@ struct ReadingFileLoad
 ReadingFileLoad readReadingFile(ReadingSet &set, const QString &path);
 // The same from the file's bytes; fileName names the file in the messages.
 ReadingFileLoad readReadingBytes(ReadingSet &set, const QByteArray &bytes, const QString &fileName);
+// Every line of a reading file's bytes as a record, in file order, however many
+// there are; throws as readReadingBytes does.
+std::vector<ReadingRecord> readReadingRecords(const QByteArray &bytes, const QString &fileName);
 
 // The message for a load that had to leave lines out (empty when none).
 QString linesNotLoadedMessage(const ReadingFileLoad &load);

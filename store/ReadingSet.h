@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace glucalog {
 
@@ -84,5 +86,12 @@ struct ReadingSet
     // End of a download: the set's meter unit becomes record 0's.
     void copyUnit() { meterUnit = records[0].meterUnit; }
 };
+
+// Readings as every figure takes them, from a reading set or a longer history.
+using Readings = std::span<const ReadingRecord>;
+inline Readings readingsOf(const ReadingSet &set)
+{
+    return {set.records.data(), static_cast<size_t>(std::clamp(set.count, 0, ReadingSet::kCapacity))};
+}
 
 } // namespace glucalog

@@ -94,6 +94,15 @@ constexpr int TransferStartedOver = 274;
 constexpr int MeterHoldsNoReadings = 275;
 constexpr int ReadingProgress = 276;    // "Reading %1 of %2"
 
+// A period beside the one of the same length before it: which way a figure
+// went, whether that is for the better, and why two periods are not compared.
+constexpr int ChangeHigher = 277;
+constexpr int ChangeLower = 278;
+constexpr int ChangeUnchanged = 279;
+constexpr int ChangeBetter = 280;
+constexpr int ChangeWorse = 281;
+constexpr int PeriodsNotCompared = 282; // "%1": days with readings before, "%2": the least compared
+
 // The screens' captions and messages, and the logbook's and the report's words.
 // The logbook and the report each have their own meal-mark lines.
 constexpr int Back = 14;
@@ -260,7 +269,7 @@ constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, Bef
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 276;
+constexpr int LastUsed = 282;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

@@ -1,8 +1,10 @@
-// The reading-file reader on any bytes, and the writer's output read back.
+// The reading-file reader on any bytes, and the writer's output read back; a
+// history of the file twice holds its readings once.
 #include "FuzzSupport.h"
 #include "store/DateTime.h"
 #include "store/Errors.h"
 #include "store/ReadingFile.h"
+#include "store/ReadingHistory.h"
 #include "store/TextCodec.h"
 
 #include <cstdint>
@@ -76,15 +78,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     set.records[1].value = 123;
     set.firstDateTime = 1.5;
     const ReadingSet before = set;
+    const int lines = static_cast<int>(splitLines(decodeText(bytes)).size());
+    bool read = false;
     try {
         const ReadingFileLoad load = readReadingBytes(set, bytes, kName);
-        const int lines = static_cast<int>(splitLines(decodeText(bytes)).size());
+        read = true;
         FUZZ_CHECK(set.count >= 0 && set.count <= ReadingSet::kCapacity);
         FUZZ_CHECK(set.count + load.linesNotLoaded == lines);
         FUZZ_CHECK(load.linesNotLoaded == 0 || set.count == ReadingSet::kCapacity);
         checkRoundTrip(set);
     } catch (const GlucalogError &) {
         FUZZ_CHECK(sameSet(set, before));
+    }
+
+    try {
+        const std::vector<ReadingRecord> records = readReadingRecords(bytes, kName);
+        FUZZ_CHECK(read && records.size() == size_t(lines));
+        for (int i = 0; i < set.count; ++i)
+            FUZZ_CHECK(sameAsFiled(records[size_t(i)], set.records[i]));
+        const ReadingFileContent content{kName, records, QString()};
+        const ReadingHistory history = mergeReadingFiles({content, content});
+        FUZZ_CHECK(history.readings.size() == records.size());
+        FUZZ_CHECK(history.files.size() == 2 && history.files[1].added == 0);
+    } catch (const GlucalogError &) {
+        // Every line is read: one past the set's that does not read fails the whole file.
+        FUZZ_CHECK(!read || lines > ReadingSet::kCapacity);
     }
 
     checkRoundTrip(setOf(data, size));

@@ -29,7 +29,7 @@ protected:
     FhirBundleInput input(bool withReport = false) const
     {
         FhirBundleInput in;
-        in.set = set.get();
+        in.readings = readingsOf(*set);
         in.patient.id = QStringLiteral("1234-5678-9012-3456");
         in.patient.name = QStringLiteral("Ann Lee");
         in.patient.gender = false;

@@ -297,7 +297,7 @@ void TfrmDataList::exportFhir(const QString &path, bool withReport)
     if (fhirObservationCount(set) == 0)
         throw GlucalogError(t.text(TextLine::FhirNoReadings));
     FhirBundleInput input;
-    input.set = &set;
+    input.readings = readingsOf(set);
     // Birth date and gender from the editor's record, identifier and name as the main window shows them.
     input.patient = m_ctx.mainDM->session.record();
     input.patient.id = m_ctx.patientId();
