@@ -3,6 +3,7 @@
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
 #include "cli/CliRunner.h"
+#include "context/Navigator.h"
 #include "context/TMainDM.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportOutput.h"
@@ -338,7 +339,7 @@ TEST_F(ReportScreen, TheWheelScrollsThePreviewByMinusItsDelta)
     }
 }
 
-TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
+TEST_F(ReportScreen, ChartPicturesAreTheChartScreensViewsOverTheWholeSpan)
 {
     useReadings(35); // 2009-03-01 07:00 to 2009-03-09 13:00
     ctx->mainDM->currentFileName = dir.filePath("20090301_20090309.csv");
@@ -348,13 +349,19 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     dev.setFirstDate(*dt::encode(2009, 1, 10, 9, 30));
     dev.setLastDate(*dt::encode(2009, 2, 10, 18, 45));
 
-    ChartPicture trend = programChartPicture(*ctx, ReportChart::Trend, 2);
+    const ReportChartValues values =
+        programChartValues(*ctx, std::make_shared<const ReadingSet>(*ctx->mainDM->readingSet));
+    ChartPicture trend = reportChartPicture(values, ReportChart::Trend, 2);
+    EXPECT_EQ(trend.note, "days");
+    // Made from values: the screen is left as it was until it is told.
+    EXPECT_EQ(dev.firstDate(), *dt::encode(2009, 1, 10, 9, 30));
+    ctx->navigator().leaveChartsOn(ChartViews{2, std::nullopt, 1});
     EXPECT_EQ(dev.firstDate(), *dt::encode(2009, 3, 1, 9, 30));
     EXPECT_EQ(dev.lastDate(), *dt::encode(2009, 3, 9, 18, 45));
     EXPECT_EQ(dev.timeScale(), TimeScale::Period);
-    EXPECT_EQ(trend.note, "days");
+    EXPECT_EQ(dev.mm1->toPlainText(), "days");
     // The chart at its screen size, never shown yet: the picture is what the screen paints.
-    ASSERT_EQ(trend.size, QSize(830, 420));
+    ASSERT_EQ(trend.size, dev.cht1->size());
     QImage replayed(trend.size, QImage::Format_RGB32);
     replayed.fill(Qt::black);
     {
@@ -373,7 +380,7 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     ASSERT_EQ(dev.trendSlots().size(), 9u); // one per day of the span
 
     // The pie: its day selection, and the area the screen paints.
-    ChartPicture pie = programChartPicture(*ctx, ReportChart::Pie, 1);
+    ChartPicture pie = reportChartPicture(values, ReportChart::Pie, 1);
     TfrmGraphPie &pieScreen = *ctx->screen<TfrmGraphPie>();
     EXPECT_EQ(pieScreen.daySelection(), DaySelection::NonWorking);
     EXPECT_EQ(pie.size, QSize(832, 437));
