@@ -17,10 +17,6 @@ constexpr int kZoomDrag = 16;
 ChartFrame::ChartFrame(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    leftAxis.minimum = 0;
-    leftAxis.maximum = 650;
-    leftAxis.increment = 50;
-    leftAxis.gridVisible = true;
 }
 
 void ChartFrame::dragZoom(const QPoint &from, const QPoint &to)

@@ -273,8 +273,8 @@ const UserRecord &ChartScreen::patient() const
 
 void ChartScreen::recomputeThresholds()
 {
-    // Every preparation of the chart passes here, shown or not (the report paints
-    // charts that were never shown): the axis title follows the unit with the limits.
+    // Every preparation of the chart passes here, shown or not (the report leaves
+    // charts on views never shown): the axis title follows the unit with the limits.
     const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
     m_thresholds = chartThresholds(patient(), mmol);
     // The range stays: it may be zoomed.

@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace glucalog {
 
 namespace {
@@ -21,22 +23,10 @@ ChartWindow spanWindow(const ReadingSet &set, DateTime today)
     return ChartWindow{set.firstDateTime, set.lastDateTime};
 }
 
-DaySelection daySelection(int view)
+// A block's view as the chart's code: the scale, or the pie's day selection.
+int viewCode(int view)
 {
-    switch (view) {
-    case 0: return DaySelection::Working;
-    case 1: return DaySelection::NonWorking;
-    default: return DaySelection::All;
-    }
-}
-
-TimeScale timeScale(int view)
-{
-    switch (view) {
-    case 0: return TimeScale::Hour24;
-    case 1: return TimeScale::Week;
-    default: return TimeScale::Period;
-    }
+    return std::clamp(view, 0, 2);
 }
 
 QString viewNote(const ReportChartValues &values, ReportChart chart, int code, QString *notesProblem)
@@ -74,8 +64,8 @@ ChartPicture reportChartPicture(const ReportChartValues &values, ReportChart cha
     QPainter painter(&result.picture);
     int code = 0;
     if (chart == ReportChart::Pie) {
-        const DaySelection days = daySelection(view);
-        code = int(days);
+        code = viewCode(view);
+        const DaySelection days = DaySelection(code);
         const TimeChartValues &v = values.chart;
         const PieCounts counts = enoughRowsToCompute(set.count)
                                      ? countPie(set, v.thresholds, v.meals, v.workingDays, days, values.today)
@@ -83,8 +73,8 @@ ChartPicture reportChartPicture(const ReportChartValues &values, ReportChart cha
         result.size = kPieAreaSize;
         renderPieArea(painter, pieAreaData(counts, values.texts));
     } else {
-        const TimeScale scale = timeScale(view);
-        code = int(scale);
+        code = viewCode(view);
+        const TimeScale scale = TimeScale(code);
         const ChartWindow window = spanWindow(set, values.today);
         result.size = kTimeChartSize;
         if (chart == ReportChart::Trend)

@@ -14,6 +14,8 @@
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <algorithm>
+
 namespace glucalog {
 
 class AppShell::Screens : public ScreenHost, public Navigator
@@ -231,7 +233,8 @@ void AppShell::Screens::leaveChartsOn(const ChartViews &views)
                 failure = e;
         }
     };
-    const auto scale = [](int view) { return view == 0 ? TimeScale::Hour24 : view == 1 ? TimeScale::Week : TimeScale::Period; };
+    // The views are the scales' and day selections' codes.
+    const auto scale = [](int view) { return TimeScale(std::clamp(view, 0, 2)); };
     if (views.trend)
         take([&] { screen<TfrmGraphDev>()->showReportView(scale(*views.trend)); });
     if (views.dot)
