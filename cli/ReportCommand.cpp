@@ -1,21 +1,19 @@
 // glucalog-cli report: the report's pages as the report screen counts them, or
-// drawn by the program's own screens on the offscreen platform as the report
-// screen exports them, with the report choices of the settings file.
+// drawn from values on the offscreen platform as the report screen exports
+// them, with the report choices of the settings file.
 
 #include "cli/CliSupport.h"
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/OutputRules.h"
-#include "context/TMainDM.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPages.h"
-#include "report/ui/ReportSources.h"
-#include "shell/ui/AppShell.h"
+#include "report/ui/ReportCharts.h"
+#include "report/ui/ReportOutput.h"
 #include "store/Errors.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
-#include "views/ui/TfrmDataList.h"
-#include "views/ui/TfrmNewUser.h"
+#include "ui/PictureLibrary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -139,39 +137,70 @@ int drawReport(Context &ctx, const ChartArgs &args, const std::optional<QString>
 
 namespace {
 
-// The program itself, never shown, holding the reading file and the patient as
-// after opening them: its chart screens draw the chart blocks.
-void withProgram(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
-                 const std::function<void(AppContext &, const UserRecord &, const QStringList &)> &use)
+// The report of the reading file for its patient, as the report screen of the
+// program makes it after opening that file: the same values, drawn without a
+// screen.
+struct CommandReport
+{
+    ReportJob job;
+    UserRecord patient;
+    DateTime stamp = 0.0;  // the reading file's, in the pictures' names
+    QStringList inputs;    // the files read, which no output may replace
+};
+
+CommandReport commandReport(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                            const std::optional<QString> &layoutName)
 {
     if (!QFileInfo(readingFile).isFile())
         throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
 
     readCommandSettings(ctx);
     const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
-
-    // The program itself, never shown: its chart screens draw the chart blocks.
-    AppShell app(ctx.paths, nullptr, [](const QString &text) { err() << text << Qt::endl; });
-    TMainDM &dm = *app.mainDM;
+    if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty() && !ctx.defaultPatientWarned) {
+        err() << "warning: " << warning << Qt::endl;
+        ctx.defaultPatientWarned = true;
+    }
     try {
-        app.texts().loadLanguage(app.paths(), dm.settings.language);
+        ctx.texts.loadLanguage(ctx.paths, ctx.settings.language);
     } catch (const GlucalogError &e) {
         err() << "warning: " << e.message() << Qt::endl;
     }
 
-    const ReadingFileLoad load = readReadingFile(*dm.readingSet, readingFile);
-    if (load.linesNotLoaded > 0)
-        err() << "warning: " << linesNotLoadedMessage(load) << Qt::endl;
-    dm.takeDisplayPatterns();
-    dm.session.refreshLogbook();
-    dm.dataTimeStamp = fileStamp(readingFile);
+    std::shared_ptr<ReadingSet> set = loadReadingSet(readingFile);
+    if (set->count > 0)
+        set->recomputeFirstLast(dt::now());
+    PictureLibrary pictures(ctx.paths.programDir, [](const QString &text) { err() << text << Qt::endl; });
 
-    UserRecord &patient = dm.session.record();
-    patient = chartPatient.record;
-    app.setPatient(patient.id, patient.name);
+    CommandReport report;
+    report.patient = chartPatient.record;
+    report.stamp = fileStamp(readingFile);
+    report.inputs = QStringList{readingFile, chartPatient.file};
 
-    // The files read, which no output may replace.
-    use(app, patient, QStringList{readingFile, chartPatient.file});
+    ReportInput &input = report.job.input;
+    input.readings = set;
+    input.patient = report.patient;
+    input.patientId = report.patient.id;
+    input.displayUnit = ctx.settings.displayUnit;
+    input.datePattern = ctx.settings.datePattern();
+    input.timePattern = ctx.settings.timePattern();
+    input.texts = ctx.texts.lines();
+    for (size_t i = 0; i < input.badges.size(); ++i)
+        input.badges[i] = pictures.loadKept(QStringLiteral("BADGE%1").arg(i + 1));
+    input.logHeader = pictures.loadKept(QStringLiteral("LOGHEADER"));
+    input.today = dt::now();
+
+    auto charts = std::make_shared<ReportChartValues>();
+    charts->readings = set;
+    charts->texts = input.texts;
+    charts->chart = timeChartValues(report.patient, ctx.settings, input.texts, input.datePattern);
+    loadChartPictures(charts->chart, pictures);
+    charts->readingFile = readingFile;
+    charts->today = input.today;
+    report.job.charts = reportChartSource(std::move(charts));
+
+    report.job.pages = reportPages(loadReportChoices(ctx.paths.settingsFile()), ctx.settings,
+                                   layoutOr(layoutName, ctx.settings), set->count);
+    return report;
 }
 
 } // namespace
@@ -179,34 +208,28 @@ void withProgram(Context &ctx, const QString &readingFile, const std::optional<Q
 QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
                             const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile)
 {
+    const CommandReport report = commandReport(ctx, readingFile, patientId, layoutName);
+    checkReportHasPages(report.job);
     QStringList written;
-    withProgram(ctx, readingFile, patientId, [&](AppContext &app, const UserRecord &patient, const QStringList &inputs) {
-        const ReportJob job = programReportJob(app, loadReportChoices(app.paths().settingsFile()),
-                                               layoutOr(layoutName, app.mainDM->settings));
-        checkReportHasPages(job);
-        if (!jpegDir.isEmpty()) {
-            const QString base = reportBaseName(jpegDir, patient.id, patient.name, app.mainDM->dataTimeStamp, app.texts());
-            for (int page = 1; page <= job.pages.size(); ++page)
-                checkOutputFile(ctx, reportPictureName(base, page), inputs);
-            written = writeReportPictures(job, base);
-        } else {
-            checkOutputFile(ctx, pdfFile, inputs);
-            writeReportPdf(job, pdfFile, app.texts().text(TextLine::ReportTitle));
-            written << pdfFile;
-        }
-    });
+    if (!jpegDir.isEmpty()) {
+        const QString base = reportBaseName(jpegDir, report.patient.id, report.patient.name, report.stamp, ctx.texts);
+        for (int page = 1; page <= report.job.pages.size(); ++page)
+            checkOutputFile(ctx, reportPictureName(base, page), report.inputs);
+        written = writeReportPictures(report.job, base);
+    } else {
+        checkOutputFile(ctx, pdfFile, report.inputs);
+        writeReportPdf(report.job, pdfFile, ctx.texts.text(TextLine::ReportTitle));
+        written << pdfFile;
+    }
     return written;
 }
 
 QByteArray drawReportPdf(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
                          QString &title)
 {
-    QByteArray pdf;
-    withProgram(ctx, readingFile, patientId, [&](AppContext &app, const UserRecord &, const QStringList &) {
-        title = app.texts().text(TextLine::ReportTitle);
-        pdf = programReportPdf(app, title);
-    });
-    return pdf;
+    const CommandReport report = commandReport(ctx, readingFile, patientId, std::nullopt);
+    title = ctx.texts.text(TextLine::ReportTitle);
+    return reportPdf(report.job, title);
 }
 
 int runReport(Context &ctx, const QStringList &rawArgs)

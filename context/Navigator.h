@@ -8,6 +8,15 @@ namespace glucalog {
 
 enum class ChartKind { Trend, Dot, Pie };
 
+// A view of each chart screen: trend and dot chart 0 one day, 1 week, 2 period;
+// the pie 0 working days, 1 non-working days, 2 all days; none leaves it as it is.
+struct ChartViews
+{
+    std::optional<int> trend;
+    std::optional<int> dot;
+    std::optional<int> pie;
+};
+
 // The screens' way to each other: a screen asks for another one by intent and
 // the shell shows it. The main window's buttons follow from the screen shown.
 class Navigator
@@ -39,6 +48,11 @@ public:
     // days, 1 non-working days, 2 all days; any other value the scale as shown.
     virtual void showChart(ChartKind kind, int scale) = 0;
     virtual void showReport() = 0;
+    // The chart screens take the views, shown or not: the report's last view after
+    // a print, an export or a preview, the trend and dot charts over the reading
+    // set's whole span. Every view is taken; then the first failure (a notes file
+    // that cannot be read) throws.
+    virtual void leaveChartsOn(const ChartViews &views) = 0;
     virtual void showSettings() = 0;
 
     // The screen in the screen area; none before the first is shown.

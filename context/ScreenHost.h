@@ -7,8 +7,6 @@ class QWidget;
 namespace glucalog {
 
 class ScreenForm;
-struct ChartPicture;
-enum class ReportChart;
 
 // The nine screens by name, so that a screen can reach another one without
 // knowing who builds them.
@@ -41,9 +39,6 @@ public:
     virtual void showPatient(const QString &id, const QString &name) = 0;
     // The mark beside the identifier: the patient was identified by the meter.
     virtual void setIdMarkShown(bool shown) = 0;
-
-    // A chart view as the chart screens draw it, for the report.
-    virtual ChartPicture chartPicture(ReportChart chart, int view) = 0;
 };
 
 } // namespace glucalog

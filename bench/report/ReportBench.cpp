@@ -1,10 +1,11 @@
 // The report's picture export against its floor: a 500-reading report (22
 // pages, single-block layout, everything ticked) written as JPEG pictures by
-// the report screen, against a bare single-threaded libjpeg encode of the same
-// 22 finished bitmaps. The export draws and encodes on every core, so the goal
-// is 1.0: drawing and writing hide behind the encode. A second floor encodes
-// and writes each page durably (write, flush to disk, rename), one by one. The
-// PDF export of the same report is shown beside it.
+// the report screen, against drawing the 22 pages and a bare single-threaded
+// libjpeg encode of the same finished bitmaps. The export draws and encodes on
+// its workers (at most 4 pages in flight), so the floor is 1.15 x (draw +
+// encode) / workers and the goal is the export at or under it. A second floor
+// encodes and writes each page durably (write, flush to disk, rename), one by
+// one. The PDF export of the same report is shown beside it.
 //
 //   report [ROUNDS]     (5; the best round of each counts)
 
@@ -23,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +40,7 @@ namespace {
 
 constexpr int kReadings = 500;
 constexpr int kPages = 22;
-constexpr double kRatioGoal = 1.0;
+constexpr double kFloorShare = 1.15;
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -150,16 +150,19 @@ int main(int argc, char **argv)
         fail(QStringLiteral("the export wrote %1 pictures").arg(report.pictureCount()));
     const double pdf = best(rounds, [&] { report.btnPdfClick(); });
 
-    const double ratio = pictures / encode;
+    const int workers = reportExportWorkers(0, kPages);
+    const double floor = kFloorShare * (drawing + encode) / workers;
+    const double ratio = pictures / floor;
     std::printf("report bench: %d readings, %d pages, best of %d rounds\n", kReadings, kPages, rounds);
     std::printf("  bare libjpeg encode of the 22 bitmaps  %8.1f ms  (%.1f ms a page, %lld kB in all)\n", encode,
                 encode / kPages, bytes / 1024);
     std::printf("  the same, each page written durably    %8.1f ms  (%.2f x the encode)\n", durable, durable / encode);
     std::printf("  drawing the 22 pages alone             %8.1f ms  (%.2f x the encode)\n", drawing, drawing / encode);
-    std::printf("  picture export (draw, encode, write)   %8.1f ms  (%.1f ms a page on %d workers; %.2f x the durable floor)\n",
-                pictures, pictures / kPages, std::max(1, QThread::idealThreadCount()), pictures / durable);
+    std::printf("  floor 1.15 x (draw + encode) / %d       %8.1f ms\n", workers, floor);
+    std::printf("  picture export (draw, encode, write)   %8.1f ms  (%.1f ms a page on %d workers; %.2f x the encode)\n",
+                pictures, pictures / kPages, workers, pictures / encode);
     std::printf("  PDF export                             %8.1f ms  (%.2f x the picture export)\n", pdf, pdf / pictures);
-    std::printf("  ratio export / encode                  %8.2f    (goal <= %.1f: %s)\n", ratio, kRatioGoal,
-                ratio <= kRatioGoal ? "met" : "missed");
+    std::printf("  ratio export / floor                   %8.2f    (goal <= 1.0: %s)\n", ratio,
+                ratio <= 1.0 ? "met" : "missed");
     return 0;
 }

@@ -6,7 +6,6 @@
 #include "charts/TrendStats.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
-#include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "store/GlucoseUnit.h"
 #include "ui/ErrorBoundary.h"
@@ -60,24 +59,7 @@ DateTime fromQDateTime(const QDateTime &value)
     return dt::encode(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()).value_or(0.0);
 }
 
-// The period axis labels: the date format without its year.
-QString periodLabelPattern(QString pattern)
-{
-    pattern.remove(QStringLiteral("yyyy-"), Qt::CaseInsensitive);
-    pattern.remove(QStringLiteral("-yyyy"), Qt::CaseInsensitive);
-    return pattern;
-}
-
 } // namespace
-
-QString ChartScreen::scaleText(int line) const
-{
-    // The 24 hour caption has no built-in text; a language file may lack it.
-    const QString text = m_ctx.texts().text(line).trimmed();
-    if (text.isEmpty() && line == TextLine::Scale24Hours)
-        return QStringLiteral("24 Hour");
-    return text;
-}
 
 ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScreen notes, int titleLine,
                          const QString &saveButtonName)
@@ -174,23 +156,12 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cht1 = new ChartFrame(this);
     cht1->setObjectName(QStringLiteral("cht1"));
     cht1->setGeometry(2, 186, 830, 420);
-    cht1->leftAxis.label = [this](double value) {
-        const double divisor = m_ctx.mainDM && m_ctx.mainDM->settings.displayUnit != 0 ? kMgdlPerMmol : 1.0;
-        return QString::asprintf("%3.0f", value / divisor);
-    };
-    cht1->beforeDrawAxes = [this](QPainter &p, const ChartGeometry &g) { drawChartBands(p, g, backdrop()); };
-    cht1->beforeDrawSeries = [this](QPainter &p, const ChartGeometry &g) {
-        drawChartReferenceLines(p, g, backdrop());
-    };
-    cht1->afterDraw = [this](QPainter &p, const ChartGeometry &g) {
-        drawMarks(p, g);
-        if (m_timeScale == TimeScale::Week)
-            drawChartDayCaptions(p, g, backdrop());
-    };
+    cht1->leftAxis = glucoseAxis(false);
+    cht1->bottomAxis = timeAxis(TimeScale::Hour24, {}, {});
+    cht1->draw = [this](QPainter &p, QSize size) { drawChart(p, size); };
     cht1->onZoom = [this] { cht1Zoom(); };
     cht1->onUndoZoom = [this] { cht1UndoZoom(); };
     cht1->onDoubleClick = [this] { cht1DblClick(); };
-    setBottomAxis(TimeScale::Hour24);
 
     lNote = makeLabel(this, QStringLiteral("lNote"), QRect(30, 618, 70, 24));
     mm1 = new QPlainTextEdit(this);
@@ -217,31 +188,26 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     updateNotesControls();
 }
 
+TimeChartValues ChartScreen::chartValues() const
+{
+    const TMainDM &dm = *m_ctx.mainDM;
+    TimeChartValues v = timeChartValues(patient(), dm.settings, m_ctx.texts().lines(), dm.currentDateFormat);
+    v.thresholds = m_thresholds;
+    v.hypoLine = hypoLineShown();
+    v.targetLines = targetLinesShown();
+    v.breakfast = m_imgBreakfast;
+    v.lunch = m_imgLunch;
+    v.dinner = m_imgDinner;
+    v.year = m_imgYear;
+    return v;
+}
+
 ChartBackdrop ChartScreen::backdrop() const
 {
-    ChartBackdrop b;
-    // The bands follow the pressed scale button.
-    const auto [scale, captionLine] = btn24Hour->isChecked() ? std::pair{TimeScale::Hour24, TextLine::Scale24Hours}
-                                      : btnWeek->isChecked() ? std::pair{TimeScale::Week, TextLine::Week}
-                                                             : std::pair{TimeScale::Period, TextLine::Period};
-    b.scale = scale;
-    b.scaleCaption = scaleText(captionLine);
-    const UserRecord &record = patient();
-    b.meals = mealMinutes(record.workingTimes);
-    b.workingDays = record.workingDays;
-    b.thresholds = m_thresholds;
-    b.hypoLine = hypoLineShown();
-    b.targetLines = targetLinesShown();
-    const TextTable &texts = m_ctx.texts();
-    b.hypoText = texts.text(TextLine::Hypo);
-    b.targetText = texts.text(TextLine::Target);
-    for (size_t day = 0; day < b.dayNames.size(); ++day)
-        b.dayNames[day] = texts.text(TextLine::DayNames[day]);
-    b.breakfast = m_imgBreakfast;
-    b.lunch = m_imgLunch;
-    b.dinner = m_imgDinner;
-    b.year = m_imgYear;
-    return b;
+    const TimeScale scale = btn24Hour->isChecked() ? TimeScale::Hour24
+                            : btnWeek->isChecked() ? TimeScale::Week
+                                                   : TimeScale::Period;
+    return timeChartBackdrop(scale, chartValues());
 }
 
 void ChartScreen::InitStrResource()
@@ -258,9 +224,9 @@ void ChartScreen::InitStrResource()
     dtpLastDate->setGeometry(dtpFirstDate->x() + 132, 154, 112, 24);
     lBetween->setGeometry(dtpFirstDate->geometry().right() + 1, 154, dtpLastDate->x() - dtpFirstDate->geometry().right() - 1, 24);
 
-    l24Hour->setText(scaleText(TextLine::Scale24Hours));
-    lWeek->setText(scaleText(TextLine::Week));
-    lPeriod->setText(scaleText(TextLine::Period));
+    l24Hour->setText(timeScaleCaption(texts.lines(), TimeScale::Hour24));
+    lWeek->setText(timeScaleCaption(texts.lines(), TimeScale::Week));
+    lPeriod->setText(timeScaleCaption(texts.lines(), TimeScale::Period));
     captionPictureButton(btn24Hour, l24Hour->text(), QKeySequence(Qt::ALT | Qt::Key_1));
     captionPictureButton(btnWeek, lWeek->text(), QKeySequence(Qt::ALT | Qt::Key_2));
     captionPictureButton(btnPeriod, lPeriod->text(), QKeySequence(Qt::ALT | Qt::Key_3));
@@ -307,11 +273,14 @@ const UserRecord &ChartScreen::patient() const
 
 void ChartScreen::recomputeThresholds()
 {
-    // Every preparation of the chart passes here, shown or not (the report paints
-    // charts that were never shown): the axis title follows the unit with the limits.
+    // Every preparation of the chart passes here, shown or not (the report leaves
+    // charts on views never shown): the axis title follows the unit with the limits.
     const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
     m_thresholds = chartThresholds(patient(), mmol);
-    cht1->leftAxis.title = unitText(mmol ? GlucoseUnit::MmolPerL : GlucoseUnit::MgPerDl);
+    // The range stays: it may be zoomed.
+    const ChartAxis axis = glucoseAxis(mmol);
+    cht1->leftAxis.title = axis.title;
+    cht1->leftAxis.label = axis.label;
 }
 
 ChartWindow ChartScreen::window() const
@@ -397,7 +366,7 @@ void ChartScreen::switchScale(TimeScale scale)
     actSelectTimeScale(scale == TimeScale::Hour24 ? btn24Hour : scale == TimeScale::Week ? btnWeek : btnPeriod);
     if (enoughRowsToCompute(m_ctx.mainDM->session.logbook().rowCount()))
         calculate(scale);
-    setBottomAxis(scale);
+    cht1->bottomAxis = timeAxis(scale, window(), m_ctx.mainDM->currentDateFormat);
     cht1->update();
     m_timeScale = scale;
     describeChart();
@@ -426,36 +395,6 @@ void ChartScreen::describeChart()
     cht1->setAccessibleDescription(parts.join(QStringLiteral("; ")));
 }
 
-void ChartScreen::setBottomAxis(TimeScale scale)
-{
-    ChartAxis &axis = cht1->bottomAxis;
-    axis.increment = 1;
-    switch (scale) {
-    case TimeScale::Hour24:
-        axis.minimum = 0;
-        axis.maximum = 24;
-        axis.labelsVisible = true;
-        axis.label = nullptr;
-        break;
-    case TimeScale::Week:
-        axis.minimum = 1;
-        axis.maximum = 8;
-        axis.labelsVisible = false;
-        axis.label = nullptr;
-        break;
-    case TimeScale::Period: {
-        // Whole days, so the last day's readings have room right of its midnight,
-        // and half a day before the first, so its marker is not cut at the edge.
-        axis.minimum = dt::wholeDays(firstDate()) - 0.5;
-        axis.maximum = dt::wholeDays(lastDate()) + 1;
-        axis.labelsVisible = true;
-        const QString pattern = periodLabelPattern(m_ctx.mainDM->currentDateFormat);
-        axis.label = [pattern](double value) { return dt::format(value, pattern); };
-        break;
-    }
-    }
-}
-
 void ChartScreen::cbDataIntervalChange()
 {
     const PickerDates dates = applyDataInterval(cbDataInterval->currentIndex(), {firstDate(), lastDate()},
@@ -466,24 +405,12 @@ void ChartScreen::cbDataIntervalChange()
     emit dataIntervalChosen(cbDataInterval->currentIndex());
 }
 
-ChartPicture ChartScreen::reportPicture(int view)
+void ChartScreen::showReportView(TimeScale scale)
 {
     const PickerDates span = readingSetSpan({firstDate(), lastDate()}, *m_ctx.mainDM->readingSet);
     setFirstDate(span.first);
     setLastDate(span.last);
-    switch (view) {
-    case 0: btn24HourClick(); break;
-    case 1: btnWeekClick(); break;
-    default: btnPeriodClick(); break;
-    }
-    ChartPicture result;
-    result.size = cht1->size();
-    {
-        QPainter painter(&result.picture);
-        cht1->render(painter, QRect(QPoint(0, 0), result.size));
-    }
-    result.note = mm1->toPlainText();
-    return result;
+    switchScale(scale);
 }
 
 void ChartScreen::showDataInterval(int index)

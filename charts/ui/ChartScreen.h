@@ -7,6 +7,7 @@
 #include "charts/ui/ChartFrame.h"
 #include "charts/ui/ChartZoom.h"
 #include "charts/ui/NavIcons.h"
+#include "charts/ui/TimeCharts.h"
 #include "ui/ScreenForm.h"
 
 #include <QComboBox>
@@ -17,8 +18,6 @@
 #include <QToolButton>
 
 namespace glucalog {
-
-struct ChartPicture;
 
 struct UserRecord;
 
@@ -51,9 +50,9 @@ public:
     void InitStrResource();
     // The other chart's choice of interval, shown here without applying it.
     void showDataInterval(int index);
-    // A view for the report (0 one day, 1 week, 2 period) over the reading set's
-    // whole span; the screen is left on it, with its notes in the memo.
-    ChartPicture reportPicture(int view);
+    // The report's last view: the scale over the reading set's whole span, each
+    // picker keeping its time of day, with its notes in the memo.
+    void showReportView(TimeScale scale);
     // Writes the memo to the notes file of the current time scale.
     void saveNotes();
 
@@ -105,8 +104,8 @@ protected:
     // The chart's initialisation (thresholds, flags, empty series) and calculation.
     virtual void initializeChart() = 0;
     virtual void calculate(TimeScale scale) = 0;
-    // The marks after the reference lines (markers or dots).
-    virtual void drawMarks(QPainter &painter, const ChartGeometry &g) = 0;
+    // The chart as the screen stands now, from its values.
+    virtual void drawChart(QPainter &painter, QSize size) const = 0;
     // The reference line flags as this chart reads them.
     virtual bool hypoLineShown() const = 0;
     virtual bool targetLinesShown() const = 0;
@@ -117,6 +116,10 @@ protected:
     void recomputeThresholds();
     const UserRecord &patient() const;
     ChartWindow window() const;
+    // What the chart is drawn from, as this screen stands now.
+    TimeChartValues chartValues() const;
+    // What the chart draws around its marks: the bands follow the pressed scale button.
+    ChartBackdrop backdrop() const;
 
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -126,13 +129,9 @@ protected:
 private:
     void switchScale(TimeScale scale);
     void describeChart();
-    void setBottomAxis(TimeScale scale);
     void layoutScaleRow();
     void loadNotes();
     void updateNotesControls();
-    QString scaleText(int line) const;
-    // What the chart draws around its marks, as this screen stands now.
-    ChartBackdrop backdrop() const;
 
     NavRow m_navRow;
     NotesScreen m_notesScreen;

@@ -1,6 +1,7 @@
 #include "charts/ui/PieRender.h"
 
 #include "store/DateTime.h"
+#include "store/TextTable.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -214,6 +215,47 @@ PieChartData &PieAreaData::meal(MealWindow window)
 const PieChartData &PieAreaData::meal(MealWindow window) const
 {
     return this->*kMealCells[size_t(window)].pie;
+}
+
+void setPieAreaTexts(PieAreaData &area, const QStringList &texts)
+{
+    const auto text = [&texts](int line) { return TextTable::text(texts, line); };
+    area.lPeriodCaption = text(TextLine::DataPeriod);
+    const int categoryLines[kRangeCategoryCount] = {TextLine::PieAbove, TextLine::PieBelow, TextLine::PieWithin,
+                                                    TextLine::PieHypo};
+    for (int c = 0; c < kRangeCategoryCount; ++c)
+        area.categoryCaptions[size_t(c)] = text(categoryLines[c]);
+    const QString noData = text(TextLine::NoData);
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        PieChartData &pie = area.meal(MealWindow(w));
+        pie.caption = text(TextLine::MealTimes[size_t(w)]);
+        pie.emptyText = noData;
+    }
+    area.chtTotalResult.emptyText = noData;
+}
+
+void setPieAreaCounts(PieAreaData &area, const PieCounts &counts)
+{
+    area.chtTotalResult.slices = counts.totals;
+    for (int w = 0; w < kMealWindowCount; ++w)
+        area.meal(MealWindow(w)).slices = counts.windows[size_t(w)];
+    const std::int32_t n = counts.n();
+    area.lTotal = pieTotalLabelText(n);
+    area.lAboveTarget = pieCountLabelText(counts.total(RangeCategory::Above), n);
+    area.lBelowTarget = pieCountLabelText(counts.total(RangeCategory::Below), n);
+    area.lWithinTarget = pieCountLabelText(counts.total(RangeCategory::Within), n);
+    area.lHypoglycemic = pieCountLabelText(counts.total(RangeCategory::Hypo), n);
+    // Year first whatever the display format, like the labels' design texts.
+    area.lFirstPeriod = piePeriodLabelText(counts, counts.first);
+    area.lLastPeriod = piePeriodLabelText(counts, counts.last);
+}
+
+PieAreaData pieAreaData(const PieCounts &counts, const QStringList &texts)
+{
+    PieAreaData area;
+    setPieAreaTexts(area, texts);
+    setPieAreaCounts(area, counts);
+    return area;
 }
 
 QRect pieAreaTotalRect()

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -81,6 +82,14 @@ struct PieAreaData
     PieChartData &meal(MealWindow window);
     const PieChartData &meal(MealWindow window) const;
 };
+
+// The area's texts from the text table: the period caption, the categories'
+// names, the meal windows' captions and the text of a pie without readings.
+void setPieAreaTexts(PieAreaData &area, const QStringList &texts);
+// The slices and labels of the counts.
+void setPieAreaCounts(PieAreaData &area, const PieCounts &counts);
+// A whole area, as the pie screen shows it after a count.
+PieAreaData pieAreaData(const PieCounts &counts, const QStringList &texts);
 
 // The area's size, and where the screen shows it.
 inline constexpr QSize kPieAreaSize(832, 437);

@@ -55,22 +55,12 @@ void TfrmGraphAvg::calculate(TimeScale scale)
     }
 }
 
-void TfrmGraphAvg::drawMarks(QPainter &painter, const ChartGeometry &g)
+void TfrmGraphAvg::drawChart(QPainter &painter, QSize size) const
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF &plot = g.plot;
-    for (const QPointF &point : cht1->series.points) {
-        const double x = g.x(point.x());
-        const double y = g.y(point.y());
-        if (x < plot.left() || x > plot.right() || y < plot.top() || y > plot.bottom())
-            continue;
-        const QColor colour(QRgb(dotColour(int(point.y()), m_thresholds)));
-        painter.setPen(colour);
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(x - 3, y - 3, 6, 6));
-    }
-    painter.restore();
+    DotChartInput input;
+    input.plot = *cht1;
+    input.backdrop = backdrop();
+    drawDotChart(painter, size, input);
 }
 
 } // namespace glucalog

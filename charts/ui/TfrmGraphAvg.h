@@ -25,7 +25,7 @@ public:
 protected:
     void initializeChart() override { actInitialize(); }
     void calculate(TimeScale scale) override;
-    void drawMarks(QPainter &painter, const ChartGeometry &g) override;
+    void drawChart(QPainter &painter, QSize size) const override;
     // Copies of the settings flags, taken at show and at every scale switch.
     bool hypoLineShown() const override { return m_showHypo; }
     bool targetLinesShown() const override { return m_showTarget; }

@@ -7,10 +7,6 @@
 
 namespace glucalog {
 
-namespace {
-const QColor kWhiskerGrey(0x80, 0x80, 0x80);
-} // namespace
-
 TfrmGraphDev::TfrmGraphDev(AppContext &ctx)
     : ChartScreen(ctx, QStringLiteral("GRAPHDEV"), NotesScreen::Trend, TextLine::DeviationTitle, QStringLiteral("NxGlyphButton5"))
 {
@@ -73,38 +69,17 @@ void TfrmGraphDev::forgetPoints()
     cht1->update();
 }
 
-void TfrmGraphDev::drawMarks(QPainter &painter, const ChartGeometry &g)
+void TfrmGraphDev::drawChart(QPainter &painter, QSize size) const
 {
     const SettingManager &settings = m_ctx.mainDM->settings;
-    painter.save();
-    painter.setClipRect(g.plot);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const TrendSlot &slot : m_slots) {
-        const SlotStatistics &s = slot.stats;
-        if (!s.hasMarker())
-            continue;
-        const QColor colour(QRgb(trendMarkerColour(s.mean, m_thresholds)));
-        const double x = g.x(slot.x);
-        const double yMean = g.y(s.mean);
-        painter.setBrush(Qt::white);
-        painter.setPen(colour);
-        if (settings.graphDeviation)
-            painter.drawRect(QRectF(QPointF(x - 10, g.y(s.mean + s.standardDeviation)),
-                                    QPointF(x + 10, g.y(s.mean - s.standardDeviation))));
-        painter.setPen(kWhiskerGrey);
-        if (settings.graphMax) {
-            painter.drawLine(QPointF(x - 10, g.y(s.maximum)), QPointF(x + 10, g.y(s.maximum)));
-            painter.drawLine(QPointF(x, g.y(s.maximum)), QPointF(x, yMean));
-        }
-        if (settings.graphMin) {
-            painter.drawLine(QPointF(x, yMean), QPointF(x, g.y(s.minimum)));
-            painter.drawLine(QPointF(x - 10, g.y(s.minimum)), QPointF(x + 10, g.y(s.minimum)));
-        }
-        painter.setBrush(colour);
-        painter.setPen(colour);
-        painter.drawEllipse(QRectF(x - 5, yMean - 5, 10, 10));
-    }
-    painter.restore();
+    TrendChartInput input;
+    input.plot = *cht1;
+    input.backdrop = backdrop();
+    input.trendSlots = m_slots;
+    input.deviation = settings.graphDeviation;
+    input.maximum = settings.graphMax;
+    input.minimum = settings.graphMin;
+    drawTrendChart(painter, size, input);
 }
 
 } // namespace glucalog

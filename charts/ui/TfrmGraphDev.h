@@ -32,7 +32,7 @@ public:
 protected:
     void initializeChart() override { actChartInitialize(); }
     void calculate(TimeScale scale) override;
-    void drawMarks(QPainter &painter, const ChartGeometry &g) override;
+    void drawChart(QPainter &painter, QSize size) const override;
     bool hypoLineShown() const override;
     bool targetLinesShown() const override;
     QToolButton *ownNavButton() const override { return btnDevGraph; }

@@ -7,7 +7,6 @@
 #include "charts/Thresholds.h"
 #include "context/AppContext.h"
 #include "context/TMainDM.h"
-#include "report/ui/ReportPainter.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
 #include "ui/ErrorBoundary.h"
@@ -228,20 +227,7 @@ void TfrmGraphPie::count(DaySelection days)
 void TfrmGraphPie::UpdatePie()
 {
     PieAreaData area = pnlPieArea->data();
-    area.chtTotalResult.slices = m_counts.totals;
-    for (int w = 0; w < kMealWindowCount; ++w)
-        area.meal(MealWindow(w)).slices = m_counts.windows[size_t(w)];
-
-    const std::int32_t n = m_counts.n();
-    area.lTotal = pieTotalLabelText(n);
-    area.lAboveTarget = pieCountLabelText(m_counts.total(RangeCategory::Above), n);
-    area.lBelowTarget = pieCountLabelText(m_counts.total(RangeCategory::Below), n);
-    area.lWithinTarget = pieCountLabelText(m_counts.total(RangeCategory::Within), n);
-    area.lHypoglycemic = pieCountLabelText(m_counts.total(RangeCategory::Hypo), n);
-
-    // Year first whatever the display format, like the labels' design texts.
-    area.lFirstPeriod = piePeriodLabelText(m_counts, m_counts.first);
-    area.lLastPeriod = piePeriodLabelText(m_counts, m_counts.last);
+    setPieAreaCounts(area, m_counts);
     pnlPieArea->setData(area);
     describePies();
 }
@@ -276,18 +262,7 @@ void TfrmGraphPie::captionTexts()
     captionNavRow(m_navRow, texts);
     pnlPieArea->setAccessibleName(texts.text(TextLine::TargetRange));
     PieAreaData area = pnlPieArea->data();
-    area.lPeriodCaption = texts.text(TextLine::DataPeriod);
-    const int categoryLines[kRangeCategoryCount] = {TextLine::PieAbove, TextLine::PieBelow, TextLine::PieWithin,
-                                                    TextLine::PieHypo};
-    for (int c = 0; c < kRangeCategoryCount; ++c)
-        area.categoryCaptions[size_t(c)] = texts.text(categoryLines[c]);
-    const QString noData = texts.text(TextLine::NoData);
-    for (int w = 0; w < kMealWindowCount; ++w) {
-        PieChartData &pie = area.meal(MealWindow(w));
-        pie.caption = texts.text(TextLine::MealTimes[size_t(w)]);
-        pie.emptyText = noData;
-    }
-    area.chtTotalResult.emptyText = noData;
+    setPieAreaTexts(area, texts.lines());
     pnlPieArea->setData(area);
 }
 
@@ -312,23 +287,6 @@ void TfrmGraphPie::NxGlyphButton5Click()
     const QString path = notesPath();
     if (!path.isEmpty())
         writeNotesFile(path, mm1->toPlainText());
-}
-
-ChartPicture TfrmGraphPie::reportPicture(int view)
-{
-    switch (view) {
-    case 0: btnWorkClick(); break;
-    case 1: btnNotWorkClick(); break;
-    default: btnAllDayClick(); break;
-    }
-    ChartPicture result;
-    result.size = kPieAreaSize;
-    {
-        QPainter painter(&result.picture);
-        renderPieArea(painter, area());
-    }
-    result.note = mm1->toPlainText();
-    return result;
 }
 
 } // namespace glucalog

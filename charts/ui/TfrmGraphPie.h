@@ -12,8 +12,6 @@
 
 namespace glucalog {
 
-struct ChartPicture;
-
 // The target-range pie: the whole reading set counted by range category, one
 // large pie of all readings and seven small ones by meal window, for working
 // days, non-working days or all days.
@@ -30,9 +28,6 @@ public:
     void btnWorkClick();
     void btnNotWorkClick();
     void btnAllDayClick();
-    // A view for the report (0 working, 1 non-working, 2 all days); the screen is
-    // left on it, with its notes in the memo.
-    ChartPicture reportPicture(int view);
 
     // Checks the day button named like the sender, unchecks the other two.
     void actSelectDayExecute(const QObject *sender);

@@ -177,31 +177,32 @@ void saveReportJpeg(const QString &fileName, const QByteArray &jpeg)
     saveFileAtomically(fileName, jpeg);
 }
 
-// A worker's part of the export: one page drawn into a picture of its own and encoded.
-QByteArray encodedReportPage(const ReportJob &job, int page)
+// A worker's part of the export: one page drawn into its picture and encoded.
+QByteArray encodedReportPage(const ReportJob &job, int page, QImage &picture)
 {
-    QImage picture;
     renderReportPicture(job, page, picture);
     return encodeJpeg(picture, kReportJpegQuality);
 }
 
 // Threads that draw and encode the pages in turn, each taking the next page not
 // yet taken. A thread lives for the whole export, so its painter's font and
-// glyph caches, which Qt keeps per thread, stay warm from page to page. The
-// destructor lets every thread finish its page and joins it, so none outlives
-// the job when a page fails or the export is cancelled.
+// glyph caches, which Qt keeps per thread, stay warm from page to page. Each
+// draws from a copy of the job of its own (the readings a snapshot no one
+// changes) and makes its pages' chart pictures itself. The destructor lets
+// every thread finish its page and joins it, so none outlives the job when a
+// page fails or the export is cancelled.
 class PageEncoders
 {
 public:
     PageEncoders(const ReportJob &job, int workers)
-        : m_job(job), m_pages(job.pages.size())
+        : m_pages(job.pages.size())
     {
         m_results.reserve(m_pages.size());
         for (std::promise<QByteArray> &page : m_pages)
             m_results.push_back(page.get_future());
         try {
             for (int i = 0; i < workers; ++i)
-                m_threads.emplace_back([this] { work(); });
+                m_threads.emplace_back([this, own = job] { work(own); });
         } catch (...) { // no thread to be had: those started end first
             stop();
             throw;
@@ -222,18 +223,19 @@ private:
             thread.join();
     }
 
-    void work()
+    void work(const ReportJob &job)
     {
+        // One page in flight per thread: its picture is reused page after page.
+        QImage picture;
         for (int page = m_next++; page < int(m_pages.size()) && !m_stop; page = m_next++) {
             try {
-                m_pages[size_t(page)].set_value(encodedReportPage(m_job, page));
+                m_pages[size_t(page)].set_value(encodedReportPage(job, page, picture));
             } catch (...) {
                 m_pages[size_t(page)].set_exception(std::current_exception());
             }
         }
     }
 
-    const ReportJob &m_job;
     std::vector<std::promise<QByteArray>> m_pages;
     std::vector<std::future<QByteArray>> m_results;
     std::atomic<int> m_next{0};
@@ -242,6 +244,13 @@ private:
 };
 
 } // namespace
+
+int reportExportWorkers(int asked, int pages)
+{
+    if (asked <= 0)
+        asked = std::max(1, QThread::idealThreadCount());
+    return std::max(1, std::min({asked, kReportPagesInFlight, pages}));
+}
 
 void SaveAsJpeg(const QString &fileName, const QImage &bitmap)
 {
@@ -253,23 +262,10 @@ QStringList writeReportPictures(const ReportJob &job, const QString &baseName, c
 {
     checkReportHasPages(job);
     const int total = int(job.pages.size());
-    if (workers <= 0)
-        workers = std::max(1, QThread::idealThreadCount());
-    // The charts are recorded here, on this thread; each worker plays copies of its own.
-    const ChartSource recorded = *prepareCharts(job, {});
-    ReportJob prepared = job;
-    prepared.charts = [recorded](ReportChart chart, int view) {
-        ChartPicture picture = recorded(chart, view);
-        if (!picture.picture.isNull()) {
-            QPicture own;
-            own.setData(picture.picture.data(), picture.picture.size());
-            picture.picture = own;
-        }
-        return picture;
-    };
+    workers = reportExportWorkers(workers, total);
     // The workers draw and encode the pages while this thread writes the files in
     // page order.
-    PageEncoders encoders(prepared, std::min(workers, total));
+    PageEncoders encoders(job, workers);
     QStringList written;
     for (int page = 0; page < total; ++page) {
         if (progress && !progress(page, total))

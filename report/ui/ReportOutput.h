@@ -60,9 +60,15 @@ void renderReportPicture(const ReportJob &job, int page, QImage &picture);
 // GlucalogError naming the file.
 void SaveAsJpeg(const QString &fileName, const QImage &bitmap);
 
+// Each page drawn takes a picture of about 15 MB: no more of them at once.
+inline constexpr int kReportPagesInFlight = 4;
+// The threads an export of `pages` pages draws on when `asked` for (0: one per
+// core): never more than the pages in flight allow, nor than there are pages.
+int reportExportWorkers(int asked, int pages);
+
 // Pictures "<base>_1.jpg" ... one per page; returns the files written. A
 // failure stops at that page and throws; the pictures before it stay. Pages are
-// drawn and encoded on `workers` threads (0: one per core) and written in order.
+// drawn and encoded on reportExportWorkers(workers) threads and written in order.
 QStringList writeReportPictures(const ReportJob &job, const QString &baseName, const ReportProgress &progress = {},
                                 int workers = 0);
 

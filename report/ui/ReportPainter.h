@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QPainter;
 
@@ -27,14 +28,13 @@ struct ChartPicture
     QString note;
 };
 
-// Makes the picture of one chart view; the program runs the chart screens, tests
-// give their own.
+// Makes the picture of one chart view from values (ReportCharts); tests give their own.
 using ChartSource = std::function<ChartPicture(ReportChart chart, int view)>;
 
 // Everything a page shows, as values. Nothing here reads a widget.
 struct ReportInput
 {
-    const ReadingSet *readings = nullptr;
+    std::shared_ptr<const ReadingSet> readings; // a snapshot, never the live set
     UserRecord patient;            // limits already in the display unit
     QString patientId;             // as the main window shows it
     int displayUnit = 0;           // 0 mg/dL, otherwise mmol/L

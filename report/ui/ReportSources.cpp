@@ -4,7 +4,6 @@
 #include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "ui/PictureLibrary.h"
-#include "views/ui/TfrmNewUser.h"
 
 namespace glucalog {
 
@@ -12,7 +11,7 @@ ReportInput programReportInput(AppContext &ctx)
 {
     const TMainDM &dm = *ctx.mainDM;
     ReportInput input;
-    input.readings = dm.readingSet.get();
+    input.readings = std::make_shared<const ReadingSet>(*dm.readingSet);
     input.patient = dm.session.record();
     input.patientId = ctx.patientId();
     input.displayUnit = dm.settings.displayUnit;
@@ -26,14 +25,17 @@ ReportInput programReportInput(AppContext &ctx)
     return input;
 }
 
-ChartPicture programChartPicture(AppContext &ctx, ReportChart chart, int view)
+ReportChartValues programChartValues(AppContext &ctx, std::shared_ptr<const ReadingSet> readings)
 {
-    return ctx.screens().chartPicture(chart, view);
-}
-
-ChartSource programChartSource(AppContext &ctx)
-{
-    return [&ctx](ReportChart chart, int view) { return programChartPicture(ctx, chart, view); };
+    const TMainDM &dm = *ctx.mainDM;
+    ReportChartValues values;
+    values.readings = std::move(readings);
+    values.texts = ctx.texts().lines();
+    values.chart = timeChartValues(dm.session.record(), dm.settings, values.texts, dm.currentDateFormat);
+    loadChartPictures(values.chart, ctx.pictures());
+    values.readingFile = dm.currentFileName;
+    values.today = dt::now();
+    return values;
 }
 
 ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLayout layout)
@@ -42,8 +44,8 @@ ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLa
     dm.readSettings();
     ReportJob job;
     job.input = programReportInput(ctx);
-    job.pages = reportPages(choices, dm.settings, layout, dm.readingSet->count);
-    job.charts = programChartSource(ctx);
+    job.pages = reportPages(choices, dm.settings, layout, job.input.readings->count);
+    job.charts = reportChartSource(std::make_shared<const ReportChartValues>(programChartValues(ctx, job.input.readings)));
     return job;
 }
 

@@ -1,6 +1,7 @@
 #include "report/ui/TfrmReport.h"
 
 #include "context/AppContext.h"
+#include "context/Navigator.h"
 #include "context/TMainDM.h"
 #include "report/FtpUpload.h"
 #include "report/MailLink.h"
@@ -20,6 +21,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -229,6 +231,7 @@ void TfrmReport::hideEvent(QHideEvent *event)
 
 void TfrmReport::FormShow()
 {
+    m_toldProblems.clear();
     LoadReportChoices();
     sSpinEdit1->setValue(1);
     btn3Click();
@@ -288,12 +291,12 @@ void TfrmReport::chkDevPrintClick()
         sSpinEdit1->setValue(1);
         btn3Click();
     }
-    pb1->update();
+    preparePreview();
 }
 
 void TfrmReport::sSpinEdit1Change()
 {
-    pb1->update();
+    preparePreview();
     namePreviewPage();
 }
 
@@ -311,6 +314,7 @@ void TfrmReport::btn3Click()
     if (readings <= 0) {
         tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
         sSpinEdit1->setEnabled(false);
+        preparePreview();
         namePreviewPage();
         return;
     }
@@ -320,13 +324,13 @@ void TfrmReport::btn3Click()
     sSpinEdit1->setValue(1);
     // No page to move to with one page, nor with none.
     sSpinEdit1->setEnabled(m_pageCount > 1);
-    pb1->update();
+    preparePreview();
     namePreviewPage();
 }
 
 void TfrmReport::pb1Paint(QPainter &painter)
 {
-    if (pageLayoutOf(m_ctx.mainDM->settings) == PageLayout::Grouped)
+    if (m_previewLayout == PageLayout::Grouped)
         btnPreview1Click(painter);
     else
         btnPreview2Click(painter);
@@ -342,21 +346,68 @@ void TfrmReport::btnPreview2Click(QPainter &painter)
     preview(painter, PageLayout::Single);
 }
 
-void TfrmReport::preview(QPainter &painter, PageLayout layout)
+void TfrmReport::preparePreview()
 {
+    pb1->update();
+    m_previewShown = false;
+    m_previewPage = 0;
+    m_preview = ReportJob();
     const TMainDM &dm = *m_ctx.mainDM;
     const int readings = dm.readingSet->count;
     if (readings < 1)
         return;
-    const ReportInput input = programReportInput(m_ctx);
-    ReportPainter page(painter, pb1->size(), input);
-    const QVector<ReportPage> pages = reportPages(reportChoices(), dm.settings, layout, readings);
+    m_previewLayout = pageLayoutOf(dm.settings);
+    m_preview.input = programReportInput(m_ctx);
+    m_preview.pages = reportPages(reportChoices(), dm.settings, m_previewLayout, readings);
+    m_previewShown = true;
     const int selected = sSpinEdit1->value();
-    if (selected >= 1 && selected <= pages.size()) {
-        page.drawPage(pages[selected - 1], selected, int(pages.size()), programChartSource(m_ctx));
+    if (selected < 1 || selected > m_preview.pages.size())
+        return;
+    m_previewPage = selected;
+    const ReportPage &page = m_preview.pages[selected - 1];
+    const ReportChartValues values = programChartValues(m_ctx, m_preview.input.readings);
+    auto pictures = std::make_shared<QMap<std::pair<ReportChart, int>, ChartPicture>>();
+    QStringList problems;
+    for (const ChartBlock &block : page.blocks) {
+        QString problem;
+        pictures->insert({block.chart, block.view}, reportChartPicture(values, block.chart, block.view, &problem));
+        if (!problem.isEmpty())
+            problems << problem;
+    }
+    m_preview.charts = [pictures](ReportChart chart, int view) { return pictures->value({chart, view}); };
+    leaveChartsOnLastViews({page}, problems);
+}
+
+void TfrmReport::preview(QPainter &painter, PageLayout layout)
+{
+    if (!m_previewShown || layout != m_previewLayout)
+        return;
+    ReportPainter page(painter, pb1->size(), m_preview.input);
+    if (m_previewPage > 0) {
+        page.drawPage(m_preview.pages[m_previewPage - 1], m_previewPage, int(m_preview.pages.size()), m_preview.charts);
     } else {
         page.DrawPageHeader();
         page.DrawPageFooter();
+    }
+}
+
+void TfrmReport::leaveChartsOnLastViews(const QVector<ReportPage> &pages, QStringList problems)
+{
+    ChartViews views;
+    for (const ReportPage &page : pages)
+        for (const ChartBlock &block : page.blocks)
+            (block.chart == ReportChart::Trend ? views.trend : block.chart == ReportChart::Dot ? views.dot : views.pie) =
+                block.view;
+    try {
+        m_ctx.navigator().leaveChartsOn(views);
+    } catch (const GlucalogError &e) {
+        problems << e.message();
+    }
+    for (const QString &problem : problems) {
+        if (m_toldProblems.contains(problem))
+            continue;
+        m_toldProblems << problem;
+        m_ctx.showMessage(problem);
     }
 }
 
@@ -395,7 +446,10 @@ void TfrmReport::print(PageLayout layout, QObject *sender)
         progress.setValue(done);
         return !progress.wasCanceled();
     });
-    if (printed && sender != m_ctx.mainDM)
+    if (!printed)
+        return;
+    leaveChartsOnLastViews(job.pages);
+    if (sender != m_ctx.mainDM)
         m_ctx.showMessage(m_ctx.texts().text(TextLine::Printed));
 }
 
@@ -422,6 +476,7 @@ void TfrmReport::writePictures(PageLayout layout)
     // Nothing to write is said before the folder and the name are looked at.
     checkReportHasPages(job);
     m_pictureFiles = writeReportPictures(job, baseName());
+    leaveChartsOnLastViews(job.pages);
 }
 
 void TfrmReport::btnPdfClick()
@@ -430,6 +485,7 @@ void TfrmReport::btnPdfClick()
     checkReportHasPages(job);
     const QString file = reportPdfName(baseName());
     writeReportPdf(job, file, m_ctx.texts().text(TextLine::ReportTitle));
+    leaveChartsOnLastViews(job.pages);
     m_ctx.showMessage(m_ctx.texts().text(TextLine::PdfSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(file));
 }
 

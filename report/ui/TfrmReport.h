@@ -2,6 +2,7 @@
 
 #include "context/ScreenHost.h"
 #include "report/ReportPages.h"
+#include "report/ui/ReportOutput.h"
 #include "ui/ScreenForm.h"
 
 #include <QCheckBox>
@@ -58,7 +59,8 @@ public:
     void btn3Click();
     void LoadReportChoices();
     void SaveReportChoices();
-    // The preview box's paint: the selected page by the page layout.
+    // The preview box's paint: the selected page as the last preparation made it.
+    // It only draws: no chart is computed, no file read, no screen changed.
     void pb1Paint(QPainter &painter);
     void btnPreview1Click(QPainter &painter);
     void btnPreview2Click(QPainter &painter);
@@ -117,7 +119,14 @@ protected:
 private:
     // The preview says which page it shows.
     void namePreviewPage();
+    // The selected page of the layout with its chart pictures and notes, made
+    // whenever the page, the choices or the readings change; the chart screens
+    // are then left on its last views.
+    void preparePreview();
     void preview(QPainter &painter, PageLayout layout);
+    // The chart screens on the last view of each chart on these pages; what
+    // could not be read is told once.
+    void leaveChartsOnLastViews(const QVector<ReportPage> &pages, QStringList problems = {});
     void print(PageLayout layout, QObject *sender);
     void writePictures(PageLayout layout);
     // The picture base name of the patient the editor holds.
@@ -133,6 +142,13 @@ private:
     bool pageKey(int key);
 
     int m_pageCount = 0;
+    // What the preview paints: the page's values and pictures, ready.
+    ReportJob m_preview;
+    PageLayout m_previewLayout = PageLayout::Grouped;
+    int m_previewPage = 0; // from 1; 0 when there is no such page
+    bool m_previewShown = false;
+    // Problems told since the report was shown, not told again.
+    QStringList m_toldProblems;
     // The pictures the last export wrote: exactly what a send uploads.
     QStringList m_pictureFiles;
     bool m_sending = false;

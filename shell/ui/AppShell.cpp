@@ -5,7 +5,7 @@
 #include "charts/ui/TfrmGraphPie.h"
 #include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
-#include "report/ui/ReportPainter.h"
+#include "store/Errors.h"
 #include "report/ui/TfrmReport.h"
 #include "shell/ui/TfrmMain.h"
 #include "shell/ui/TfrmSetup.h"
@@ -13,6 +13,8 @@
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmDataView.h"
 #include "views/ui/TfrmNewUser.h"
+
+#include <algorithm>
 
 namespace glucalog {
 
@@ -27,7 +29,6 @@ public:
     ScreenForm *builtScreen(ScreenId id) const override;
     void showPatient(const QString &id, const QString &name) override;
     void setIdMarkShown(bool shown) override;
-    ChartPicture chartPicture(ReportChart chart, int view) override;
 
     // Navigator
     void startDownload() override;
@@ -38,6 +39,7 @@ public:
     void showEditor(EditorLoad load) override;
     void showChart(ChartKind kind, int scale) override;
     void showReport() override;
+    void leaveChartsOn(const ChartViews &views) override;
     void showSettings() override;
     std::optional<ScreenId> shownScreen() const override;
 
@@ -145,16 +147,6 @@ void AppShell::Screens::setIdMarkShown(bool shown)
     m_shell.frmMain->imgHasID->setVisible(shown);
 }
 
-ChartPicture AppShell::Screens::chartPicture(ReportChart chart, int view)
-{
-    switch (chart) {
-    case ReportChart::Trend: return screen<TfrmGraphDev>()->reportPicture(view);
-    case ReportChart::Dot: return screen<TfrmGraphAvg>()->reportPicture(view);
-    case ReportChart::Pie: break;
-    }
-    return screen<TfrmGraphPie>()->reportPicture(view);
-}
-
 void AppShell::Screens::startDownload()
 {
     m_shell.frmMain->actBtnDownloadExecute();
@@ -228,6 +220,37 @@ void AppShell::Screens::showReport()
 void AppShell::Screens::showSettings()
 {
     m_shell.frmMain->actBtnSettingExecute();
+}
+
+void AppShell::Screens::leaveChartsOn(const ChartViews &views)
+{
+    std::optional<GlucalogError> failure;
+    const auto take = [&failure](const std::function<void()> &view) {
+        try {
+            view();
+        } catch (const GlucalogError &e) {
+            if (!failure)
+                failure = e;
+        }
+    };
+    // The views are the scales' and day selections' codes.
+    const auto scale = [](int view) { return TimeScale(std::clamp(view, 0, 2)); };
+    if (views.trend)
+        take([&] { screen<TfrmGraphDev>()->showReportView(scale(*views.trend)); });
+    if (views.dot)
+        take([&] { screen<TfrmGraphAvg>()->showReportView(scale(*views.dot)); });
+    if (views.pie) {
+        TfrmGraphPie *pie = screen<TfrmGraphPie>();
+        take([&] {
+            switch (*views.pie) {
+            case 0: pie->btnWorkClick(); break;
+            case 1: pie->btnNotWorkClick(); break;
+            default: pie->btnAllDayClick(); break;
+            }
+        });
+    }
+    if (failure)
+        throw *failure;
 }
 
 std::optional<ScreenId> AppShell::Screens::shownScreen() const

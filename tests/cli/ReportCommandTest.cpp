@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -296,4 +297,20 @@ TEST_F(ReportDrawing, NoReadingsOrNoTickedBoxWritesNothingAndFails)
     }
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(QDir(pictures).isEmpty());
+}
+
+// The report is drawn from values: the command line links the drawing library
+// and the core, and no screen, main window or program shell.
+TEST(ReportCommandBinary, LinksNoScreen)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-C"), QStringLiteral("--defined-only"),
+                                    QStringLiteral(GLUCALOG_DIST_DIR "/glucalog-cli")});
+    ASSERT_TRUE(nm.waitForFinished(60000)) << "nm (binutils) is needed";
+    ASSERT_EQ(nm.exitCode(), 0);
+    const QString symbols = QString::fromUtf8(nm.readAllStandardOutput());
+    ASSERT_TRUE(symbols.contains("glucalog::drawTrendChart")) << "no symbols to look at";
+    for (const char *screen : {"glucalog::Tfrm", "glucalog::AppShell", "glucalog::ScreenForm", "glucalog::ChartScreen",
+                               "glucalog::TMainDM"})
+        EXPECT_FALSE(symbols.contains(QLatin1String(screen))) << screen;
 }

@@ -186,9 +186,8 @@ QString notesFile(const QString &root)
 
 ReportJob reportJob(int version)
 {
-    static std::map<int, ReadingSet> sets; // the job points at its readings
     ReportJob job;
-    job.input.readings = &(sets[version] = readings(version));
+    job.input.readings = std::make_shared<const ReadingSet>(readings(version));
     job.input.patient = patient(version);
     job.input.patientId = kId;
     job.input.datePattern = QStringLiteral("yyyy-mm-dd");

@@ -327,9 +327,12 @@ TEST_F(ChartScreens, DefaultTimeScaleOnEntry)
 
 TEST_F(ChartScreens, LeftAxisLabelsInEitherUnit)
 {
-    const ChartAxis &axis = ctx->screen<TfrmGraphDev>()->cht1->leftAxis;
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    const ChartAxis &axis = dev.cht1->leftAxis;
     EXPECT_EQ(axis.labelText(650), QStringLiteral("650"));
+    // A unit changed on the settings screen shows when the chart is shown again.
     ctx->mainDM->settings.displayUnit = 1;
+    dev.FormShow();
     EXPECT_EQ(axis.labelText(50), QStringLiteral("  3"));
     EXPECT_EQ(axis.labelText(350), QStringLiteral(" 19"));
     EXPECT_EQ(axis.labelText(650), QStringLiteral(" 36"));

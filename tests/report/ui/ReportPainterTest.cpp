@@ -111,8 +111,8 @@ class ReportPainterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        readings = std::make_unique<ReadingSet>();
-        input.readings = readings.get();
+        readings = std::make_shared<ReadingSet>();
+        input.readings = readings;
         input.texts = TextTable::builtInLines();
         while (input.texts.size() <= 160)
             input.texts << QString();
@@ -185,7 +185,7 @@ protected:
         return page;
     }
 
-    std::unique_ptr<ReadingSet> readings;
+    std::shared_ptr<ReadingSet> readings;
     ReportInput input;
 };
 

@@ -1,8 +1,10 @@
 #include "report/ui/TfrmReport.h"
 
+#include "charts/NotesFile.h"
 #include "charts/ui/TfrmGraphDev.h"
 #include "charts/ui/TfrmGraphPie.h"
 #include "cli/CliRunner.h"
+#include "context/Navigator.h"
 #include "context/TMainDM.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportOutput.h"
@@ -26,6 +28,7 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QThread>
 #include <QTextItem>
 
 #include <gtest/gtest.h>
@@ -338,7 +341,48 @@ TEST_F(ReportScreen, TheWheelScrollsThePreviewByMinusItsDelta)
     }
 }
 
-TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
+// The preview's paint draws what was made when its page was chosen: it computes
+// no chart, reads no notes file and leaves the chart screens alone. A notes
+// "file" that is a folder is told once, then the page shows without its note.
+TEST_F(ReportScreen, ThePreviewPaintOnlyDrawsWhatChoosingThePageMade)
+{
+    writeFile(settingsFile(), "[System]\r\nSave Folder=" + saveFolder().toUtf8()
+                                  + "\r\n[Print]\r\nPage=0\r\n[Report]\r\nDeviation=1\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\n");
+    ctx->frmMain->actBtnDataViewExecute(); // Anna's newest reading file
+    const QString file = ctx->mainDM->currentFileName;
+    const QString dayNotes = notesFilePath(file, NotesScreen::Trend, 0);
+    writeFile(dayNotes, encodeNotes(QStringLiteral("before lunch")));
+    ASSERT_TRUE(QDir().mkpath(notesFilePath(file, NotesScreen::Trend, 1)));
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    ctx->navigator().showChart(ChartKind::Trend, 0);
+    messages.clear();
+
+    ctx->frmMain->actBtnReportExecute();
+    ASSERT_EQ(report().pageCount(), 2);
+    EXPECT_EQ(messages.filter("Is a directory").size(), 1) << messages.join('\n').toStdString();
+    // The chart screens show the report's last view of the page: the period.
+    EXPECT_EQ(dev.timeScale(), TimeScale::Period);
+
+    messages.clear();
+    dev.btn24HourClick();
+    writeFile(dayNotes, encodeNotes(QStringLiteral("changed on disk")));
+    for (int paint = 0; paint < 3; ++paint) {
+        const QString page = previewTexts().join(' ');
+        EXPECT_TRUE(page.contains("before lunch")) << page.toStdString();
+        EXPECT_FALSE(page.contains("changed on disk"));
+    }
+    EXPECT_EQ(dev.timeScale(), TimeScale::Hour24);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // Choosing the page again makes it again: the new note, the folder not told twice.
+    report().sSpinEdit1->setValue(2);
+    report().sSpinEdit1->setValue(1);
+    EXPECT_TRUE(previewTexts().join(' ').contains("changed on disk"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(dev.timeScale(), TimeScale::Period);
+}
+
+TEST_F(ReportScreen, ChartPicturesAreTheChartScreensViewsOverTheWholeSpan)
 {
     useReadings(35); // 2009-03-01 07:00 to 2009-03-09 13:00
     ctx->mainDM->currentFileName = dir.filePath("20090301_20090309.csv");
@@ -348,13 +392,19 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     dev.setFirstDate(*dt::encode(2009, 1, 10, 9, 30));
     dev.setLastDate(*dt::encode(2009, 2, 10, 18, 45));
 
-    ChartPicture trend = programChartPicture(*ctx, ReportChart::Trend, 2);
+    const ReportChartValues values =
+        programChartValues(*ctx, std::make_shared<const ReadingSet>(*ctx->mainDM->readingSet));
+    ChartPicture trend = reportChartPicture(values, ReportChart::Trend, 2);
+    EXPECT_EQ(trend.note, "days");
+    // Made from values: the screen is left as it was until it is told.
+    EXPECT_EQ(dev.firstDate(), *dt::encode(2009, 1, 10, 9, 30));
+    ctx->navigator().leaveChartsOn(ChartViews{2, std::nullopt, 1});
     EXPECT_EQ(dev.firstDate(), *dt::encode(2009, 3, 1, 9, 30));
     EXPECT_EQ(dev.lastDate(), *dt::encode(2009, 3, 9, 18, 45));
     EXPECT_EQ(dev.timeScale(), TimeScale::Period);
-    EXPECT_EQ(trend.note, "days");
+    EXPECT_EQ(dev.mm1->toPlainText(), "days");
     // The chart at its screen size, never shown yet: the picture is what the screen paints.
-    ASSERT_EQ(trend.size, QSize(830, 420));
+    ASSERT_EQ(trend.size, dev.cht1->size());
     QImage replayed(trend.size, QImage::Format_RGB32);
     replayed.fill(Qt::black);
     {
@@ -373,7 +423,7 @@ TEST_F(ReportScreen, ChartPicturesComeFromTheChartScreensOverTheWholeSpan)
     ASSERT_EQ(dev.trendSlots().size(), 9u); // one per day of the span
 
     // The pie: its day selection, and the area the screen paints.
-    ChartPicture pie = programChartPicture(*ctx, ReportChart::Pie, 1);
+    ChartPicture pie = reportChartPicture(values, ReportChart::Pie, 1);
     TfrmGraphPie &pieScreen = *ctx->screen<TfrmGraphPie>();
     EXPECT_EQ(pieScreen.daySelection(), DaySelection::NonWorking);
     EXPECT_EQ(pie.size, QSize(832, 437));
@@ -550,6 +600,22 @@ TEST_F(ReportExport, PagesDrawnOnWorkersMatchTheOneThreadExportByteForByteAndCan
     EXPECT_FALSE(QFile::exists(cancelled + "_3.jpg"));
 }
 
+// Each page drawn holds a picture of about 15 MB: at most four at once,
+// whatever the cores, and never a thread without a page.
+TEST(ReportExportWorkers, AtMostFourPagesInFlight)
+{
+    struct Case
+    {
+        int asked;
+        int pages;
+        int workers;
+    };
+    const int cores = std::max(1, QThread::idealThreadCount());
+    for (const Case c : {Case{0, 22, std::min(cores, 4)}, Case{16, 22, 4}, Case{2, 22, 2}, Case{8, 3, 3}, Case{0, 1, 1},
+                         Case{-1, 0, 1}})
+        EXPECT_EQ(reportExportWorkers(c.asked, c.pages), c.workers) << c.asked << " for " << c.pages;
+}
+
 TEST_F(ReportExport, ThePdfHoldsTheWholeReportOnA4)
 {
     ASSERT_TRUE(QDir().mkpath(transfer()));
@@ -567,30 +633,46 @@ TEST_F(ReportExport, ThePdfHoldsTheWholeReportOnA4)
     EXPECT_TRUE(QRegularExpression("035\\s+2009-03-09").match(last).hasMatch()) << last.toStdString();
 }
 
-TEST_F(ReportExport, TheCommandLinesPictureIsTheProgramsPicture)
+// glucalog-cli draws without the screens what the report screen exports: the
+// same files, byte for byte, charts and notes included.
+TEST_F(ReportExport, TheCommandLinesPicturesAndPdfAreTheProgramsFiles)
 {
     ASSERT_TRUE(QDir().mkpath(transfer()));
-    useSettings(transfer(), kSingleLogbookOnly);
+    useSettings(transfer(), "[Print]\r\nPage=1\r\n[Report]\r\nDeviation=1\r\nPie=1\r\nAverage=1\r\nLogBook=1\r\nStats=1\r\n");
     ctx->frmMain->actBtnDataViewExecute(); // Anna's newest reading file
+    const QString readingFile = ctx->mainDM->currentFileName;
+    writeFile(notesFilePath(readingFile, NotesScreen::Dot, 1), encodeNotes(QStringLiteral("after the holidays")));
     ctx->frmMain->actBtnReportExecute();
     report().btn2Click();
-    ASSERT_EQ(report().pictureCount(), 1);
+    report().btnPdfClick();
+    const QStringList program = QDir(transfer()).entryList({"*.jpg"}, QDir::Files, QDir::Name);
+    ASSERT_GT(program.size(), 9); // nine chart views, the statistics and the logbook
+    ASSERT_EQ(report().pictureCount(), program.size());
+    const QStringList programPdf = QDir(transfer()).entryList({"*.pdf"});
+    ASSERT_EQ(programPdf.size(), 1);
 
     const QString cliFolder = dir.filePath("cli");
     ASSERT_TRUE(QDir().mkpath(cliFolder));
-    const test::CliResult cli = test::runCli(programDir(), {"report", ctx->mainDM->currentFileName, "--patient", kAnna,
-                                                            "--layout", "single", "--jpeg", cliFolder});
-    ASSERT_EQ(cli.exitCode, 0) << cli.err.toStdString();
-    const QStringList written = cli.out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(written.size(), 1) << cli.out.toStdString();
-    const QStringList program = QDir(transfer()).entryList({"*.jpg"});
-    ASSERT_EQ(program.size(), 1);
-    EXPECT_EQ(QFileInfo(written.first()).fileName(), program.first());
+    const test::CliResult pictures = test::runCli(programDir(), {"report", readingFile, "--patient", kAnna, "--jpeg", cliFolder});
+    ASSERT_EQ(pictures.exitCode, 0) << pictures.err.toStdString();
+    const QString pdf = cliFolder + "/report.pdf";
+    const test::CliResult asPdf = test::runCli(programDir(), {"report", readingFile, "--patient", kAnna, "--pdf", pdf});
+    ASSERT_EQ(asPdf.exitCode, 0) << asPdf.err.toStdString();
 
-    const QImage fromCli = picture(written.first());
-    const QImage fromProgram = picture(transfer() + "/" + program.first());
-    ASSERT_FALSE(fromProgram.isNull());
-    EXPECT_TRUE(fromCli == fromProgram) << "the pictures differ";
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_EQ(QDir(cliFolder).entryList({"*.jpg"}, QDir::Files, QDir::Name), program);
+    for (const QString &name : program)
+        EXPECT_TRUE(bytes(cliFolder + "/" + name) == bytes(transfer() + "/" + name)) << name.toStdString();
+    const QByteArray expected = bytes(transfer() + "/" + programPdf.first());
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_TRUE(bytes(pdf) == expected) << "the PDFs differ";
+    QString text;
+    for (int page = 1; page <= test::pdfPages(pdf); ++page)
+        text += test::pdfPageText(pdf, page);
+    EXPECT_TRUE(text.contains("after the holidays")) << text.toStdString();
 }
 
 TEST_F(ReportExport, NoReadingsOrNoTickedBoxOutputsNothingAndSaysWhy)
