@@ -1,7 +1,7 @@
 #pragma once
 
 #include "report/ReportPages.h"
-#include "report/ui/PageText.h"
+#include "report/ui/PageCanvas.h"
 #include "store/Patient.h"
 #include "store/ReadingSet.h"
 
@@ -52,7 +52,7 @@ struct ReportInput
 // Draws the report's pages on any paint device: the preview box, a printer, a
 // picture or a PDF. W x H is the surface's size in device pixels; fonts are in
 // points of the device's resolution.
-class ReportPainter : private PageText
+class ReportPainter : private PageCanvas
 {
 public:
     ReportPainter(QPainter &painter, QSize surface, const ReportInput &input);
@@ -71,7 +71,7 @@ public:
     // names the patient and the page: number of count, from 1.
     void drawPage(const ReportPage &page, int number, int count, const ChartSource &charts);
 
-    using PageText::setTextProbe;
+    using PageCanvas::setTextProbe;
 
 private:
     // The header and footer band's patient, page number and, on chart pages,
@@ -82,24 +82,8 @@ private:
         int count = 0;
         bool period = false;
     };
-    // Fractions of W and H (below base), truncated toward zero.
-    int x(double fraction) const;
-    int y(double fraction, int base = 0) const;
-    // Left, top, right, bottom as fractions; right and bottom are exclusive.
-    QRect rect(double left, double top, double right, double bottom, int base = 0) const;
-    void drawStatisticsTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top);
-    void drawMealTable(const QRect &area, int &top);
     void drawBadgeCaption(const ChartBlock &block, int b);
-    // The black rule across the page at a height.
-    void rule(int top);
-    void stretch(const QImage &image, const QRect &target);
-    // A glucose value (mg/dL) in the display unit and the report's number format.
-    QString glucose(double mgdl) const;
-    QString unitText() const;
 
-    int m_w;
-    int m_h;
-    const ReportInput &m_input;
     Band m_band;
 };
 
