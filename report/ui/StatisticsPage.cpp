@@ -18,45 +18,94 @@ namespace {
 // The body between the patient block's rule and the footer.
 constexpr double kBodyTop = 0.326;
 constexpr double kBodyBottom = 0.975;
+// The 24-hour plot's left and right edges.
+constexpr double kPlotLeft = 0.13;
+constexpr double kPlotRight = 0.9;
+// A fixed 0-400 mg/dL scale keeps sheets comparable; a Hi alone would squash
+// everything else. Readings above it are marked on the top edge, and counted.
+constexpr double kScaleTop = 400;
+
+constexpr qreal kSmallPoints = 8;
+
+QFont headingFont()
+{
+    QFont font = pageFont(11);
+    font.setBold(true);
+    return font;
+}
+
+const ReadingSet &readingsOf(const ReportInput &input)
+{
+    static const ReadingSet empty;
+    return input.readings ? *input.readings : empty;
+}
 
 } // namespace
 
+// Hours of the day across, mg/dL up to the scale's top, in the plot's pixels.
+struct StatisticsPage::PlotScale
+{
+    QRect plot;
+
+    double x(double hour) const { return plot.left() + hour / 24.0 * plot.width(); }
+    double y(double mgdl) const { return plot.bottom() - (mgdl < kScaleTop ? mgdl : kScaleTop) / kScaleTop * plot.height(); }
+};
+
+StatisticsPage::StatisticsPage(const PageCanvas &page)
+    : PageCanvas(page),
+      m_set(readingsOf(m_input)),
+      m_window{m_set.firstDateTime, m_set.lastDateTime},
+      m_body(QPoint(x(PageGeometry::Left), y(kBodyTop)), QPoint(x(PageGeometry::Right), y(kBodyBottom))),
+      m_top(m_body.top())
+{
+}
+
+// Everything flows down the body by measured heights: a language with long
+// words takes more lines, never another text's place.
 void StatisticsPage::draw()
 {
     m_painter.setBackgroundMode(Qt::TransparentMode);
     m_painter.setBrush(Qt::NoBrush);
-    const ReadingSet empty;
-    const ReadingSet &set = m_input.readings ? *m_input.readings : empty;
-    const ChartWindow window{set.firstDateTime, set.lastDateTime};
     const std::optional<GlucoseStats> stats =
-        glucoseStats(set, window, chartThresholds(m_input.patient, m_input.displayUnit != 0));
-
-    // Everything flows down the body by measured heights: a language with long
-    // words takes more lines, never another text's place.
-    const QRect body(QPoint(x(PageGeometry::Left), y(kBodyTop)), QPoint(x(PageGeometry::Right), y(kBodyBottom)));
-    int top = body.top();
-    const auto below = [this, &top](int bottom, double gap) { top = bottom + y(gap); };
-    QFont heading = pageFont(11);
-    heading.setBold(true);
-    m_painter.setFont(heading);
-    m_painter.setPen(PageColour::TitleBar.darker(140));
-    const QString period = set.hasPeriod() ? QStringLiteral("   ") + dt::format(window.first, m_input.datePattern)
-                                                 + QStringLiteral(" ~ ") + dt::format(window.last, m_input.datePattern)
-                                           : QString();
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(TextLine::Statistics) + period), 0.008);
-    m_painter.setPen(Qt::black);
+        glucoseStats(m_set, m_window, chartThresholds(m_input.patient, m_input.displayUnit != 0));
+    drawTitle();
     if (!stats)
         return;
-    const GlucoseStats &st = *stats;
-    const QString unit = QLatin1Char(' ') + unitText();
+    drawBandBar(*stats);
+    drawFigureTables(*stats);
+    drawMealTable();
+    m_top += y(0.014);
+    drawDayPlot();
+}
 
-    // The band bar, very low on the left.
-    QFont small = pageFont(8);
-    m_painter.setFont(small);
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()),
-                  m_input.text(TextLine::BandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')),
-          0.004);
-    const QRect bar(QPoint(body.left(), top), QPoint(body.right(), top + y(0.024) - 1));
+QRect StatisticsPage::rest() const
+{
+    return QRect(QPoint(m_body.left(), m_top), m_body.bottomRight());
+}
+
+void StatisticsPage::below(int bottom, double gap)
+{
+    m_top = bottom + y(gap);
+}
+
+void StatisticsPage::drawTitle()
+{
+    m_painter.setFont(headingFont());
+    m_painter.setPen(PageColour::TitleBar.darker(140));
+    const QString period = m_set.hasPeriod() ? QStringLiteral("   ") + dt::format(m_window.first, m_input.datePattern)
+                                                   + QStringLiteral(" ~ ") + dt::format(m_window.last, m_input.datePattern)
+                                             : QString();
+    below(wrapped(rest(), m_input.text(TextLine::Statistics) + period), 0.008);
+    m_painter.setPen(Qt::black);
+}
+
+// The share of readings in each consensus band as one bar, very low on the
+// left, with a legend below it.
+void StatisticsPage::drawBandBar(const GlucoseStats &st)
+{
+    m_painter.setFont(pageFont(kSmallPoints));
+    below(wrapped(rest(), m_input.text(TextLine::BandTitle) + QStringLiteral(" (") + unitText() + QLatin1Char(')')), 0.004);
+    const QRect bar(QPoint(m_body.left(), m_top), QPoint(m_body.right(), m_top + y(0.024) - 1));
     const int legendTop = bar.bottom() + 1 + y(0.004);
     int legendBottom = legendTop;
     int left = bar.left();
@@ -87,8 +136,12 @@ void StatisticsPage::draw()
         legendBottom = std::max(legendBottom, wrapped(legend, range + QStringLiteral(": ") + share));
     }
     below(legendBottom, 0.012);
+}
 
-    // The figures: glucose on the left, meals and risk on the right.
+// The figures: glucose on the left, meals and risk on the right.
+void StatisticsPage::drawFigureTables(const GlucoseStats &st)
+{
+    const QString unit = QLatin1Char(' ') + unitText();
     const auto atText = [this](const ValueAt &v) {
         const QString mark = glucoseRangeText(v.held);
         const QString value = !mark.isEmpty() ? mark : glucose(v.value) + QLatin1Char(' ') + unitText();
@@ -131,151 +184,24 @@ void StatisticsPage::draw()
         {m_input.text(TextLine::Adrr), oneDecimal(st.adrr) + QStringLiteral("  (") + riskWord(adrrWord) + QLatin1Char(')')
                                 + (st.adrrNote ? QStringLiteral(" *") : QString())},
     };
-    const int middle = (body.left() + body.right()) / 2;
-    const QRect leftArea(QPoint(body.left(), top), QPoint(middle - x(PageGeometry::Gap), body.bottom()));
-    const QRect rightArea(QPoint(middle + x(PageGeometry::Gap), top), body.bottomRight());
-    int leftBottom = top;
-    int rightBottom = top;
-    drawStatisticsTable(leftRows, leftArea, leftBottom);
-    drawStatisticsTable(rightRows, rightArea, rightBottom);
+    const int middle = (m_body.left() + m_body.right()) / 2;
+    const QRect leftArea(QPoint(m_body.left(), m_top), QPoint(middle - x(PageGeometry::Gap), m_body.bottom()));
+    const QRect rightArea(QPoint(middle + x(PageGeometry::Gap), m_top), m_body.bottomRight());
+    int leftBottom = m_top;
+    int rightBottom = m_top;
+    drawFigureTable(leftRows, leftArea, leftBottom);
+    drawFigureTable(rightRows, rightArea, rightBottom);
     if (st.adrrNote)
         rightBottom = wrapped(QRect(QPoint(rightArea.left() + x(PageGeometry::Gap), rightBottom + y(0.004)), rightArea.bottomRight()),
                               QStringLiteral("* ") + m_input.text(TextLine::AdrrNote));
     below(std::max(leftBottom, rightBottom), 0.014);
-
-    drawMealTable(QRect(QPoint(body.left(), top), body.bottomRight()), top);
-    top += y(0.014);
-
-    // The 24-hour plot: title, then the axis title on its own line above the top
-    // tick, the outer band's legend at its right.
-    m_painter.setFont(heading);
-    m_painter.setPen(PageColour::TitleBar.darker(140));
-    below(wrapped(QRect(QPoint(body.left(), top), body.bottomRight()), m_input.text(TextLine::PlotTitle)), 0.004);
-    m_painter.setFont(small);
-    m_painter.setPen(Qt::black);
-    const int line = m_painter.fontMetrics().height();
-    const QRect axisTitle = textOut(body.left(), top, unitText(), body);
-    const QRect legend(QPoint(axisTitle.right() + 1 + x(PageGeometry::Gap) * 3, top), QPoint(body.right(), top + line - 1));
-    textIn(legend, Qt::AlignRight, m_input.text(TextLine::PlotOuterBand));
-    // A fixed 0-400 mg/dL scale keeps sheets comparable; a Hi alone would squash
-    // everything else. Readings above it are marked on the top edge, and counted.
-    constexpr double scaleTop = 400;
-    const auto aboveScale = [&window](const ReadingRecord &r) {
-        return isQualifyingReading(r) && window.contains(r.takenAt) && countedValue(r.value) > scaleTop;
-    };
-    int above = 0;
-    for (int i = 0; i < set.count; ++i)
-        above += aboveScale(set.records[size_t(i)]) ? 1 : 0;
-    const qreal dot = std::max(2.0, (x(0.9) - x(0.13)) / 300.0);
-    const QColor aboveColour(QRgb(glucoseBandRgb(glucoseBand(kHiCountsAs))));
-    const auto aboveMark = [this, dot, &aboveColour](QPointF centre) {
-        const qreal s = dot * 1.6;
-        m_painter.setPen(QPen(aboveColour.darker(160), 1));
-        m_painter.setBrush(aboveColour);
-        m_painter.drawPolygon(QPolygonF({centre + QPointF(0, -s), centre + QPointF(s, 0.8 * s), centre + QPointF(-s, 0.8 * s)}));
-    };
-    if (above > 0) {
-        top += line + 2;
-        const QString note = m_input.text(TextLine::PlotAboveScale).arg(glucose(scaleTop) + unit, QString::number(above));
-        const int markRoom = int(dot * 4) + x(PageGeometry::Gap);
-        const QRect noteRect = textIn(legend.translated(0, line + 2).adjusted(markRoom, 0, 0, 0), Qt::AlignRight, note);
-        m_painter.save();
-        m_painter.setRenderHint(QPainter::Antialiasing);
-        aboveMark(QPointF(noteRect.left() - markRoom / 2.0, noteRect.center().y() + 0.5));
-        m_painter.restore();
-    }
-    top += line + line / 2 + 2;
-    // Room under the plot for the hour labels; the plot keeps a usable height even
-    // when the tables above ran long.
-    const int plotBottom = std::max(top + y(0.12), y(0.94));
-    const QRect plot(QPoint(x(0.13), top), QPoint(x(0.9), std::min(plotBottom, body.bottom() - line - 6)));
-    const auto px = [&plot](double hour) { return plot.left() + hour / 24.0 * plot.width(); };
-    const auto py = [&plot](double mgdl) {
-        return plot.bottom() - (mgdl < scaleTop ? mgdl : scaleTop) / scaleTop * plot.height();
-    };
-    // Target bands behind: the consensus 70-180 range shaded green.
-    m_painter.fillRect(QRectF(QPointF(plot.left(), py(180)), QPointF(plot.right(), py(70))), QColor(0x2E, 0x9E, 0x44, 40));
-    m_painter.setPen(QPen(PageColour::Frame, 1));
-    m_painter.drawRect(plot);
-    for (int h = 0; h <= 24; h += 3) {
-        m_painter.setPen(QPen(PageColour::Frame, 1, Qt::DotLine));
-        m_painter.drawLine(QPointF(px(h), plot.top()), QPointF(px(h), plot.bottom()));
-        m_painter.setPen(Qt::black);
-        const QString label = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
-        textOut(int(px(h)) - m_painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 4, label, body);
-    }
-    // Tick labels from the top down; one that would touch the label above it
-    // (54 under 70 on a low plot) moves down.
-    int tickFree = plot.top() - line;
-    for (const int level : {400, 250, 180, 70, 54}) {
-        const QColor colour = level == 400 ? PageColour::Frame
-                                           : QColor(QRgb(glucoseBandRgb(glucoseBand(level <= 70 ? level - 1 : level + 1))));
-        m_painter.setPen(QPen(colour, 1, Qt::DashLine));
-        m_painter.drawLine(QPointF(plot.left(), py(level)), QPointF(plot.right(), py(level)));
-        m_painter.setPen(Qt::black);
-        const QString label = glucose(level);
-        const int labelTop = std::max(int(py(level)) - line / 2, tickFree);
-        tickFree = textOut(plot.left() - m_painter.fontMetrics().horizontalAdvance(label) - 6, labelTop, label, body).bottom() + 1;
-    }
-
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    const std::vector<HourlyBand> hours = hourlyBands(set, window);
-    // The 10-90 % band behind, hour by hour, where an hour holds enough readings.
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 30));
-    for (const HourlyBand &h : hours)
-        if (h.n >= kOuterBandLeast)
-            m_painter.drawRect(QRectF(QPointF(px(h.hour + 0.1), py(h.p90)), QPointF(px(h.hour + 0.9), py(h.p10))));
-    // Runs of neighbouring hours share one band and one line.
-    for (size_t i = 0; i < hours.size();) {
-        size_t j = i + 1;
-        while (j < hours.size() && hours[j].hour == hours[j - 1].hour + 1)
-            ++j;
-        QPolygonF band;
-        QPolygonF median;
-        for (size_t k = i; k < j; ++k) {
-            band << QPointF(px(hours[k].hour + 0.5), py(hours[k].p75));
-            median << QPointF(px(hours[k].hour + 0.5), py(hours[k].median));
-        }
-        for (size_t k = j; k-- > i;)
-            band << QPointF(px(hours[k].hour + 0.5), py(hours[k].p25));
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 70));
-        if (j - i > 1)
-            m_painter.drawPolygon(band);
-        else
-            m_painter.drawRect(QRectF(QPointF(px(hours[i].hour + 0.3), py(hours[i].p75)),
-                                      QPointF(px(hours[i].hour + 0.7), py(hours[i].p25))));
-        m_painter.setPen(QPen(QColor(0x0B, 0x4F, 0x9C), 2.5));
-        m_painter.setBrush(Qt::NoBrush);
-        if (j - i > 1)
-            m_painter.drawPolyline(median);
-        else
-            m_painter.drawLine(QPointF(px(hours[i].hour + 0.3), median[0].y()), QPointF(px(hours[i].hour + 0.7), median[0].y()));
-        i = j;
-    }
-    for (int i = 0; i < set.count; ++i) {
-        const ReadingRecord &r = set.records[size_t(i)];
-        if (!isQualifyingReading(r) || !window.contains(r.takenAt))
-            continue;
-        const QPointF at(px(minuteOfDay(r.takenAt) / 60.0), py(countedValue(r.value)));
-        if (aboveScale(r)) {
-            aboveMark(at);
-            continue;
-        }
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(QColor(QRgb(glucoseBandRgb(glucoseBand(r.value)))));
-        m_painter.drawEllipse(at, dot, dot);
-    }
-    m_painter.restore();
 }
 
-void StatisticsPage::drawStatisticsTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top)
+void StatisticsPage::drawFigureTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top)
 {
     // The label column is as wide as the widest label, up to 55 % of the table;
     // a longer label wraps in it, and the values start after it.
-    const QFont small = pageFont(8);
+    const QFont small = pageFont(kSmallPoints);
     QFont bold = small;
     bold.setBold(true);
     m_painter.setFont(small);
@@ -309,18 +235,15 @@ void StatisticsPage::drawStatisticsTable(const QVector<QPair<QString, QString>> 
     m_painter.setFont(small);
 }
 
-void StatisticsPage::drawMealTable(const QRect &area, int &top)
+void StatisticsPage::drawMealTable()
 {
-    const ReadingSet &set = *m_input.readings;
-    const std::array<MealPair, kMealCount> meals =
-        mealPairs(set, {set.firstDateTime, set.lastDateTime}, mealMinutes(m_input.patient.workingTimes));
+    const std::array<MealPair, kMealCount> meals = mealPairs(m_set, m_window, mealMinutes(m_input.patient.workingTimes));
     const QString unit = QLatin1Char(' ') + unitText();
 
-    QFont heading = pageFont(11);
-    heading.setBold(true);
-    m_painter.setFont(heading);
+    const QRect area = rest();
+    m_painter.setFont(headingFont());
     m_painter.setPen(PageColour::TitleBar.darker(140));
-    top = wrapped(QRect(QPoint(area.left(), top), area.bottomRight()), m_input.text(TextLine::MealTableTitle)) + y(0.004);
+    m_top = wrapped(area, m_input.text(TextLine::MealTableTitle)) + y(0.004);
 
     // Seven columns: the meal, then n, mean and the target share before and after it.
     const int pad = x(PageGeometry::Gap);
@@ -339,7 +262,7 @@ void StatisticsPage::drawMealTable(const QRect &area, int &top)
         return lines * m_painter.fontMetrics().lineSpacing();
     };
 
-    QFont small = pageFont(8);
+    QFont small = pageFont(kSmallPoints);
     QFont bold = small;
     bold.setBold(true);
     m_painter.setFont(bold);
@@ -348,10 +271,10 @@ void StatisticsPage::drawMealTable(const QRect &area, int &top)
     const QString beforeText = m_input.text(TextLine::ReportBeforeMeal);
     const QString afterText = m_input.text(TextLine::ReportAfterMeal);
     const int groupHeight = rowOf({beforeText, afterText}, {half, half});
-    m_painter.fillRect(QRect(area.left(), top, area.width(), groupHeight + y(0.004)), PageColour::Panel);
-    wrapped(cell(1, 3, top + y(0.002), groupHeight), beforeText, Qt::AlignHCenter);
-    wrapped(cell(4, 6, top + y(0.002), groupHeight), afterText, Qt::AlignHCenter);
-    top += groupHeight + y(0.004);
+    m_painter.fillRect(QRect(area.left(), m_top, area.width(), groupHeight + y(0.004)), PageColour::Panel);
+    wrapped(cell(1, 3, m_top + y(0.002), groupHeight), beforeText, Qt::AlignHCenter);
+    wrapped(cell(4, 6, m_top + y(0.002), groupHeight), afterText, Qt::AlignHCenter);
+    m_top += groupHeight + y(0.004);
 
     const QString share80 = glucose(80) + QStringLiteral(" - ") + glucose(130) + unit;
     const QStringList columns = {QStringLiteral("n"), m_input.text(TextLine::Mean),
@@ -361,8 +284,8 @@ void StatisticsPage::drawMealTable(const QRect &area, int &top)
     const int column = cell(1, 1, 0, 1).width();
     const int columnHeight = rowOf(columns, QVector<int>(columns.size(), column));
     for (int c = 0; c < columns.size(); ++c)
-        wrapped(cell(c + 1, c + 1, top, columnHeight), columns[c], Qt::AlignHCenter);
-    top += columnHeight + y(0.003);
+        wrapped(cell(c + 1, c + 1, m_top, columnHeight), columns[c], Qt::AlignHCenter);
+    m_top += columnHeight + y(0.003);
 
     // Fewer than three readings say nothing about a meal.
     const auto figures = [this, &unit](const MealFigures &f) {
@@ -381,16 +304,155 @@ void StatisticsPage::drawMealTable(const QRect &area, int &top)
         const int height = std::max(rowOf(texts, widths), y(0.0175) - y(0.004));
         const int rowHeight = height + y(0.004);
         if (m % 2 == 1)
-            m_painter.fillRect(QRect(area.left(), top, area.width(), rowHeight), PageColour::Panel);
-        const int textTop = top + y(0.002);
+            m_painter.fillRect(QRect(area.left(), m_top, area.width(), rowHeight), PageColour::Panel);
+        const int textTop = m_top + y(0.002);
         m_painter.setFont(small);
         wrapped(cell(0, 0, textTop, height), texts[0]);
         m_painter.setFont(bold);
         for (int c = 1; c < texts.size(); ++c)
             wrapped(cell(c, c, textTop, height), texts[c], Qt::AlignHCenter);
-        top += rowHeight;
+        m_top += rowHeight;
     }
     m_painter.setFont(small);
+}
+
+// The 24-hour plot: title, then the axis title on its own line above the top
+// tick, the outer band's legend at its right, the count of readings above the
+// scale below it.
+void StatisticsPage::drawDayPlot()
+{
+    m_painter.setFont(headingFont());
+    m_painter.setPen(PageColour::TitleBar.darker(140));
+    below(wrapped(rest(), m_input.text(TextLine::PlotTitle)), 0.004);
+    m_painter.setFont(pageFont(kSmallPoints));
+    m_painter.setPen(Qt::black);
+    const int line = m_painter.fontMetrics().height();
+    const QRect axisTitle = textOut(m_body.left(), m_top, unitText(), m_body);
+    const QRect legend(QPoint(axisTitle.right() + 1 + x(PageGeometry::Gap) * 3, m_top), QPoint(m_body.right(), m_top + line - 1));
+    textIn(legend, Qt::AlignRight, m_input.text(TextLine::PlotOuterBand));
+    int above = 0;
+    for (int i = 0; i < m_set.count; ++i)
+        above += aboveScale(m_set.records[size_t(i)]) ? 1 : 0;
+    const qreal dot = std::max(2.0, (x(kPlotRight) - x(kPlotLeft)) / 300.0);
+    if (above > 0) {
+        m_top += line + 2;
+        const QString note = m_input.text(TextLine::PlotAboveScale).arg(glucose(kScaleTop) + QLatin1Char(' ') + unitText(),
+                                                                        QString::number(above));
+        const int markRoom = int(dot * 4) + x(PageGeometry::Gap);
+        const QRect noteRect = textIn(legend.translated(0, line + 2).adjusted(markRoom, 0, 0, 0), Qt::AlignRight, note);
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        drawAboveMark(QPointF(noteRect.left() - markRoom / 2.0, noteRect.center().y() + 0.5), dot);
+        m_painter.restore();
+    }
+    m_top += line + line / 2 + 2;
+    // Room under the plot for the hour labels; the plot keeps a usable height even
+    // when the tables above ran long.
+    const int plotBottom = std::max(m_top + y(0.12), y(0.94));
+    const PlotScale scale{QRect(QPoint(x(kPlotLeft), m_top), QPoint(x(kPlotRight), std::min(plotBottom, m_body.bottom() - line - 6)))};
+    drawPlotGrid(scale, line);
+    drawPlotReadings(scale, dot);
+}
+
+bool StatisticsPage::aboveScale(const ReadingRecord &r) const
+{
+    return isQualifyingReading(r) && m_window.contains(r.takenAt) && countedValue(r.value) > kScaleTop;
+}
+
+void StatisticsPage::drawAboveMark(QPointF centre, qreal dot)
+{
+    const QColor colour(QRgb(glucoseBandRgb(glucoseBand(kHiCountsAs))));
+    const qreal s = dot * 1.6;
+    m_painter.setPen(QPen(colour.darker(160), 1));
+    m_painter.setBrush(colour);
+    m_painter.drawPolygon(QPolygonF({centre + QPointF(0, -s), centre + QPointF(s, 0.8 * s), centre + QPointF(-s, 0.8 * s)}));
+}
+
+// The target range behind, the frame, the hour lines and the levels' dashed
+// lines with their labels.
+void StatisticsPage::drawPlotGrid(const PlotScale &scale, int line)
+{
+    const QRect &plot = scale.plot;
+    // Target bands behind: the consensus 70-180 range shaded green.
+    m_painter.fillRect(QRectF(QPointF(plot.left(), scale.y(180)), QPointF(plot.right(), scale.y(70))), QColor(0x2E, 0x9E, 0x44, 40));
+    m_painter.setPen(QPen(PageColour::Frame, 1));
+    m_painter.drawRect(plot);
+    for (int h = 0; h <= 24; h += 3) {
+        m_painter.setPen(QPen(PageColour::Frame, 1, Qt::DotLine));
+        m_painter.drawLine(QPointF(scale.x(h), plot.top()), QPointF(scale.x(h), plot.bottom()));
+        m_painter.setPen(Qt::black);
+        const QString label = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
+        textOut(int(scale.x(h)) - m_painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 4, label, m_body);
+    }
+    // Tick labels from the top down; one that would touch the label above it
+    // (54 under 70 on a low plot) moves down.
+    int tickFree = plot.top() - line;
+    for (const int level : {400, 250, 180, 70, 54}) {
+        const QColor colour = level == 400 ? PageColour::Frame
+                                           : QColor(QRgb(glucoseBandRgb(glucoseBand(level <= 70 ? level - 1 : level + 1))));
+        m_painter.setPen(QPen(colour, 1, Qt::DashLine));
+        m_painter.drawLine(QPointF(plot.left(), scale.y(level)), QPointF(plot.right(), scale.y(level)));
+        m_painter.setPen(Qt::black);
+        const QString label = glucose(level);
+        const int labelTop = std::max(int(scale.y(level)) - line / 2, tickFree);
+        tickFree = textOut(plot.left() - m_painter.fontMetrics().horizontalAdvance(label) - 6, labelTop, label, m_body).bottom() + 1;
+    }
+}
+
+// The hourly bands and median behind, then a dot per reading in its band's colour.
+void StatisticsPage::drawPlotReadings(const PlotScale &scale, qreal dot)
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    const std::vector<HourlyBand> hours = hourlyBands(m_set, m_window);
+    // The 10-90 % band behind, hour by hour, where an hour holds enough readings.
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 30));
+    for (const HourlyBand &h : hours)
+        if (h.n >= kOuterBandLeast)
+            m_painter.drawRect(QRectF(QPointF(scale.x(h.hour + 0.1), scale.y(h.p90)), QPointF(scale.x(h.hour + 0.9), scale.y(h.p10))));
+    // Runs of neighbouring hours share one band and one line.
+    for (size_t i = 0; i < hours.size();) {
+        size_t j = i + 1;
+        while (j < hours.size() && hours[j].hour == hours[j - 1].hour + 1)
+            ++j;
+        QPolygonF band;
+        QPolygonF median;
+        for (size_t k = i; k < j; ++k) {
+            band << QPointF(scale.x(hours[k].hour + 0.5), scale.y(hours[k].p75));
+            median << QPointF(scale.x(hours[k].hour + 0.5), scale.y(hours[k].median));
+        }
+        for (size_t k = j; k-- > i;)
+            band << QPointF(scale.x(hours[k].hour + 0.5), scale.y(hours[k].p25));
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 70));
+        if (j - i > 1)
+            m_painter.drawPolygon(band);
+        else
+            m_painter.drawRect(QRectF(QPointF(scale.x(hours[i].hour + 0.3), scale.y(hours[i].p75)),
+                                      QPointF(scale.x(hours[i].hour + 0.7), scale.y(hours[i].p25))));
+        m_painter.setPen(QPen(QColor(0x0B, 0x4F, 0x9C), 2.5));
+        m_painter.setBrush(Qt::NoBrush);
+        if (j - i > 1)
+            m_painter.drawPolyline(median);
+        else
+            m_painter.drawLine(QPointF(scale.x(hours[i].hour + 0.3), median[0].y()), QPointF(scale.x(hours[i].hour + 0.7), median[0].y()));
+        i = j;
+    }
+    for (int i = 0; i < m_set.count; ++i) {
+        const ReadingRecord &r = m_set.records[size_t(i)];
+        if (!isQualifyingReading(r) || !m_window.contains(r.takenAt))
+            continue;
+        const QPointF at(scale.x(minuteOfDay(r.takenAt) / 60.0), scale.y(countedValue(r.value)));
+        if (aboveScale(r)) {
+            drawAboveMark(at, dot);
+            continue;
+        }
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(QColor(QRgb(glucoseBandRgb(glucoseBand(r.value)))));
+        m_painter.drawEllipse(at, dot, dot);
+    }
+    m_painter.restore();
 }
 
 } // namespace glucalog
