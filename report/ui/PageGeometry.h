@@ -31,6 +31,7 @@ constexpr double TableRight = 0.924984876;
 constexpr double TableBarHeight = 0.022534014;
 constexpr double TableColumnsLeft = 0.071385;
 constexpr double TableRowsTop = 0.022534;
+constexpr double TableRowHeight = 0.85 * 0.025;
 // Widths of NO., DATE, TIME, GLUCOSE, Before/After and Note.
 constexpr int TableColumnCount = 6;
 constexpr double TableColumns[TableColumnCount] = {0.11857, 0.1107, 0.10949, 0.14942, 0.17483, 0.19358};
