@@ -34,8 +34,6 @@ constexpr ChoiceKey kChoiceKeys[] = {
     {"Stats", &ReportChoices::stats, false},
 };
 
-constexpr int kFirstLogbookRows = 30;
-constexpr int kLogbookRows = 40;
 constexpr float kFirstBlockFactor = 3.2f;
 constexpr float kBlockStepFactor = 2.2f;
 

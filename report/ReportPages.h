@@ -85,6 +85,11 @@ struct ReportPage
     bool operator==(const ReportPage &) const = default;
 };
 
+// Rows of the logbook table on its first page, below the patient block, and on
+// each page after it.
+inline constexpr int kFirstLogbookRows = 30;
+inline constexpr int kLogbookRows = 40;
+
 // The page sequence: chart pages (trend, pie, dot; ticked kinds only), the
 // statistics page, then the logbook pages. Independent of whether the reading set is empty: printing and
 // pictures walk it all the same.

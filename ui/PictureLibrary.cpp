@@ -6,6 +6,7 @@
 #include "ui/ErrorBoundary.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QResource>
 #include <QTimer>
@@ -87,10 +88,15 @@ QImage PictureLibrary::loadForScreen(const QString &name, qreal devicePixelRatio
 
 QIcon PictureLibrary::icon(const QString &name)
 {
+    // The larger twin only where a screen shows it: decoding it takes longer
+    // than building the rest of a button, and the main window has five. (A
+    // sharper screen plugged in later shows the smaller one enlarged.)
+    const qreal largest = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0})
-        if (const QImage image = loadForScreen(name, ratio); !image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+        if (ratio <= 1 || largest > 1)
+            if (const QImage image = loadForScreen(name, ratio); !image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 

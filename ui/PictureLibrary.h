@@ -95,7 +95,8 @@ public:
     // large, with its ratio set so that it is shown at the size of the other,
     // where the library has one. Throws as load does.
     QImage loadForScreen(const QString &name, qreal devicePixelRatio);
-    // Both sizes in one icon, which takes the one that fits the screen.
+    // Both sizes in one icon, which takes the one that fits the screen; the
+    // larger only where a screen's device pixel ratio is past 1.
     QIcon icon(const QString &name);
 
     bool isLoaded() const { return m_state == State::Loaded; }

@@ -1,5 +1,5 @@
-// The floor of the start-up bench: a bare Qt Widgets window of the program's
-// window size, shown as soon as the application exists.
+// The start-up bench's second figure: a bare Qt Widgets window of the program's
+// window size, shown as soon as the application exists, with no text at all.
 
 #include <QApplication>
 #include <QWidget>

@@ -1,10 +1,13 @@
-// The program's start-up against the floor: a minimal Qt Widgets window. Each
-// is started, alternately, and timed until its first window is exposed, seen
-// from outside by an X client: it watches the root window for new top-level
-// windows, asks each one for its Expose events before the window can be mapped,
-// and stops the clock at the first Expose of a window of the started process.
-// The process is then killed. The ratio of the medians is the figure; the goal
-// is 1.5.
+// The program's start-up against its floor: a minimal Qt Widgets window that
+// shows one line of bold text in the program's font family (font configuration,
+// the font database and the first font engine are part of any window with
+// words), and beside it a bare window with no text. Each is started in turn and
+// timed until its first window is exposed, seen from outside by an X client: it
+// watches the root window for new top-level windows, asks each one for its
+// Expose events before the window can be mapped, and stops the clock at the
+// first Expose of a window of the started process. The process is then killed.
+// The ratio of the program's median to the text window's is the figure; the
+// goal is 1.2.
 //
 // The program runs from a throw-away copy of the build's program folder (its
 // settings land beside it), with a runtime folder of its own for its lock, so
@@ -12,7 +15,7 @@
 // set; otherwise the bench starts an Xvfb or a session bus of its own and stops
 // it at the end.
 //
-//   startup [PAIRS [FOLDER]]     (8 pairs, one untimed start of each first; the
+//   startup [ROUNDS [FOLDER]]    (8 rounds, one untimed start of each first; the
 //                                build's program folder, or another build's)
 
 #include <QByteArray>
@@ -44,8 +47,8 @@ extern char **environ;
 
 namespace {
 
-constexpr int kDefaultPairs = 8;
-constexpr double kRatioGoal = 1.5;
+constexpr int kDefaultRounds = 8;
+constexpr double kRatioGoal = 1.2;
 constexpr int kExposeLimitMs = 30000;
 constexpr int kServerLimitMs = 10000;
 constexpr int kAttempts = 10;
@@ -370,10 +373,14 @@ QString loadAverage()
                               : QStringLiteral("unknown");
 }
 
-int run(int pairs, const QString &folder)
+int run(int rounds, const QString &folder)
 {
     QTemporaryDir programDir;
-    QTemporaryDir runtimeDir; // made 0700, as the runtime folder must be
+    // Made 0700, as the runtime folder must be, and in memory as a desktop
+    // session's is: on a disk, the flush of the program's lock file alone takes
+    // from under a millisecond to tens of them.
+    QTemporaryDir runtimeDir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/startup-XXXXXX")
+                                                                       : QDir::tempPath() + QStringLiteral("/startup-XXXXXX"));
     if (!programDir.isValid() || !runtimeDir.isValid())
         fail(QStringLiteral("no temporary folder"));
     // The started programs and Xvfb end before their folders go, however run ends.
@@ -410,27 +417,35 @@ int run(int pairs, const QString &folder)
                 display.constData(), ownServer ? " (an Xvfb of the bench's own)" : " ($DISPLAY)",
                 ownBus ? "a session bus of the bench's own" : "the session bus of $DBUS_SESSION_BUS_ADDRESS",
                 qPrintable(loadAverage()));
-    std::printf("%d alternating pairs: the program (a copy of %s) and a minimal Qt window, "
-                "after one untimed start of each\n",
-                pairs, qPrintable(folder));
+    const QString textWindow = QStringLiteral(GLUCALOG_TEXT_WINDOW);
+    const QString bareWindow = QStringLiteral(GLUCALOG_MINIMAL_WINDOW);
+    std::printf("%d rounds of the program (a copy of %s), a Qt window with one line of bold text and a bare "
+                "Qt window, in turn, after one untimed start of each\n",
+                rounds, qPrintable(folder));
     timeStart(program);
     std::printf("the program's first window: \"%s\"\n", qPrintable(watcher.title()));
-    timeStart(QStringLiteral(GLUCALOG_MINIMAL_WINDOW));
+    timeStart(textWindow);
+    timeStart(bareWindow);
 
     std::vector<double> programMs;
-    std::vector<double> minimalMs;
-    for (int i = 1; i <= pairs; ++i) {
+    std::vector<double> textMs;
+    std::vector<double> bareMs;
+    for (int i = 1; i <= rounds; ++i) {
         programMs.push_back(timeStart(program));
-        minimalMs.push_back(timeStart(QStringLiteral(GLUCALOG_MINIMAL_WINDOW)));
-        std::printf("  pair %d: program %7.1f ms, minimal window %7.1f ms\n", i, programMs.back(),
-                    minimalMs.back());
+        textMs.push_back(timeStart(textWindow));
+        bareMs.push_back(timeStart(bareWindow));
+        std::printf("  round %d: program %7.1f ms, text window %7.1f ms, bare window %7.1f ms\n", i,
+                    programMs.back(), textMs.back(), bareMs.back());
         std::fflush(stdout);
     }
 
-    const double ratio = median(programMs) / median(minimalMs);
-    std::printf("medians of %d pairs: program %.1f ms, minimal window %.1f ms; ratio %.2f (goal <= %.1f): %s\n",
-                pairs, median(programMs), median(minimalMs), ratio, kRatioGoal,
-                ratio <= kRatioGoal ? "goal met" : "goal missed");
+    const double ratio = median(programMs) / median(textMs);
+    std::printf("medians of %d rounds: program %.1f ms, text window %.1f ms, bare window %.1f ms\n", rounds,
+                median(programMs), median(textMs), median(bareMs));
+    std::printf("program / text window %.2f (goal <= %.1f): %s; text window / bare window %.2f; "
+                "program / bare window %.2f\n",
+                ratio, kRatioGoal, ratio <= kRatioGoal ? "goal met" : "goal missed",
+                median(textMs) / median(bareMs), median(programMs) / median(bareMs));
     if (watcher.repeated() > 0)
         std::printf("%d starts were repeated: their window was mapped before the bench could watch it\n",
                     watcher.repeated());
@@ -442,11 +457,11 @@ int run(int pairs, const QString &folder)
 
 int main(int argc, char **argv)
 {
-    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultPairs;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(GLUCALOG_DIST_DIR);
 
     try {
-        return run(pairs, folder);
+        return run(rounds, folder);
     } catch (const Failure &failure) {
         std::fprintf(stderr, "startup bench: %s\n", qPrintable(failure.message));
         return 1;

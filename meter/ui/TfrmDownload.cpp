@@ -36,7 +36,6 @@ TfrmDownload::TfrmDownload(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DO
 {
     imgLCD_OFF = new QLabel(this);
     imgLCD_OFF->setObjectName(QStringLiteral("imgLCD_OFF"));
-    imgLCD_OFF->setPixmap(meterSwitchedOff());
     imgLCD_OFF->setGeometry(327, 150, 180, 260);
 
     tntlCOMM_Status = new QLabel(QStringLiteral("Searching"), this);
@@ -102,6 +101,10 @@ void TfrmDownload::actDataListView()
 void TfrmDownload::showEvent(QShowEvent *event)
 {
     ScreenForm::showEvent(event);
+    // Drawn when first needed: the screen is built at start-up, before anyone
+    // asks for a download.
+    if (imgLCD_OFF->pixmap().isNull())
+        imgLCD_OFF->setPixmap(meterSwitchedOff());
     imgLCD_OFF->show();
     setStatus(m_ctx.texts().text(TextLine::Connecting));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportPages.h"
+#include "report/ui/PageCanvas.h"
 #include "store/Patient.h"
 #include "store/ReadingSet.h"
 
@@ -48,20 +49,10 @@ struct ReportInput
     QString text(int line) const;
 };
 
-// What the painter wrote where: the rectangle a text takes and the cell or block
-// it has to stay inside. Tests listen; drawing never depends on it.
-struct DrawnText
-{
-    QString text;
-    QRect rect;
-    QRect bounds;
-};
-using TextProbe = std::function<void(const DrawnText &)>;
-
 // Draws the report's pages on any paint device: the preview box, a printer, a
 // picture or a PDF. W x H is the surface's size in device pixels; fonts are in
 // points of the device's resolution.
-class ReportPainter
+class ReportPainter : private PageCanvas
 {
 public:
     ReportPainter(QPainter &painter, QSize surface, const ReportInput &input);
@@ -80,7 +71,7 @@ public:
     // names the patient and the page: number of count, from 1.
     void drawPage(const ReportPage &page, int number, int count, const ChartSource &charts);
 
-    void setTextProbe(TextProbe probe) { m_probe = std::move(probe); }
+    using PageCanvas::setTextProbe;
 
 private:
     // The header and footer band's patient, page number and, on chart pages,
@@ -91,49 +82,9 @@ private:
         int count = 0;
         bool period = false;
     };
-    // Fractions of W and H (below base), truncated toward zero.
-    int x(double fraction) const;
-    int y(double fraction, int base = 0) const;
-    // Left, top, right, bottom as fractions; right and bottom are exclusive.
-    QRect rect(double left, double top, double right, double bottom, int base = 0) const;
-    // Text with its top-left corner at the point, on one line inside bounds
-    // (cut short with an ellipsis where it would leave them).
-    QRect textOut(int left, int top, const QString &text, const QRect &bounds);
-    // The text, or as much of it as fits width with an ellipsis.
-    QString cut(const QString &text, int width) const;
-    // One line aligned inside the box (left, centre or right; top or middle).
-    QRect textIn(const QRect &box, int align, const QString &text);
-    // Wrapped at word boundaries, or anywhere where a word is too long, inside the
-    // box; lines below its bottom are left off, the last one shown ends in an
-    // ellipsis. Returns the bottom of the last line (the box's top when none).
-    int wrapped(const QRect &box, const QString &text, int align = Qt::AlignLeft);
-    QStringList wrapLines(const QString &text, int width) const;
-    // The largest size up to points at which text fits width in the painter's
-    // face, not below minPoints.
-    void fitFont(const QString &text, int width, qreal points, qreal minPoints);
-    // Text that names someone, shown whole: wrapped inside the box at the largest
-    // size from points down to minPoints that holds it. Only where even minPoints
-    // cannot, it is cut short with an ellipsis before tail, which always shows.
-    // Lines are aligned left or right, from the box's top or up from its bottom.
-    // Returns the rectangle the lines take.
-    QRect wholeText(const QRect &box, const QString &text, const QString &tail, qreal points, qreal minPoints,
-                    int align = Qt::AlignLeft | Qt::AlignTop);
-    void drawStatisticsTable(const QVector<QPair<QString, QString>> &rows, const QRect &area, int &top);
-    void drawMealTable(const QRect &area, int &top);
     void drawBadgeCaption(const ChartBlock &block, int b);
-    // The black rule across the page at a height.
-    void rule(int top);
-    void stretch(const QImage &image, const QRect &target);
-    // A glucose value (mg/dL) in the display unit and the report's number format.
-    QString glucose(double mgdl) const;
-    QString unitText() const;
 
-    QPainter &m_painter;
-    int m_w;
-    int m_h;
-    const ReportInput &m_input;
     Band m_band;
-    TextProbe m_probe;
 };
 
 } // namespace glucalog

@@ -106,6 +106,7 @@ TEST_F(DownloadScreen, DownloadsFilesAndShowsTheMetersPatient)
     c.frmMain->actBtnDownloadExecute();
     EXPECT_TRUE(c.screen<TfrmDownload>()->isVisible());
     EXPECT_TRUE(c.screen<TfrmDownload>()->imgLCD_OFF->isVisible());
+    EXPECT_FALSE(c.screen<TfrmDownload>()->imgLCD_OFF->pixmap().isNull()); // the switched-off meter is drawn
     EXPECT_TRUE(dm.tmrSearchCOMM.isActive());
 
     // The end frame shows the logbook in the download screen's place and files the readings.
