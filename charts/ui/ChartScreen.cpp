@@ -192,13 +192,14 @@ TimeChartValues ChartScreen::chartValues() const
 {
     const TMainDM &dm = *m_ctx.mainDM;
     TimeChartValues v = timeChartValues(patient(), dm.settings, m_ctx.texts().lines(), dm.currentDateFormat);
-    v.thresholds = m_thresholds;
-    v.hypoLine = hypoLineShown();
-    v.targetLines = targetLinesShown();
-    v.breakfast = m_imgBreakfast;
-    v.lunch = m_imgLunch;
-    v.dinner = m_imgDinner;
-    v.year = m_imgYear;
+    ChartBackdrop &b = v.backdrop;
+    b.thresholds = m_thresholds;
+    b.hypoLine = hypoLineShown();
+    b.targetLines = targetLinesShown();
+    b.breakfast = m_imgBreakfast;
+    b.lunch = m_imgLunch;
+    b.dinner = m_imgDinner;
+    b.year = m_imgYear;
     return v;
 }
 

@@ -156,41 +156,30 @@ TimeChartValues timeChartValues(const UserRecord &patient, const SettingManager 
 {
     TimeChartValues v;
     v.mmol = settings.displayUnit != 0;
-    v.thresholds = chartThresholds(patient, v.mmol);
     v.datePattern = datePattern;
-    v.meals = mealMinutes(patient.workingTimes);
-    v.workingDays = patient.workingDays;
-    v.hypoLine = settings.graphHypo;
-    v.targetLines = settings.graphTarget;
     v.deviation = settings.graphDeviation;
     v.maximum = settings.graphMax;
     v.minimum = settings.graphMin;
     for (TimeScale scale : {TimeScale::Hour24, TimeScale::Week, TimeScale::Period})
         v.scaleCaptions[size_t(scale)] = timeScaleCaption(texts, scale);
-    v.hypoText = TextTable::text(texts, TextLine::Hypo);
-    v.targetText = TextTable::text(texts, TextLine::Target);
-    for (size_t day = 0; day < v.dayNames.size(); ++day)
-        v.dayNames[day] = TextTable::text(texts, TextLine::DayNames[day]);
+    ChartBackdrop &b = v.backdrop;
+    b.thresholds = chartThresholds(patient, v.mmol);
+    b.meals = mealMinutes(patient.workingTimes);
+    b.workingDays = patient.workingDays;
+    b.hypoLine = settings.graphHypo;
+    b.targetLines = settings.graphTarget;
+    b.hypoText = TextTable::text(texts, TextLine::Hypo);
+    b.targetText = TextTable::text(texts, TextLine::Target);
+    for (size_t day = 0; day < b.dayNames.size(); ++day)
+        b.dayNames[day] = TextTable::text(texts, TextLine::DayNames[day]);
     return v;
 }
 
 ChartBackdrop timeChartBackdrop(TimeScale scale, const TimeChartValues &values)
 {
-    ChartBackdrop b;
+    ChartBackdrop b = values.backdrop;
     b.scale = scale;
     b.scaleCaption = values.scaleCaptions[size_t(scale)];
-    b.meals = values.meals;
-    b.workingDays = values.workingDays;
-    b.thresholds = values.thresholds;
-    b.hypoLine = values.hypoLine;
-    b.targetLines = values.targetLines;
-    b.hypoText = values.hypoText;
-    b.targetText = values.targetText;
-    b.dayNames = values.dayNames;
-    b.breakfast = values.breakfast;
-    b.lunch = values.lunch;
-    b.dinner = values.dinner;
-    b.year = values.year;
     return b;
 }
 
@@ -225,7 +214,7 @@ TrendChartInput trendChartView(const ReadingSet &set, const ChartWindow &window,
     input.maximum = values.maximum;
     input.minimum = values.minimum;
     if (enoughRowsToCompute(set.count))
-        input.trendSlots = computeTrendSlots(set, window, scale, values.meals);
+        input.trendSlots = computeTrendSlots(set, window, scale, values.backdrop.meals);
     return input;
 }
 

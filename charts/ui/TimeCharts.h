@@ -38,29 +38,18 @@ ChartAxis timeAxis(TimeScale scale, const ChartWindow &window, const QString &da
 // file may lack it.
 QString timeScaleCaption(const QStringList &texts, TimeScale scale);
 
-// What a chart is drawn from besides its marks: the patient's limits, meal times
-// and working days, the display, the settings' chart flags, the texts and the
-// backdrop's pictures.
+// What a chart is drawn from besides its marks: the backdrop at every scale
+// (the patient's limits, meal times and working days, the settings' lines, the
+// texts and the pictures), the display and the trend chart's flags.
 struct TimeChartValues
 {
-    ChartThresholds thresholds; // in mg/dL
+    ChartBackdrop backdrop; // its scale and caption are set per scale
     bool mmol = false;
     QString datePattern; // the current date display format
-    MealMinutes meals{};
-    std::array<bool, 7> workingDays{}; // Sunday first
-    bool hypoLine = true;
-    bool targetLines = true;
     bool deviation = true; // the trend chart's boxes and whiskers
     bool maximum = true;
     bool minimum = true;
     std::array<QString, 3> scaleCaptions; // by scale code
-    QString hypoText;
-    QString targetText;
-    std::array<QString, 7> dayNames; // Sunday first
-    QImage breakfast;
-    QImage lunch;
-    QImage dinner;
-    QImage year;
 };
 
 // The values of a patient, the settings' unit and chart flags and the text table.

@@ -50,10 +50,11 @@ QString viewNote(const ReportChartValues &values, ReportChart chart, int code, Q
 
 void loadChartPictures(TimeChartValues &values, PictureLibrary &pictures)
 {
-    values.breakfast = pictures.load(QStringLiteral("MEAL63"));
-    values.lunch = pictures.load(QStringLiteral("MEAL43"));
-    values.dinner = values.lunch;
-    values.year = pictures.load(QStringLiteral("YEAR33"));
+    ChartBackdrop &b = values.backdrop;
+    b.breakfast = pictures.load(QStringLiteral("MEAL63"));
+    b.lunch = pictures.load(QStringLiteral("MEAL43"));
+    b.dinner = b.lunch;
+    b.year = pictures.load(QStringLiteral("YEAR33"));
 }
 
 ChartPicture reportChartPicture(const ReportChartValues &values, ReportChart chart, int view, QString *notesProblem)
@@ -66,7 +67,7 @@ ChartPicture reportChartPicture(const ReportChartValues &values, ReportChart cha
     if (chart == ReportChart::Pie) {
         code = viewCode(view);
         const DaySelection days = DaySelection(code);
-        const TimeChartValues &v = values.chart;
+        const ChartBackdrop &v = values.chart.backdrop;
         const PieCounts counts = enoughRowsToCompute(set.count)
                                      ? countPie(set, v.thresholds, v.meals, v.workingDays, days, values.today)
                                      : PieCounts{};
