@@ -2,6 +2,7 @@
 
 #include "store/Errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -125,6 +126,12 @@ private:
     int m_fd;
 };
 
+// The errors of a link on a file system without hard links (SMB shares, some FUSE file systems).
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
 bool isLink(const QString &path)
 {
     struct stat st = {};
@@ -157,7 +164,39 @@ void setSaveStepHook(SaveStepHook hook)
     g_hook.store(hook, std::memory_order_relaxed);
 }
 
-void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links)
+namespace {
+
+// Gives the finished temporary the file's name unless a file has it: false
+// then. A link fails on every file system where the name is taken; without
+// hard links, rename runs after a last look, under the caller's folder lock.
+template <typename Rename>
+bool createExclusively(int folderFd, const QByteArray &temporary, const QByteArray &name, const QString &target,
+                       const Rename &rename)
+{
+    const int linked = step(SaveStep::Link, target, [&] {
+        return ::linkat(folderFd, temporary.constData(), folderFd, name.constData(), 0);
+    });
+    const int error = errno;
+    struct stat st = {};
+    // A network file system may lose the reply to a link it made: then the temporary has two names.
+    if (linked == 0
+        || (::fstatat(folderFd, temporary.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 2)) {
+        ::unlinkat(folderFd, temporary.constData(), 0); // the file keeps its content under its own name
+        return true;
+    }
+    if (error == EEXIST)
+        return false;
+    if (!noHardLinks(error))
+        throw Failure(error);
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return false;
+    rename();
+    return true;
+}
+
+enum class Publish { Replace, CreateOnly };
+
+bool save(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links, Publish publish)
 {
     const QFileInfo link(path);
     const bool follow = links == SaveLinks::Follow && link.isSymLink();
@@ -207,6 +246,8 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         throw failed(EISDIR);
     if (exists && !S_ISREG(existing.st_mode))
         throw refused(QStringLiteral("it is not a regular file"));
+    if (exists && publish == Publish::CreateOnly)
+        return false;
     removeStaleTemporaries(folderFd);
 
     QByteArray temporary;
@@ -237,9 +278,17 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         const int closed = step(SaveStep::Close, target, [&] { return ::close(fd); });
         fd = -1; // closed even when close reports an error
         check(closed == 0);
-        check(step(SaveStep::Rename, target, [&] {
-                  return ::renameat(folderFd, temporary.constData(), folderFd, name.constData());
-              }) == 0);
+        const auto rename = [&] {
+            check(step(SaveStep::Rename, target, [&] {
+                      return ::renameat(folderFd, temporary.constData(), folderFd, name.constData());
+                  }) == 0);
+        };
+        if (publish == Publish::Replace) {
+            rename();
+        } else if (!createExclusively(folderFd, temporary, name, target, rename)) {
+            ::unlinkat(folderFd, temporary.constData(), 0);
+            return false;
+        }
     } catch (const Failure &f) {
         if (fd >= 0)
             ::close(fd);
@@ -248,12 +297,61 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
     }
 
     if (!kFlush)
-        return;
+        return true;
     try {
         flushFolder(target, folderFd);
     } catch (const Failure &f) {
         throw failed(f.error());
     }
+    return true;
+}
+
+} // namespace
+
+void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links)
+{
+    save(path, bytes, what, links, Publish::Replace);
+}
+
+bool saveNewFileAtomically(const QString &path, const QByteArray &bytes, const QString &what)
+{
+    return save(path, bytes, what, SaveLinks::Refuse, Publish::CreateOnly);
+}
+
+FileStamp fileStamp(const QString &path)
+{
+    const auto unreadable = [&](int error) {
+        return GlucalogError(QStringLiteral("Could not read \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    };
+    FileStamp stamp;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return stamp;
+        throw unreadable(errno);
+    }
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (!S_ISREG(st.st_mode))
+        return stamp;
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw unreadable(file.error() == QFileDevice::OpenError ? EACCES : EIO);
+    stamp.sha256 = hash.result();
+    return stamp;
+}
+
+void checkUnchanged(const LoadedFile &loaded, const QString &changed, const QString &deleted)
+{
+    const FileStamp now = fileStamp(loaded.path);
+    if (now == loaded.stamp)
+        return;
+    const bool gone = loaded.stamp.exists && !now.exists;
+    throw FileChangedElsewhere((gone ? deleted : changed).arg(QDir::toNativeSeparators(loaded.path)), loaded.path,
+                               gone);
 }
 
 FolderLock::FolderLock(const QString &folder)
