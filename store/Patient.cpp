@@ -420,6 +420,9 @@ bool makeFolderInSaveFolder(const QString &folder, const PatientFolderErrors &er
         throw GlucalogError(errors.folderNotCreated + QLatin1Char('\n')
                             + errors.saveFolderNotFound.arg(QDir::toNativeSeparators(saveFolder)));
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+        // Another computer sharing the save folder may have made it a moment ago.
+        if (errno == EEXIST && QFileInfo(folder).isDir())
+            return false;
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         throw GlucalogError(QStringLiteral("%1\n\"%2\": %3")
                                 .arg(errors.folderNotCreated, QDir::toNativeSeparators(folder), reason));

@@ -3,10 +3,12 @@
 #include "store/Errors.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -53,6 +55,8 @@ constexpr bool kFlush = true;
 
 constexpr char kMarker[] = ".~glucalog.";
 constexpr int kUniqueDigits = 16;
+// Failed creates of the lock file taken for a lock held; more is a real error.
+constexpr int kLockRetries = 200;
 constexpr int kNameMax = 255;
 
 // A save killed before its rename leaves its temporary; a later save in the same
@@ -336,10 +340,24 @@ FileStamp fileStamp(const QString &path)
     stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (!S_ISREG(st.st_mode))
         return stamp;
-    QFile file(path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // A network file system may still list a file that another computer removed.
+        if (errno == ENOENT)
+            return FileStamp{};
+        throw unreadable(errno);
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        throw unreadable(file.error() == QFileDevice::OpenError ? EACCES : EIO);
+    char buffer[16384];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            hash.addData(QByteArrayView(buffer, n));
+    }
+    const int error = errno;
+    ::close(fd);
+    if (n < 0)
+        throw unreadable(error);
     stamp.sha256 = hash.result();
     return stamp;
 }
@@ -363,8 +381,16 @@ FolderLock::FolderLock(const QString &folder)
     if (!QFileInfo(folder).isDir())
         return; // nothing to guard: the save itself names what is missing
     m_lock.setStaleLockTime(kStaleLockAge * 1000);
-    if (m_lock.tryLock(kLockWait * 1000))
-        return;
+    const QDeadlineTimer deadline{std::chrono::seconds(kLockWait)};
+    for (int attempt = 1;; ++attempt) {
+        if (m_lock.tryLock(int(deadline.remainingTime())))
+            return;
+        // Over SFTP (sshfs) the loser of two exclusive creates at once gets a
+        // plain failure, not "exists": that is a lock held, so wait for it too.
+        if (m_lock.error() != QLockFile::UnknownError || deadline.hasExpired() || attempt > kLockRetries)
+            break;
+        QThread::msleep(ulong(std::min(attempt, 50)));
+    }
     const QString lockFile = QDir::toNativeSeparators(m_lock.fileName());
     switch (m_lock.error()) {
     case QLockFile::LockFailedError:
