@@ -420,3 +420,40 @@ TEST_F(PatientEditorScreen, TheEditorGivesBackWhatTheSessionStoresForARecordItSh
         ctx.reset();
     }
 }
+
+// Another computer saved the patient while the editor showed it: the save asks,
+// and the default reloads theirs into the editor; overwriting stores mine.
+TEST_F(PatientEditorScreen, SaveOverAnotherComputersSaveAsksReloadTheirsOrOverwriteWithMine)
+{
+    storePatient(save(), kAnnId, "Anna");
+    start();
+    QStringList asked;
+    bool overwrite = false;
+    ctx->setQuestionSink([&](const QString &question) {
+        asked << question;
+        return overwrite;
+    });
+    TfrmNewUser &editor = edit(kAnnId, "Anna");
+    const auto theirSave = [&](const QString &model) {
+        UserRecord theirs;
+        readPatient(theirs, userFile(kAnnId), false);
+        theirs.model = model;
+        writePatient(theirs, userFile(kAnnId), false);
+    };
+
+    theirSave("GM 700");
+    type(editor.eMeterModel, "mine");
+    QTest::mouseClick(editor.btnPatientSave, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{text(TextLine::PatientChangedElsewhere).arg(QDir::toNativeSeparators(userFile(kAnnId)))});
+    EXPECT_EQ(editor.eMeterModel->text(), "GM 700");
+    EXPECT_EQ(patientFileValue(userFile(kAnnId), "Model"), "GM 700");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    theirSave("GM 800");
+    overwrite = true;
+    type(editor.eMeterModel, "mine");
+    QTest::mouseClick(editor.btnPatientSave, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(patientFileValue(userFile(kAnnId), "Model"), "mine");
+    EXPECT_EQ(messages, QStringList{text(TextLine::UpdatedAndSaved)});
+}
