@@ -161,6 +161,9 @@ void PatientSession::save(const std::optional<PatientIdentity> &previous)
 void PatientSession::reloadTheirs()
 {
     if (!m_loaded || !QFileInfo::exists(m_loaded->path)) {
+        // Nothing of the deleted patient stays in the editor to be stored again by mistake.
+        loadDefaultPatient(userRecord.record, places());
+        userRecord.record.comment = decodeComment(userRecord.record.comment);
         clearPatient();
         return;
     }

@@ -109,7 +109,8 @@ public:
     // came from no patient's file (the default patient).
     const std::optional<LoadedFile> &loadedFile() const { return m_loaded; }
     // After FileChangedElsewhere: the other computer's file is loaded and shown
-    // ("reload theirs"); a deleted patient leaves no patient current.
+    // ("reload theirs"); a deleted patient leaves no patient current, and the
+    // record the default patient's.
     void reloadTheirs();
     // After FileChangedElsewhere: the next save replaces the file as it is now
     // ("overwrite with mine"), or stores a deleted patient again.

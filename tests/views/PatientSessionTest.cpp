@@ -204,6 +204,7 @@ TEST_F(PatientSessionTest, ASaveOverAnotherComputersSaveIsRefusedThenReloadsOrOv
     EXPECT_FALSE(QFileInfo::exists(patientFilePath(saveFolder(), kAnna)));
     session.reloadTheirs();
     EXPECT_TRUE(session.id().isEmpty());
+    EXPECT_EQ(session.record().model, defaultPatientRecord(false).model);
 }
 
 // A first-met meter patient that another computer stored between the look and
