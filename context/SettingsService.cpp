@@ -33,7 +33,11 @@ QString SettingsService::write(const std::optional<LoadedFile> &shown, const QSt
     QString warning;
     {
         // The check and the write are one step for every computer sharing the file.
-        const FolderLock lock(QFileInfo(m_paths.settingsFile()).absolutePath());
+        // A settings folder that is a link (the user's choice) is written without the lock.
+        const QString folder = QFileInfo(m_paths.settingsFile()).absolutePath();
+        std::optional<FolderLock> lock;
+        if (!QFileInfo(folder).isSymLink())
+            lock.emplace(folder);
         if (shown)
             checkUnchanged(*shown, changedElsewhere, changedElsewhere);
         warning = writeSettings(m_record, m_paths, m_vault);
