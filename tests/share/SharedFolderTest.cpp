@@ -40,6 +40,7 @@ namespace {
 // Far more than any step takes, also on a loaded machine.
 constexpr int kLimitMs = 240000;
 constexpr int kRegistrations = 20;
+constexpr int kCliRegistrations = 10;
 constexpr int kEdits = 100;
 constexpr int kDownloadRounds = 9;
 
@@ -499,6 +500,56 @@ TEST_P(SharedFolder, APatientDeletedWhileTheOtherShowsItIsToldAtItsNextSave)
     EXPECT_EQ(out.lines[1].at(4), "no patient");
     EXPECT_FALSE(QFileInfo::exists(patientFilePath(saveFolder(), kGoneId)));
     EXPECT_FALSE(QFileInfo::exists(patientFolderPath(saveFolder(), kGoneId, QStringLiteral("Gus"))));
+    expectEverythingWhole();
+}
+
+// glucalog-cli on both computers stores the same new identifier under a name
+// of its own at once: one stores it; the other says it cannot, exit 1, and
+// stores nothing. (No meter comes: each gives up after storing.)
+TEST_P(SharedFolder, GlucalogCliOnBothAtOnceStoresANewPatientOnce)
+{
+    QTemporaryDir homes[2];
+    for (int pc = 0; pc < 2; ++pc) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(GLUCALOG_DIST_DIR "/English.lng"), homes[pc].filePath("English.lng")));
+        QFile settings(homes[pc].filePath("Orvex VEV.INI"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[System]\r\nSave Folder=" + QFile::encodeName(saveFolderOf(pc)) + "\r\n");
+    }
+    const QString names[2] = {QStringLiteral("Anna"), QStringLiteral("Bert")};
+    for (int round = 0; round < kCliRegistrations; ++round) {
+        SCOPED_TRACE(round);
+        const QString id = QStringLiteral("4000-0000-0000-%1").arg(round, 4, 10, QLatin1Char('0'));
+        QProcess cli[2];
+        for (int pc = 0; pc < 2; ++pc) {
+            cli[pc].start(QStringLiteral(GLUCALOG_DIST_DIR "/glucalog-cli"),
+                          {QStringLiteral("--home"), homes[pc].path(), QStringLiteral("send-id"),
+                           QStringLiteral("--patient"), id, QStringLiteral("--name"), names[pc],
+                           QStringLiteral("--port"), homes[pc].filePath("no-meter"), QStringLiteral("--wait"),
+                           QStringLiteral("1")});
+        }
+        int stored = 0;
+        QString storedName;
+        for (int pc = 0; pc < 2; ++pc) {
+            ASSERT_TRUE(cli[pc].waitForFinished(kLimitMs));
+            const QString out = QString::fromUtf8(cli[pc].readAllStandardOutput());
+            const QString err = QString::fromUtf8(cli[pc].readAllStandardError());
+            EXPECT_EQ(cli[pc].exitCode(), 1) << err.toStdString();
+            if (out.contains(QStringLiteral("Patient stored: ") + id + ' ' + names[pc])) {
+                ++stored;
+                storedName = names[pc];
+            } else {
+                EXPECT_FALSE(out.contains(QLatin1String("Patient stored"))) << out.toStdString();
+                EXPECT_TRUE(err.contains(Computer(saveFolder()).texts.text(TextLine::IdentifierTaken)))
+                    << err.toStdString();
+            }
+        }
+        EXPECT_EQ(stored, 1);
+        UserRecord record;
+        ASSERT_TRUE(readPatient(record, patientFilePath(saveFolder(), id), false));
+        EXPECT_EQ(record.name, storedName);
+        EXPECT_EQ(QDir(saveFolder()).entryList({id + QStringLiteral("_*")}, QDir::Dirs),
+                  QStringList{patientFolderName(id, storedName)});
+    }
     expectEverythingWhole();
 }
 
