@@ -174,6 +174,8 @@ public:
         QObject::connect(&m_patient, &PatientSession::newPatientStored, [](const QString &id, const QString &name) {
             out() << "New patient stored: " << id << ' ' << name << Qt::endl;
         });
+        QObject::connect(&m_patient, &PatientSession::patientRegisteredElsewhere,
+                         [](const QString &message) { out() << message << Qt::endl; });
         m_session.setFixedPort(args.port);
         m_screens.onFailure = [this](const QString &message) { finish(1, message); };
         m_screens.onMeterConnected = [this] {
@@ -297,18 +299,28 @@ int runSendId(Context &ctx, const QStringList &args)
     const std::optional<QString> name = parsed.options.contains(QStringLiteral("--name"))
         ? std::optional<QString>(parsed.options.value(QStringLiteral("--name")))
         : std::nullopt;
-    if (userIdExists(places.saveFolder, id)) {
-        readPatientAs(record, patientFilePath(places.saveFolder, id), id, places.displayMmol, places.errors.notAPatientFile);
-        if (name && *name != record.name) {
-            err() << ctx.texts.text(TextLine::IdentifierTaken) << Qt::endl;
-            return 1;
+    // The file as it was read: a save on another computer since then is not overwritten.
+    const QString file = findFileIgnoringCase(patientFilePath(places.saveFolder, id));
+    const auto store = [&](bool exists) {
+        const LoadedFile loaded{file, fileStamp(file)};
+        if (exists) {
+            readPatientAs(record, file, id, places.displayMmol, places.errors.notAPatientFile);
+            if (name && *name != record.name)
+                throw GlucalogError(ctx.texts.text(TextLine::IdentifierTaken));
+        } else {
+            loadDefaultPatient(record, places);
+            record.id = id;
+            record.name = name.value_or(firstMetPatientName());
         }
-    } else {
-        loadDefaultPatient(record, places);
-        record.id = id;
-        record.name = name.value_or(firstMetPatientName());
+        savePatientFiles(record, places, std::nullopt, loaded);
+    };
+    try {
+        store(userIdExists(places.saveFolder, id));
+    } catch (const PatientRegisteredElsewhere &registered) {
+        // Another computer stored the patient first: that one is the patient now.
+        out() << registered.message() << Qt::endl;
+        store(true);
     }
-    savePatientFiles(record, places);
     out() << "Patient stored: " << record.id << ' ' << record.name << Qt::endl;
 
     MeterRun run(ctx, parsed);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace glucalog {
 
@@ -67,6 +68,25 @@ bool AppContext::askYesNo(const QString &text) const
     box.setDefaultButton(QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace glucalog
+
+namespace glucalog {
+
+bool AppContext::askOverwriteTheirs(const QString &text)
+{
+    if (m_questionSink)
+        return m_questionSink(text);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
+                    m_host ? m_host->mainWindow() : nullptr);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *theirs = box.addButton(m_texts.text(TextLine::ReloadTheirs), QMessageBox::RejectRole);
+    QPushButton *mine = box.addButton(m_texts.text(TextLine::OverwriteWithMine), QMessageBox::AcceptRole);
+    box.setDefaultButton(theirs);
+    box.setEscapeButton(theirs);
+    box.exec();
+    return box.clickedButton() == mine;
 }
 
 } // namespace glucalog

@@ -47,6 +47,10 @@ public:
     using QuestionSink = std::function<bool(const QString &)>;
     bool askYesNo(const QString &text) const;
     void setQuestionSink(QuestionSink sink) { m_questionSink = std::move(sink); }
+    // Another computer saved a file since this one loaded it: true to overwrite
+    // it with this one's ("Overwrite with mine"), false, the default, to load
+    // theirs ("Reload theirs"). Tests answer through the question sink.
+    bool askOverwriteTheirs(const QString &text);
 
     TMainDM *mainDM = nullptr;
 

@@ -2,6 +2,8 @@
 
 #include "store/PasswordVault.h"
 
+#include <QFileInfo>
+
 namespace glucalog {
 
 SettingsService::SettingsService(const AppPaths &paths, PasswordVault &vault) : m_paths(paths), m_vault(vault)
@@ -10,6 +12,13 @@ SettingsService::SettingsService(const AppPaths &paths, PasswordVault &vault) : 
 
 void SettingsService::read()
 {
+    // Stamped before the read: a change in between makes the next save ask, never pass.
+    const QString file = m_paths.settingsFile();
+    try {
+        m_loaded = LoadedFile{file, fileStamp(file)};
+    } catch (const GlucalogError &) {
+        m_loaded.reset(); // the read names the file
+    }
     // The vault hands back a password the keyring gave before, without asking.
     readSettings(m_record, m_paths, m_vault, KeyringRead::Skip);
 }
@@ -19,9 +28,20 @@ void SettingsService::needPassword()
     readFtpPassword(m_record, m_paths, m_vault);
 }
 
-QString SettingsService::write()
+QString SettingsService::write(const std::optional<LoadedFile> &shown, const QString &changedElsewhere)
 {
-    const QString warning = writeSettings(m_record, m_paths, m_vault);
+    QString warning;
+    {
+        // The check and the write are one step for every computer sharing the file.
+        // A settings folder that is a link (the user's choice) is written without the lock.
+        const QString folder = QFileInfo(m_paths.settingsFile()).absolutePath();
+        std::optional<FolderLock> lock;
+        if (!QFileInfo(folder).isSymLink())
+            lock.emplace(folder);
+        if (shown)
+            checkUnchanged(*shown, changedElsewhere, changedElsewhere);
+        warning = writeSettings(m_record, m_paths, m_vault);
+    }
     read();
     emit settingsChanged();
     return warning;

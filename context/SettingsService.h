@@ -1,9 +1,12 @@
 #pragma once
 
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 #include "store/Settings.h"
 
 #include <QObject>
+
+#include <optional>
 
 namespace glucalog {
 
@@ -27,10 +30,15 @@ public:
     void read();
     // The FTP password into the record: the keyring is asked the first time only.
     void needPassword();
+    // The settings file as the last read found it; nullopt when it could not be stamped.
+    const std::optional<LoadedFile> &loadedFile() const { return m_loaded; }
     // Writes the record, reads it again and tells settingsChanged; returns the
     // keyring warning, if any. Throws GlucalogError, telling nothing, when the
-    // files cannot be written.
-    QString write();
+    // files cannot be written. With shown (the settings file as the record
+    // being saved was read from it), the save goes on only while the file is
+    // still that one: FileChangedElsewhere with changedElsewhere ("%1" the file)
+    // when another computer sharing the file saved it meanwhile.
+    QString write(const std::optional<LoadedFile> &shown = std::nullopt, const QString &changedElsewhere = {});
 
 signals:
     // A save changed the settings; unit, formats and limits may differ.
@@ -40,6 +48,7 @@ private:
     AppPaths m_paths;
     PasswordVault &m_vault;
     SettingManager m_record;
+    std::optional<LoadedFile> m_loaded;
 };
 
 } // namespace glucalog

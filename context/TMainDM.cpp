@@ -1,6 +1,7 @@
 #include "context/TMainDM.h"
 
 #include "context/AppContext.h"
+#include "store/TextTable.h"
 
 namespace glucalog {
 
@@ -15,6 +16,8 @@ TMainDM::TMainDM(AppContext &ctx, DownloadScreens &downloadScreens)
     connect(&session, &PatientSession::patientChanged, this, [&ctx] { ctx.showCurrentPatient(); });
     // The patterns the readings were last shown in: the patient list writes its dates with them.
     connect(&session, &PatientSession::readingsChanged, this, [this] { takeDisplayPatterns(); });
+    connect(&session, &PatientSession::patientRegisteredElsewhere, this,
+            [&ctx](const QString &message) { ctx.showMessage(message); });
     DataModuleCreate();
 }
 
@@ -49,9 +52,10 @@ void TMainDM::warnOfDefaultPatientFile()
     }
 }
 
-QString TMainDM::writeSettings()
+QString TMainDM::writeSettings(const std::optional<LoadedFile> &shown)
 {
-    const QString warning = m_ctx.settings().write();
+    const QString warning =
+        m_ctx.settings().write(shown, m_ctx.texts().text(TextLine::SettingsChangedElsewhere));
     warnOfDefaultPatientFile();
     return warning;
 }

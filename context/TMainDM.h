@@ -50,7 +50,8 @@ public:
     // password is needed (SettingsService::needPassword).
     void readSettings();
     // Writes the record, then reads it again; returns the keyring warning, if any.
-    QString writeSettings();
+    // With shown, only while the settings file is still that one (FileChangedElsewhere).
+    QString writeSettings(const std::optional<LoadedFile> &shown = std::nullopt);
     // Nothing is filed under settings that could not be read: reads them again
     // when the last read failed, and throws while they still cannot be read.
     void requireReadableSettings();

@@ -10,6 +10,7 @@ PACKAGES="cmake g++ clang libclang-rt-14-dev ninja-build libgtest-dev qt6-base-d
 libjpeg62-turbo-dev libcurl4-openssl-dev qtkeychain-qt6-dev libsecret-1-0 gnome-keyring \
 dbus dbus-x11 fonts-liberation2 fonts-thai-tlwg fonts-nanum fontconfig xdg-utils xvfb xauth libxcb1-dev pkg-config socat poppler-utils stress-ng \
 python3-pyftpdlib python3-jsonschema cups printer-driver-cups-pdf ghostscript \
+openssh-server sshfs \
 at-spi2-core python3-pyatspi xdotool imagemagick \
 dpkg-dev fakeroot file desktop-file-utils appstream lintian"
 

@@ -4,6 +4,7 @@
 #include "store/GlucoseUnit.h"
 #include "store/IniFile.h"
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 #include "store/TextTable.h"
 
 #include <QDir>
@@ -265,12 +266,12 @@ bool readDefaultPatient(UserRecord &record, const QString &path, bool toMmol)
     }
 }
 
-bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
+namespace {
+
+// The patient file at path with every field of the record written into it.
+IniFile patientIni(const UserRecord &record, const QString &path, bool fromMmol)
 {
-    if (path.isEmpty())
-        return false;
-    // An existing file spelt ".INF" is edited, not joined by a second one.
-    IniFile ini(findFileIgnoringCase(path));
+    IniFile ini(path);
 
     const double factor = fromMmol ? kMgdlPerMmol : 1.0;
     const auto writeLimit = [&](const char *key, float value) {
@@ -293,9 +294,24 @@ bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
     for (int day = 0; day < 7; ++day)
         ini.writeBool(kIsWorking, UserRecord::dayKey(day), record.workingDays[day]);
 
+    return ini;
+}
+
+} // namespace
+
+bool writePatient(const UserRecord &record, const QString &path, bool fromMmol)
+{
+    if (path.isEmpty())
+        return false;
+    // An existing file spelt ".INF" is edited, not joined by a second one.
     // Patient files live in the save folder, pat.Inf in the patient's folder.
-    ini.save(SaveLinks::Refuse);
+    patientIni(record, findFileIgnoringCase(path), fromMmol).save(SaveLinks::Refuse);
     return true;
+}
+
+bool registerPatient(const UserRecord &record, const QString &path, bool fromMmol)
+{
+    return saveNewFileAtomically(path, patientIni(record, path, fromMmol).toBytes());
 }
 
 QString patientFilePath(const QString &saveFolder, const QString &id)
@@ -385,8 +401,13 @@ bool loadPatientByIdentifier(UserRecord &record, const QString &editorId,
 
 PatientFolderErrors patientFolderErrors(const TextTable &texts)
 {
-    return PatientFolderErrors{texts.text(TextLine::SaveFolderEmpty), texts.text(TextLine::FolderNotFoundOrCreated),
-                               texts.text(TextLine::NotAPatientFile), texts.text(TextLine::SaveFolderNotFound)};
+    return PatientFolderErrors{texts.text(TextLine::SaveFolderEmpty),
+                               texts.text(TextLine::FolderNotFoundOrCreated),
+                               texts.text(TextLine::NotAPatientFile),
+                               texts.text(TextLine::SaveFolderNotFound),
+                               texts.text(TextLine::PatientChangedElsewhere),
+                               texts.text(TextLine::PatientDeletedElsewhere),
+                               texts.text(TextLine::PatientRegisteredElsewhere)};
 }
 
 bool makeFolderInSaveFolder(const QString &folder, const PatientFolderErrors &errors)
@@ -399,6 +420,9 @@ bool makeFolderInSaveFolder(const QString &folder, const PatientFolderErrors &er
         throw GlucalogError(errors.folderNotCreated + QLatin1Char('\n')
                             + errors.saveFolderNotFound.arg(QDir::toNativeSeparators(saveFolder)));
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+        // Another computer sharing the save folder may have made it a moment ago.
+        if (errno == EEXIST && QFileInfo(folder).isDir())
+            return false;
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         throw GlucalogError(QStringLiteral("%1\n\"%2\": %3")
                                 .arg(errors.folderNotCreated, QDir::toNativeSeparators(folder), reason));

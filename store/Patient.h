@@ -138,6 +138,11 @@ bool readDefaultPatient(UserRecord &record, const QString &path, bool toMmol);
 // on one line, LinkRefused when the file or its folder is a link.
 bool writePatient(const UserRecord &record, const QString &path, bool fromMmol);
 
+// writePatient for a file that must not be there yet (a new identifier): false,
+// nothing written, when a file of that name exists, also one that another
+// computer sharing the folder has just made. Throws like writePatient.
+bool registerPatient(const UserRecord &record, const QString &path, bool fromMmol);
+
 // <save folder>/UserList/<id>.Inf
 QString patientFilePath(const QString &saveFolder, const QString &id);
 // "<id>_<name>": the name of the patient's folder, which holds its reading files.
@@ -168,6 +173,11 @@ struct PatientFolderErrors
     QString folderNotCreated;        // text table line 166
     QString notAPatientFile;         // text table line NotAPatientFile
     QString saveFolderNotFound = {}; // "%1": the save folder
+    // Another computer sharing the save folder got there first; "%1" the file,
+    // for registeredElsewhere the identifier.
+    QString changedElsewhere = {};
+    QString deletedElsewhere = {};
+    QString registeredElsewhere = {};
 };
 PatientFolderErrors patientFolderErrors(const TextTable &texts);
 

@@ -2,10 +2,13 @@
 
 #include "store/Errors.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -52,6 +55,8 @@ constexpr bool kFlush = true;
 
 constexpr char kMarker[] = ".~glucalog.";
 constexpr int kUniqueDigits = 16;
+// Failed creates of the lock file taken for a lock held; more is a real error.
+constexpr int kLockRetries = 200;
 constexpr int kNameMax = 255;
 
 // A save killed before its rename leaves its temporary; a later save in the same
@@ -125,6 +130,12 @@ private:
     int m_fd;
 };
 
+// The errors of a link on a file system without hard links (SMB shares, some FUSE file systems).
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
 bool isLink(const QString &path)
 {
     struct stat st = {};
@@ -157,7 +168,39 @@ void setSaveStepHook(SaveStepHook hook)
     g_hook.store(hook, std::memory_order_relaxed);
 }
 
-void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links)
+namespace {
+
+// Gives the finished temporary the file's name unless a file has it: false
+// then. A link fails on every file system where the name is taken; without
+// hard links, rename runs after a last look, under the caller's folder lock.
+template <typename Rename>
+bool createExclusively(int folderFd, const QByteArray &temporary, const QByteArray &name, const QString &target,
+                       const Rename &rename)
+{
+    const int linked = step(SaveStep::Link, target, [&] {
+        return ::linkat(folderFd, temporary.constData(), folderFd, name.constData(), 0);
+    });
+    const int error = errno;
+    struct stat st = {};
+    // A network file system may lose the reply to a link it made: then the temporary has two names.
+    if (linked == 0
+        || (::fstatat(folderFd, temporary.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_nlink == 2)) {
+        ::unlinkat(folderFd, temporary.constData(), 0); // the file keeps its content under its own name
+        return true;
+    }
+    if (error == EEXIST)
+        return false;
+    if (!noHardLinks(error))
+        throw Failure(error);
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return false;
+    rename();
+    return true;
+}
+
+enum class Publish { Replace, CreateOnly };
+
+bool save(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links, Publish publish)
 {
     const QFileInfo link(path);
     const bool follow = links == SaveLinks::Follow && link.isSymLink();
@@ -207,6 +250,8 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         throw failed(EISDIR);
     if (exists && !S_ISREG(existing.st_mode))
         throw refused(QStringLiteral("it is not a regular file"));
+    if (exists && publish == Publish::CreateOnly)
+        return false;
     removeStaleTemporaries(folderFd);
 
     QByteArray temporary;
@@ -237,9 +282,17 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
         const int closed = step(SaveStep::Close, target, [&] { return ::close(fd); });
         fd = -1; // closed even when close reports an error
         check(closed == 0);
-        check(step(SaveStep::Rename, target, [&] {
-                  return ::renameat(folderFd, temporary.constData(), folderFd, name.constData());
-              }) == 0);
+        const auto rename = [&] {
+            check(step(SaveStep::Rename, target, [&] {
+                      return ::renameat(folderFd, temporary.constData(), folderFd, name.constData());
+                  }) == 0);
+        };
+        if (publish == Publish::Replace) {
+            rename();
+        } else if (!createExclusively(folderFd, temporary, name, target, rename)) {
+            ::unlinkat(folderFd, temporary.constData(), 0);
+            return false;
+        }
     } catch (const Failure &f) {
         if (fd >= 0)
             ::close(fd);
@@ -248,12 +301,75 @@ void saveFileAtomically(const QString &path, const QByteArray &bytes, const QStr
     }
 
     if (!kFlush)
-        return;
+        return true;
     try {
         flushFolder(target, folderFd);
     } catch (const Failure &f) {
         throw failed(f.error());
     }
+    return true;
+}
+
+} // namespace
+
+void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what, SaveLinks links)
+{
+    save(path, bytes, what, links, Publish::Replace);
+}
+
+bool saveNewFileAtomically(const QString &path, const QByteArray &bytes, const QString &what)
+{
+    return save(path, bytes, what, SaveLinks::Refuse, Publish::CreateOnly);
+}
+
+FileStamp fileStamp(const QString &path)
+{
+    const auto unreadable = [&](int error) {
+        return GlucalogError(QStringLiteral("Could not read \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+    };
+    FileStamp stamp;
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return stamp;
+        throw unreadable(errno);
+    }
+    stamp.exists = true;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (!S_ISREG(st.st_mode))
+        return stamp;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // A network file system may still list a file that another computer removed.
+        if (errno == ENOENT)
+            return FileStamp{};
+        throw unreadable(errno);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[16384];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0)
+            hash.addData(QByteArrayView(buffer, n));
+    }
+    const int error = errno;
+    ::close(fd);
+    if (n < 0)
+        throw unreadable(error);
+    stamp.sha256 = hash.result();
+    return stamp;
+}
+
+void checkUnchanged(const LoadedFile &loaded, const QString &changed, const QString &deleted)
+{
+    const FileStamp now = fileStamp(loaded.path);
+    if (now == loaded.stamp)
+        return;
+    const bool gone = loaded.stamp.exists && !now.exists;
+    throw FileChangedElsewhere((gone ? deleted : changed).arg(QDir::toNativeSeparators(loaded.path)), loaded.path,
+                               gone);
 }
 
 FolderLock::FolderLock(const QString &folder)
@@ -265,8 +381,16 @@ FolderLock::FolderLock(const QString &folder)
     if (!QFileInfo(folder).isDir())
         return; // nothing to guard: the save itself names what is missing
     m_lock.setStaleLockTime(kStaleLockAge * 1000);
-    if (m_lock.tryLock(kLockWait * 1000))
-        return;
+    const QDeadlineTimer deadline{std::chrono::seconds(kLockWait)};
+    for (int attempt = 1;; ++attempt) {
+        if (m_lock.tryLock(int(deadline.remainingTime())))
+            return;
+        // Over SFTP (sshfs) the loser of two exclusive creates at once gets a
+        // plain failure, not "exists": that is a lock held, so wait for it too.
+        if (m_lock.error() != QLockFile::UnknownError || deadline.hasExpired() || attempt > kLockRetries)
+            break;
+        QThread::msleep(ulong(std::min(attempt, 50)));
+    }
     const QString lockFile = QDir::toNativeSeparators(m_lock.fileName());
     switch (m_lock.error()) {
     case QLockFile::LockFailedError:

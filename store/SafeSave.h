@@ -41,6 +41,15 @@ public:
 void saveFileAtomically(const QString &path, const QByteArray &bytes, const QString &what = QString(),
                         SaveLinks links = SaveLinks::Follow);
 
+// saveFileAtomically for a file that must not be there yet: the temporary is
+// linked to the file's name, which fails where any file of that name exists,
+// on a local disk and on a network file system alike, and the file appears
+// whole. False, nothing written, when a file of that name is there. Where the
+// file system has no hard links the temporary is renamed after a last look;
+// the caller then holds the folder's FolderLock, which keeps that look and the
+// rename together. Neither the file nor its folder may be a link.
+bool saveNewFileAtomically(const QString &path, const QByteArray &bytes, const QString &what = QString());
+
 // ".<file>.~glucalog.<16 random hex digits>" in the file's folder: a name no user
 // file has, unique across processes and computers. The file's name is cut (at a
 // character) so the temporary's name stays within 255 bytes.
@@ -72,8 +81,52 @@ inline constexpr char kFolderLockName[] = ".~glucalog.lock";
 constexpr int kStaleLockAge = 30;  // seconds
 constexpr int kLockWait = 45;      // seconds, more than kStaleLockAge
 
-// The system calls of a save, in their order.
-enum class SaveStep { Open, Chmod, Write, Sync, Close, Rename, OpenFolder, SyncFolder, CloseFolder };
+// What a file was when it was read: enough to tell, when it is written back,
+// whether another computer sharing the folder replaced it meanwhile. The time
+// alone can miss a change (a network file system may keep whole seconds), so
+// the content's hash is part of it.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    QByteArray sha256;
+
+    bool operator==(const FileStamp &) const = default;
+};
+// The stamp of the file at path as it is now (exists false when there is none).
+// Throws GlucalogError naming the file when it is there but cannot be read.
+FileStamp fileStamp(const QString &path);
+
+// A file as a load found it.
+struct LoadedFile
+{
+    QString path;
+    FileStamp stamp;
+};
+
+// A save refused because its file is not the one it was loaded from: another
+// computer changed or deleted it since. The message names the file.
+class FileChangedElsewhere : public GlucalogError
+{
+public:
+    FileChangedElsewhere(const QString &message, const QString &file, bool deleted)
+        : GlucalogError(message), m_file(file), m_deleted(deleted) {}
+    const QString &file() const { return m_file; }
+    bool deleted() const { return m_deleted; }
+
+private:
+    QString m_file;
+    bool m_deleted;
+};
+
+// Throws FileChangedElsewhere when the file is not as loaded says: changed
+// ("%1" the file) when it is there, deleted when the load found it and it is
+// gone. Run it under the folder's FolderLock, just before the write.
+void checkUnchanged(const LoadedFile &loaded, const QString &changed, const QString &deleted);
+
+// The system calls of a save, in their order (Link instead of Rename for a new file).
+enum class SaveStep { Open, Chmod, Write, Sync, Close, Rename, OpenFolder, SyncFolder, CloseFolder, Link };
 
 // The test seam: called before each system call of every save, with the step and
 // the file being saved. Returns 0 to go on, or an errno value that the step then

@@ -103,6 +103,14 @@ constexpr int ChangeBetter = 280;
 constexpr int ChangeWorse = 281;
 constexpr int PeriodsNotCompared = 282; // "%1": days with readings before, "%2": the least compared
 
+// Another computer sharing the save folder saved first: what a save then says and asks.
+constexpr int PatientChangedElsewhere = 283;    // "%1": the patient file
+constexpr int PatientDeletedElsewhere = 284;    // "%1": the patient file
+constexpr int PatientRegisteredElsewhere = 285; // "%1": the identifier
+constexpr int SettingsChangedElsewhere = 286;   // "%1": the settings file
+constexpr int ReloadTheirs = 287;
+constexpr int OverwriteWithMine = 288;
+
 // The screens' captions and messages, and the logbook's and the report's words.
 // The logbook and the report each have their own meal-mark lines.
 constexpr int Back = 14;
@@ -269,7 +277,7 @@ constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, Bef
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 282;
+constexpr int LastUsed = 288;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

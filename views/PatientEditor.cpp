@@ -36,6 +36,11 @@ DateTime timeOfDay(const QString &text)
     return *t;
 }
 
+bool sameFile(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
 bool isUsableName(const QString &name)
 {
     // The name is read back from the patient file to find the folder again.
@@ -54,26 +59,18 @@ public:
     {
         if (m_kept)
             return;
-        for (const auto &[file, content] : m_overwritten) {
-            try {
-                saveFileAtomically(file, content, QString(), SaveLinks::Refuse);
-            } catch (const GlucalogError &) {
-                // The save's own failure is the one to report.
-            }
-        }
-        for (const QString &file : m_newFiles)
-            QFile::remove(file);
-        if (m_renamed)
-            QDir().rename(m_renamed->second, m_renamed->first);
-        for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
-            QDir().rmdir(*it);
+        undo();
     }
+
+    // Holds the folder's lock until the changes are kept or undone.
+    void lock(const QString &folder) { m_lock.emplace(folder); }
 
     void makeFolder(const QString &path, const PatientFolderErrors &errors)
     {
         if (makeFolderInSaveFolder(path, errors))
             m_madeFolders.push_back(path);
     }
+
 
     void renameFolder(const QString &from, const QString &to)
     {
@@ -94,13 +91,41 @@ public:
         writePatient(record, path, fromMmol);
     }
 
+    // Writes a patient file that must not be there yet; false, nothing written, when it is.
+    bool registerFile(const UserRecord &record, const QString &path, bool fromMmol)
+    {
+        if (!registerPatient(record, path, fromMmol))
+            return false;
+        m_newFiles.push_back(path);
+        return true;
+    }
+
     void keep() { m_kept = true; }
 
 private:
+    void undo()
+    {
+        for (const auto &[file, content] : m_overwritten) {
+            try {
+                saveFileAtomically(file, content, QString(), SaveLinks::Refuse);
+            } catch (const GlucalogError &) {
+                // The save's own failure is the one to report.
+            }
+        }
+        for (const QString &file : m_newFiles)
+            QFile::remove(file);
+        if (m_renamed)
+            QDir().rename(m_renamed->second, m_renamed->first);
+        m_lock.reset(); // its file would keep a folder made here from being removed
+        for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
+            QDir().rmdir(*it);
+    }
+
     std::vector<QString> m_madeFolders;
     std::vector<QString> m_newFiles;
     std::vector<std::pair<QString, QByteArray>> m_overwritten;
     std::optional<std::pair<QString, QString>> m_renamed;
+    std::optional<FolderLock> m_lock;
     bool m_kept = false;
 };
 
@@ -279,8 +304,8 @@ void checkPatientIdentity(const QString &id, const QString &name)
                                            "patient's folder, so %2").arg(name, rule));
 }
 
-void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
-                      const std::optional<PatientIdentity> &previous)
+LoadedFile savePatientFiles(const UserRecord &record, const PatientPlaces &places,
+                            const std::optional<PatientIdentity> &previous, const std::optional<LoadedFile> &loaded)
 {
     // Everything that can be known to fail is checked before the first change.
     const QString &save = places.saveFolder;
@@ -291,8 +316,18 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
                        places.loadedMmol);
 
     const QString userList = joinPath(save, kUserList);
+    DiskChanges changes;
+    changes.makeFolder(userList, places.errors);
+    // The checks and the writes are one step for every computer sharing the folder.
+    changes.lock(userList);
+    if (loaded && loaded->stamp.exists)
+        checkUnchanged(*loaded, places.errors.changedElsewhere, places.errors.deletedElsewhere);
+
     const QString folder = patientFolderPath(save, record.id, record.name);
     const QString file = findFileIgnoringCase(patientFilePath(save, record.id));
+    const bool registering = !QFileInfo::exists(file);
+    if (!registering && loaded && (!loaded->stamp.exists || !sameFile(loaded->path, file)))
+        throw PatientRegisteredElsewhere(places.errors.registeredElsewhere.arg(record.id), file);
 
     if (previous)
         restoreMovedPatientFolder(save, previous->id, previous->name);
@@ -316,15 +351,19 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
                 .arg(QDir::toNativeSeparators(folder), previous->name, previous->id));
     }
 
-    DiskChanges changes;
-    changes.makeFolder(userList, places.errors);
     if (oldFolder.isEmpty())
         changes.makeFolder(folder, places.errors);
     else
         changes.renameFolder(oldFolder, folder);
     // The list's file first: a save cut short after it leaves a listed patient
-    // whose folder copy is old, never a folder the list does not know.
-    changes.writeFile(record, file, places.loadedMmol);
+    // whose folder copy is old, never a folder the list does not know. A new
+    // identifier gets its file only where no other computer made one first.
+    if (registering) {
+        if (!changes.registerFile(record, file, places.loadedMmol))
+            throw PatientRegisteredElsewhere(places.errors.registeredElsewhere.arg(record.id), file);
+    } else {
+        changes.writeFile(record, file, places.loadedMmol);
+    }
     changes.writeFile(record, findFileIgnoringCase(patientCopyPath(folder)), places.loadedMmol);
     changes.keep();
 
@@ -332,6 +371,7 @@ void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
 
     if (!oldFile.isEmpty())
         QFile::remove(oldFile); // a file left behind only lists the patient twice
+    return LoadedFile{file, fileStamp(file)};
 }
 
 } // namespace glucalog

@@ -2,6 +2,7 @@
 
 #include "store/Errors.h"
 #include "store/Patient.h"
+#include "store/SafeSave.h"
 
 #include <QString>
 
@@ -129,14 +130,35 @@ public:
     using GlucalogError::GlucalogError;
 };
 
+// A new identifier's patient file was made by another computer sharing the
+// save folder between this one's look and its save; the message names the
+// identifier, file() the patient file that is there now.
+class PatientRegisteredElsewhere : public GlucalogError
+{
+public:
+    PatientRegisteredElsewhere(const QString &message, const QString &file) : GlucalogError(message), m_file(file) {}
+    const QString &file() const { return m_file; }
+
+private:
+    QString m_file;
+};
+
 // Writes the record as the patient file in "UserList" and as the copy in the
 // patient's folder, both named by the record's identifier and name. With a
 // previous identity, that patient's folder is renamed to the new one and its
 // patient file removed. Everything that can fail is checked before the first
 // change; a save that fails leaves the disk as it was (folders it made are
 // removed again, a renamed folder gets its old name back).
+// The patient file of a new identifier is made only where there is none: one
+// of several computers registering it at once gets through.
+// With loaded (the patient file as the record was loaded from it, or the stamp
+// of none for a new patient), the save goes on only while that still holds:
+// FileChangedElsewhere when the file was changed or deleted since,
+// PatientRegisteredElsewhere when the record's file is there but was not loaded.
+// Returns the patient file as the save left it: the next save's loaded.
 // Throws GlucalogError (lines 175, 166, unsafe names), PatientFolderClash.
-void savePatientFiles(const UserRecord &record, const PatientPlaces &places,
-                      const std::optional<PatientIdentity> &previous = std::nullopt);
+LoadedFile savePatientFiles(const UserRecord &record, const PatientPlaces &places,
+                            const std::optional<PatientIdentity> &previous = std::nullopt,
+                            const std::optional<LoadedFile> &loaded = std::nullopt);
 
 } // namespace glucalog

@@ -1,5 +1,7 @@
 #include "views/PatientList.h"
 
+#include "store/SafeSave.h"
+
 #include "store/Errors.h"
 #include "store/IniFile.h"
 #include "store/Patient.h"
@@ -362,6 +364,8 @@ DeleteOutcome PatientList::deleteRow(RowRef ref) const
     if (!target.recordFile.isEmpty()
         && !sameFolder(folderOfPath(target.recordFile), joinPath(m_saveFolder, kUserList)))
         refuse();
+    // A save of this patient on another computer goes before or after the whole deletion, never between.
+    const FolderLock lock(joinPath(m_saveFolder, kUserList));
     if (!deleteAllFileAndDirectory(folder))
         return DeleteOutcome::Failed;
     if (QFileInfo::exists(target.recordFile) && !QFile::remove(target.recordFile))

@@ -2,9 +2,12 @@
 
 #include "meter/MeterFrame.h"
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 #include "views/PatientList.h"
+
+#include <QFileInfo>
 
 namespace glucalog {
 
@@ -57,6 +60,7 @@ void PatientSession::clearPatient()
     m_idMark = false;
     userRecord.record.id.clear();
     m_editorId = unknownPatientId();
+    m_loaded.reset();
     forgetReadings();
     emit patientChanged(Identity | Marks | Record);
 }
@@ -88,9 +92,23 @@ void PatientSession::showRecord()
     emit patientChanged(Identity | Record);
 }
 
+std::optional<LoadedFile> PatientSession::patientFileNow(const QString &id) const
+{
+    const QString save = m_settings.saveFolder;
+    if (save.isEmpty() || !isSafePathComponent(id))
+        return std::nullopt;
+    const QString path = findFileIgnoringCase(patientFilePath(save, id));
+    try {
+        return LoadedFile{path, fileStamp(path)};
+    } catch (const GlucalogError &) {
+        return std::nullopt;
+    }
+}
+
 void PatientSession::newDefaultPatient()
 {
     loadDefaultPatient(userRecord.record, places());
+    m_loaded = patientFileNow(userRecord.record.id.isEmpty() ? unknownPatientId() : userRecord.record.id);
     showRecord();
 }
 
@@ -102,7 +120,14 @@ EditorLoad PatientSession::loadById(const QString &id)
         lookUp = m_editorId;
     }
     const PatientPlaces where = places();
+    // Stamped before the read: a change in between makes the next save ask, never pass.
+    // Without a file of its own the record takes the main window's identifier.
+    const QString fallbackId = m_id.isEmpty() ? unknownPatientId() : m_id;
+    const std::optional<LoadedFile> file = patientFileNow(lookUp);
+    const std::optional<LoadedFile> fallbackFile = patientFileNow(fallbackId);
     const EditorLoad load = loadEditorPatient(userRecord.record, lookUp, m_id, m_name, where);
+    const QString &loadedId = userRecord.record.id;
+    m_loaded = loadedId == lookUp ? file : loadedId == fallbackId ? fallbackFile : patientFileNow(loadedId);
     switch (load) {
     case EditorLoad::Show:
         showRecord();
@@ -111,7 +136,13 @@ EditorLoad PatientSession::loadById(const QString &id)
         showRecord();
         // Stored as the editor's save would store what it shows.
         userRecord.record = editorReadBack(userRecord.record, where.loadedMmol);
-        save();
+        try {
+            save();
+        } catch (const PatientRegisteredElsewhere &registered) {
+            loadById(userRecord.record.id);
+            emit patientRegisteredElsewhere(registered.message());
+            return EditorLoad::Show;
+        }
         emit newPatientStored(userRecord.record.id, userRecord.record.name);
         break;
     case EditorLoad::Hold:
@@ -122,16 +153,37 @@ EditorLoad PatientSession::loadById(const QString &id)
 
 void PatientSession::save(const std::optional<PatientIdentity> &previous)
 {
-    savePatientFiles(userRecord.record, places(), previous);
+    m_loaded = savePatientFiles(userRecord.record, places(), previous, m_loaded);
     m_editorId = userRecord.record.id;
     setIdentity(userRecord.record.id, userRecord.record.name);
+}
+
+void PatientSession::reloadTheirs()
+{
+    if (!m_loaded || !QFileInfo::exists(m_loaded->path)) {
+        // Nothing of the deleted patient stays in the editor to be stored again by mistake.
+        loadDefaultPatient(userRecord.record, places());
+        userRecord.record.comment = decodeComment(userRecord.record.comment);
+        clearPatient();
+        return;
+    }
+    // The file's own name says whose it is, whatever the editor's boxes hold now.
+    loadById(QFileInfo(m_loaded->path).completeBaseName());
+}
+
+void PatientSession::overwriteTheirsAtNextSave()
+{
+    if (m_loaded)
+        m_loaded->stamp = fileStamp(m_loaded->path);
 }
 
 void PatientSession::loadEntryRecord(const PatientEntry &entry, QString *limitsWarning)
 {
     // The file may have changed since the list read it.
+    const FileStamp stamp = fileStamp(entry.recordFile);
     readPatientAs(userRecord.record, entry.recordFile, entry.id, m_settings.displayUnit != 0,
                   m_texts.text(TextLine::NotAPatientFile), limitsWarning);
+    m_loaded = LoadedFile{entry.recordFile, stamp};
 }
 
 ReadingFileLoad PatientSession::openEntry(const PatientEntry &entry, QString *limitsWarning)

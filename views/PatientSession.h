@@ -100,8 +100,21 @@ public:
     // settings save, the editor's showing from the list).
     EditorLoad reloadPatient() { return loadById(m_editorId); }
     // Writes the record's patient files (the previous identity's folder and file
-    // follow it) and makes it the current identity.
+    // follow it) and makes it the current identity. Only while the patient file
+    // is still the one the record was loaded from (or, for a new patient, still
+    // missing): throws FileChangedElsewhere or PatientRegisteredElsewhere when
+    // another computer sharing the save folder saved or deleted it meanwhile.
     void save(const std::optional<PatientIdentity> &previous = std::nullopt);
+    // The patient file as the record was loaded from it; nullopt when the record
+    // came from no patient's file (the default patient).
+    const std::optional<LoadedFile> &loadedFile() const { return m_loaded; }
+    // After FileChangedElsewhere: the other computer's file is loaded and shown
+    // ("reload theirs"); a deleted patient leaves no patient current, and the
+    // record the default patient's.
+    void reloadTheirs();
+    // After FileChangedElsewhere: the next save replaces the file as it is now
+    // ("overwrite with mine"), or stores a deleted patient again.
+    void overwriteTheirsAtNextSave();
 
     // A patient list entry whose reading file (if any) is read into the set:
     // the readings first, so a damaged file leaves the patient as it was.
@@ -121,9 +134,15 @@ signals:
     void readingsChanged();
     // A patient met for the first time was stored under a meter's identifier.
     void newPatientStored(const QString &id, const QString &name);
+    // A patient met for the first time had been stored by another computer
+    // just before: that one is loaded, and the message says so.
+    void patientRegisteredElsewhere(const QString &message);
 
 private:
     void loadEntryRecord(const PatientEntry &entry, QString *limitsWarning);
+    // The patient file of id as it is now, before a load reads it; nullopt
+    // when there can be none or it cannot be read (the load then says why).
+    std::optional<LoadedFile> patientFileNow(const QString &id) const;
 
     const SettingManager &m_settings;
     const AppPaths &m_paths;
@@ -135,6 +154,7 @@ private:
     bool m_idMark = false;
     bool m_editorIdMark = false;
     LogbookModel m_logbook;
+    std::optional<LoadedFile> m_loaded;
 };
 
 } // namespace glucalog

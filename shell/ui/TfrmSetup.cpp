@@ -416,6 +416,7 @@ void TfrmSetup::FormShow()
 {
     TMainDM &dm = *m_ctx.mainDM;
     dm.readSettings();
+    m_shownSettings = m_ctx.settings().loadedFile();
     m_ctx.settings().needPassword(); // shown in its box
     const SettingManager &s = dm.settings;
     checkNumber(m_dateFormat, s.dateFormat);
@@ -542,7 +543,17 @@ void TfrmSetup::actSaveSetting()
         return;
     }
     WriteSetting();
-    const QString keyringWarning = dm.writeSettings();
+    QString keyringWarning;
+    try {
+        keyringWarning = dm.writeSettings(m_shownSettings);
+    } catch (const FileChangedElsewhere &changed) {
+        if (!m_ctx.askOverwriteTheirs(changed.message())) {
+            FormShow(); // theirs, in every box
+            return;
+        }
+        keyringWarning = dm.writeSettings();
+    }
+    m_shownSettings = m_ctx.settings().loadedFile();
     m_passwordTyped = false; // written: the box holds the stored password now
     if (!keyringWarning.isEmpty())
         m_ctx.showMessage(keyringWarning);

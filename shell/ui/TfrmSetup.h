@@ -1,6 +1,7 @@
 #pragma once
 
 #include "context/ScreenHost.h"
+#include "store/SafeSave.h"
 #include "ui/ScreenForm.h"
 
 #include <QButtonGroup>
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace glucalog {
@@ -111,6 +113,8 @@ private:
     QWidget *m_pages[4] = {};
     IdentifyCodeBoxes *m_codeBoxes = nullptr;
     bool m_passwordTyped = false;
+    // The settings file as the boxes were filled from it.
+    std::optional<LoadedFile> m_shownSettings;
 };
 
 } // namespace glucalog

@@ -347,8 +347,8 @@ QString differences(const Tree &a, const Tree &b, const SaveKind &kind)
 std::vector<QString> g_steps;
 int recordStep(SaveStep step, const QString &path)
 {
-    static const char *const names[] = {"open", "chmod", "write", "fsync", "close",
-                                        "rename", "open folder", "fsync folder", "close folder"};
+    static const char *const names[] = {"open",        "chmod",        "write",        "fsync", "close", "rename",
+                                        "open folder", "fsync folder", "close folder", "link"};
     g_steps.push_back(QStringLiteral("%1 of %2").arg(QLatin1String(names[int(step)]), QFileInfo(path).fileName()));
     return 0;
 }

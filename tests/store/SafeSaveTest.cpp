@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -157,4 +158,70 @@ TEST(SafeSaveTemporary, NameIsMarkedUniqueAndFitsTheLimit)
     for (const char *other : {"pat.Inf", "pat.Inf.Ab12Cd", ".pat.Inf.~glucalog.0123", "pat.Inf.~glucalog.0123456789abcdef",
                               ".pat.Inf.~glucalog.0123456789ABCDEF"})
         EXPECT_FALSE(isSaveTemporaryName(other)) << other;
+}
+
+namespace {
+
+// Fails every link with the error a share without hard links gives.
+int noHardLinks(SaveStep step, const QString &)
+{
+    return step == SaveStep::Link ? EPERM : 0;
+}
+
+} // namespace
+
+// A new file appears whole under its name, once: a second save of that name,
+// also where the file system has no hard links, writes nothing and says so.
+TEST_F(SafeSave, NewFileIsMadeOnceWithOrWithoutHardLinks)
+{
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        QFile::remove(file);
+        setSaveStepHook(links ? nullptr : &noHardLinks);
+        EXPECT_TRUE(saveNewFileAtomically(file, "first"));
+        EXPECT_FALSE(saveNewFileAtomically(file, "second"));
+        setSaveStepHook(nullptr);
+        EXPECT_EQ(fileBytes(file), "first");
+        EXPECT_EQ(entries(), QStringList{QFileInfo(file).fileName()}) << "a temporary left";
+        EXPECT_EQ(QFileInfo(file).permissions() & QFile::WriteOwner, QFile::WriteOwner);
+    }
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), link));
+    EXPECT_THROW(saveNewFileAtomically(link, "x"), LinkRefused);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+}
+
+// A file changed since its stamp was taken is told apart even with the same
+// size and time (a share that keeps whole seconds), and a deleted one as deleted.
+TEST_F(SafeSave, ChangedOrDeletedFileIsToldByItsStamp)
+{
+    writeBytes(file, "Name=Ann");
+    const LoadedFile loaded{file, fileStamp(file)};
+    EXPECT_TRUE(loaded.stamp.exists);
+    EXPECT_NO_THROW(checkUnchanged(loaded, QStringLiteral("changed %1"), QStringLiteral("deleted %1")));
+
+    const QFileInfo before(file);
+    writeBytes(file, "Name=Bob");
+    QFile same(file);
+    ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(same.setFileTime(before.lastModified(), QFileDevice::FileModificationTime));
+    same.close();
+    try {
+        checkUnchanged(loaded, QStringLiteral("changed %1"), QStringLiteral("deleted %1"));
+        ADD_FAILURE() << "a change of content was not told";
+    } catch (const FileChangedElsewhere &e) {
+        EXPECT_FALSE(e.deleted());
+        EXPECT_EQ(e.message(), QStringLiteral("changed ") + QDir::toNativeSeparators(file));
+    }
+
+    ASSERT_TRUE(QFile::remove(file));
+    try {
+        checkUnchanged(loaded, QStringLiteral("changed %1"), QStringLiteral("deleted %1"));
+        ADD_FAILURE() << "a deletion was not told";
+    } catch (const FileChangedElsewhere &e) {
+        EXPECT_TRUE(e.deleted());
+        EXPECT_EQ(e.file(), file);
+    }
+    // A file that was not there and still is not: nothing changed.
+    EXPECT_NO_THROW(checkUnchanged(LoadedFile{file, fileStamp(file)}, QString(), QString()));
 }

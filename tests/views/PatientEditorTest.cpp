@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace glucalog;
 using namespace glucalog::test;
 
@@ -117,7 +119,8 @@ protected:
         places.defaultPatientFile = dir.filePath("default.Ini");
         places.errors = {QStringLiteral("save folder not set"), QStringLiteral("folder not created"),
                          QStringLiteral("no patient in %1"),
-                         QStringLiteral("save folder %1 not found")};
+                         QStringLiteral("save folder %1 not found"), QStringLiteral("changed: %1"),
+                         QStringLiteral("deleted: %1"), QStringLiteral("registered: %1")};
     }
 
     QString save() const { return dir.filePath("Data"); }
@@ -411,3 +414,65 @@ TEST_F(PatientEditorFiles, UnusablePreviousIdentityIsNeitherRemovedNorMoved)
 }
 
 } // namespace
+
+// Another computer saved between this one's load and its save: the save
+// refuses, naming the file or the identifier, and changes nothing on disk.
+TEST_F(PatientEditorFiles, ASaveFromAStaleLoadChangesNothing)
+{
+    const QString ann = QStringLiteral("1111-2222-3333-4444");
+    const QString bob = QStringLiteral("2222-2222-3333-4444");
+    struct Case
+    {
+        const char *what;
+        QString saved;                              // the identifier this computer saves
+        std::optional<PatientIdentity> previous;    // a new identity for Ann
+        std::function<void(const QString &)> other; // what the other computer did meanwhile
+        QString message;
+    };
+    const Case cases[] = {
+        {"changed", ann, std::nullopt,
+         [&](const QString &save) { writePatient(patient(ann, "Ann"), patientFilePath(save, ann), false); },
+         "changed: " + QDir::toNativeSeparators(userFile(ann))},
+        {"deleted", ann, std::nullopt,
+         [&](const QString &save) {
+             QDir(patientFolderPath(save, ann, "Ann")).removeRecursively();
+             QFile::remove(patientFilePath(save, ann));
+         },
+         "deleted: " + QDir::toNativeSeparators(userFile(ann))},
+        {"registered", bob, std::nullopt, [&](const QString &save) { storePatient(save, bob, "Bob"); },
+         "registered: " + bob},
+        {"taken by a new identity", bob, PatientIdentity{ann, "Ann"},
+         [&](const QString &save) { storePatient(save, bob, "Bob"); }, "registered: " + bob},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(save()).removeRecursively() && QDir().mkpath(save()));
+        storePatient(save(), ann, "Ann");
+        const QString loadedFrom = c.saved == ann || c.previous ? userFile(ann) : userFile(c.saved);
+        const LoadedFile loaded{loadedFrom, fileStamp(loadedFrom)};
+        c.other(save());
+        const auto before = diskSnapshot(dir.path());
+        try {
+            savePatientFiles(patient(c.saved, "Ann"), places, c.previous, loaded);
+            ADD_FAILURE() << "saved over the other computer's save";
+        } catch (const GlucalogError &e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(diskSnapshot(dir.path()), before);
+    }
+}
+
+// The file a save leaves is the one the next save expects: a patient saved
+// again and again from the same computer is never refused.
+TEST_F(PatientEditorFiles, EachSaveGivesTheNextOneItsFile)
+{
+    std::optional<LoadedFile> loaded =
+        LoadedFile{userFile("1111-2222-3333-4444"), fileStamp(userFile("1111-2222-3333-4444"))};
+    for (int n = 0; n < 3; ++n) {
+        UserRecord record = patient("1111-2222-3333-4444", "Ann");
+        record.model = QString::number(n);
+        loaded = savePatientFiles(record, places, std::nullopt, loaded);
+        EXPECT_EQ(loaded->path, userFile("1111-2222-3333-4444"));
+        EXPECT_EQ(patientFileValue(userFile("1111-2222-3333-4444"), "Model"), QString::number(n));
+    }
+}

@@ -5,6 +5,8 @@
 
 #include "PatientListFixture.h"
 #include "store/Errors.h"
+#include "store/IniFile.h"
+#include "store/SafeSave.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
 #include "views/PatientList.h"
@@ -160,4 +162,78 @@ TEST_F(PatientSessionTest, LogbookRowsFollowTheAnnouncedCountThenTheReadings)
     EXPECT_FALSE(logbook.index(1, LogbookModel::kValueColumn).data(Qt::AccessibleTextRole).isValid());
     EXPECT_EQ(set.firstDateTime, set.records[0].takenAt);
     EXPECT_EQ(logbook.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), texts.text(TextLine::Number));
+}
+
+// Two computers on one save folder, each with its session: a save over the
+// other's save since the load is refused; the user then reloads theirs or
+// overwrites with his own; a patient deleted meanwhile leaves no patient.
+TEST_F(PatientSessionTest, ASaveOverAnotherComputersSaveIsRefusedThenReloadsOrOverwrites)
+{
+    addPatient(kAnna, QStringLiteral("Anna"));
+    const auto stored = [&](const char *key) {
+        return IniFile(patientFilePath(saveFolder(), kAnna)).readString("Patient Info", QLatin1String(key), "<none>");
+    };
+    PatientSession other(settings, paths, texts);
+    session.loadById(kAnna);
+    other.loadById(kAnna);
+    other.record().model = QStringLiteral("theirs");
+    other.save();
+
+    session.record().model = QStringLiteral("mine");
+    EXPECT_THROW(session.save(), FileChangedElsewhere);
+    EXPECT_EQ(stored("Model"), "theirs");
+    session.reloadTheirs();
+    EXPECT_EQ(session.record().model, "theirs");
+    session.record().comment = QStringLiteral("seen");
+    session.save();
+
+    other.record().model = QStringLiteral("theirs again");
+    EXPECT_THROW(other.save(), FileChangedElsewhere);
+    other.overwriteTheirsAtNextSave();
+    other.save();
+    EXPECT_EQ(stored("Model"), "theirs again");
+    EXPECT_EQ(stored("Comment"), ""); // mine, as the other computer was told and chose
+
+    ASSERT_TRUE(QFile::remove(patientFilePath(saveFolder(), kAnna)));
+    try {
+        session.save();
+        ADD_FAILURE() << "saved over a deletion";
+    } catch (const FileChangedElsewhere &e) {
+        EXPECT_TRUE(e.deleted());
+    }
+    EXPECT_FALSE(QFileInfo::exists(patientFilePath(saveFolder(), kAnna)));
+    session.reloadTheirs();
+    EXPECT_TRUE(session.id().isEmpty());
+    EXPECT_EQ(session.record().model, defaultPatientRecord(false).model);
+}
+
+// A first-met meter patient that another computer stored between the look and
+// the save (its file appears just as this one's would): theirs is loaded and
+// the session says so; nothing of this one is written.
+TEST_F(PatientSessionTest, AFirstMetPatientStoredElsewhereFirstIsLoadedAndTold)
+{
+    static QString theirs;
+    theirs = patientFilePath(saveFolder(), kAnna);
+    setSaveStepHook([](SaveStep step, const QString &path) {
+        if (step == SaveStep::Link && path == theirs) {
+            QFile file(path);
+            if (file.open(QIODevice::NewOnly))
+                file.write("[Patient Info]\r\nID=" + kAnna.toUtf8() + "\r\nName=Anna\r\n");
+        }
+        return 0;
+    });
+    QStringList told;
+    QObject::connect(&session, &PatientSession::patientRegisteredElsewhere,
+                     [&](const QString &message) { told << message; });
+    bool stored = false;
+    QObject::connect(&session, &PatientSession::newPatientStored, [&] { stored = true; });
+    session.setIdentity(kAnna, unknownPatientName());
+    const EditorLoad load = session.loadById(kAnna);
+    setSaveStepHook(nullptr);
+    EXPECT_EQ(load, EditorLoad::Show);
+    EXPECT_FALSE(stored);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(session.record().name, "Anna");
+    EXPECT_EQ(session.name(), "Anna");
+    EXPECT_EQ(QDir(saveFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"UserList"});
 }

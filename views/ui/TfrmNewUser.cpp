@@ -537,6 +537,20 @@ void TfrmNewUser::btnPatientSaveClick()
     }
     try {
         savePatient(previous);
+    } catch (const FileChangedElsewhere &changed) {
+        if (!m_ctx.askOverwriteTheirs(changed.message())) {
+            refusedFlag = 1;
+            session().reloadTheirs();
+            return;
+        }
+        session().overwriteTheirsAtNextSave();
+        session().save(previous);
+    } catch (const PatientRegisteredElsewhere &registered) {
+        // The other computer's patient is the one stored: it is shown, nothing of this one written.
+        refusedFlag = 1;
+        session().loadById(eUserID->text());
+        m_ctx.showMessage(registered.message());
+        return;
     } catch (const PatientFolderClash &clash) {
         // Nothing moved: the editor goes back to the identity the files still have.
         refusedFlag = 1;

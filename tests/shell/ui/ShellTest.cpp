@@ -833,3 +833,42 @@ TEST_F(Shell, AnUnreadableSettingsFileIsNamedOnceAndNotReplaced)
     ASSERT_EQ(messages.size(), told + 1);
     EXPECT_NE(messages.last().indexOf("\"" + file + "\": it is not a text file"), -1) << messages.last().toStdString();
 }
+
+// The settings file may be shared with other computers (the program kept in the
+// shared folder): a save over another computer's save asks first; the default
+// shows theirs, overwriting stores mine.
+TEST_F(Shell, SettingsSaveOverAnotherComputersSaveAsksReloadTheirsOrOverwriteWithMine)
+{
+    writeSettingsFile("[E-Mail]\r\nFrom=first@clinic.example\r\n");
+    start();
+    QStringList asked;
+    bool overwrite = false;
+    ctx->setQuestionSink([&](const QString &question) {
+        asked << question;
+        return overwrite;
+    });
+    const auto from = [&] { return IniFile(paths().settingsFile()).readString("E-Mail", "From", ""); };
+    TfrmSetup &setup = showSetup();
+    EXPECT_EQ(setup.edFrom->text(), "first@clinic.example");
+
+    writeSettingsFile("[E-Mail]\r\nFrom=theirs@clinic.example\r\n");
+    setup.edFrom->setText("mine@clinic.example");
+    setup.actSaveSetting();
+    EXPECT_EQ(asked, QStringList{ctx->texts()
+                                     .text(TextLine::SettingsChangedElsewhere)
+                                     .arg(QDir::toNativeSeparators(paths().settingsFile()))});
+    EXPECT_EQ(from(), "theirs@clinic.example");
+    EXPECT_EQ(setup.edFrom->text(), "theirs@clinic.example");
+
+    writeSettingsFile("[E-Mail]\r\nFrom=theirs again@clinic.example\r\n");
+    overwrite = true;
+    setup.edFrom->setText("mine@clinic.example");
+    setup.actSaveSetting();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(from(), "mine@clinic.example");
+    // Saved from the file it wrote: the next save asks nothing.
+    setup.edFrom->setText("mine too@clinic.example");
+    setup.actSaveSetting();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(from(), "mine too@clinic.example");
+}

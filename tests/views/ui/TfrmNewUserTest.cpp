@@ -8,6 +8,7 @@
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
 #include "store/IniFile.h"
+#include "store/SafeSave.h"
 #include "ui/LimitEdit.h"
 #include "views/PatientEditorTestSupport.h"
 
@@ -419,4 +420,73 @@ TEST_F(PatientEditorScreen, TheEditorGivesBackWhatTheSessionStoresForARecordItSh
         EXPECT_EQ(expected.id, "ab-1--345--7-");
         ctx.reset();
     }
+}
+
+// Another computer saved the patient while the editor showed it: the save asks,
+// and the default reloads theirs into the editor; overwriting stores mine.
+TEST_F(PatientEditorScreen, SaveOverAnotherComputersSaveAsksReloadTheirsOrOverwriteWithMine)
+{
+    storePatient(save(), kAnnId, "Anna");
+    start();
+    QStringList asked;
+    bool overwrite = false;
+    ctx->setQuestionSink([&](const QString &question) {
+        asked << question;
+        return overwrite;
+    });
+    TfrmNewUser &editor = edit(kAnnId, "Anna");
+    const auto theirSave = [&](const QString &model) {
+        UserRecord theirs;
+        readPatient(theirs, userFile(kAnnId), false);
+        theirs.model = model;
+        writePatient(theirs, userFile(kAnnId), false);
+    };
+
+    theirSave("GM 700");
+    type(editor.eMeterModel, "mine");
+    QTest::mouseClick(editor.btnPatientSave, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{text(TextLine::PatientChangedElsewhere).arg(QDir::toNativeSeparators(userFile(kAnnId)))});
+    EXPECT_EQ(editor.eMeterModel->text(), "GM 700");
+    EXPECT_EQ(patientFileValue(userFile(kAnnId), "Model"), "GM 700");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    theirSave("GM 800");
+    overwrite = true;
+    type(editor.eMeterModel, "mine");
+    QTest::mouseClick(editor.btnPatientSave, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(patientFileValue(userFile(kAnnId), "Model"), "mine");
+    EXPECT_EQ(messages, QStringList{text(TextLine::UpdatedAndSaved)});
+}
+
+// Another computer stores the same new identifier just as this one saves (its
+// file appears between the look and the save): the editor shows their patient,
+// says so, and writes nothing of its own.
+TEST_F(PatientEditorScreen, NewIdentifierStoredElsewhereAtTheSameTimeIsShownAndTold)
+{
+    TfrmNewUser &editor = start();
+    ctx->frmMain->actShowWindowExecute(&editor);
+    editor.actNewUserLoad();
+    editor.actUserInformationLoad();
+    typeId(editor, kBenId);
+    type(editor.eName, "Anna Berg");
+
+    static QString theirs;
+    theirs = userFile(kBenId);
+    setSaveStepHook([](SaveStep step, const QString &path) {
+        if (step == SaveStep::Link && path == theirs) {
+            QFile file(path);
+            if (file.open(QIODevice::NewOnly))
+                file.write("[Patient Info]\r\nID=" + kBenId.toUtf8() + "\r\nName=Ben\r\nModel=GM 700\r\n");
+        }
+        return 0;
+    });
+    QTest::mouseClick(editor.btnPatientSave, Qt::LeftButton);
+    setSaveStepHook(nullptr);
+    EXPECT_EQ(messages, QStringList{text(TextLine::PatientRegisteredElsewhere).arg(kBenId)});
+    EXPECT_EQ(editor.eName->text(), "Ben");
+    EXPECT_EQ(editor.eMeterModel->text(), "GM 700");
+    EXPECT_EQ(shownName(), "Ben");
+    EXPECT_EQ(patientFileValue(userFile(kBenId), "Name"), "Ben");
+    EXPECT_FALSE(QFileInfo::exists(folder(kBenId, "Anna Berg")));
 }
