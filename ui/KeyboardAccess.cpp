@@ -1,5 +1,6 @@
 #include "ui/KeyboardAccess.h"
 
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 
 #include <QAbstractButton>
@@ -83,6 +84,7 @@ protected:
 
 KeyboardAccess::KeyboardAccess(QObject *parent) : QObject(parent)
 {
+    installAccessibleRoles();
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, guarded([this](QWidget *, QWidget *now) { followFocus(now); }));
 }
@@ -141,7 +143,6 @@ bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
             if (button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)
                 && button->isEnabled()) {
                 button->click();
-                emit pressedWithEnter(button);
                 return true;
             }
         }

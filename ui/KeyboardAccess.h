@@ -27,10 +27,6 @@ public:
     explicit KeyboardAccess(QObject *parent = nullptr);
     ~KeyboardAccess() override;
 
-signals:
-    // After Enter pressed a button.
-    void pressedWithEnter(QAbstractButton *button);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

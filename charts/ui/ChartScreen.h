@@ -29,6 +29,8 @@ class ChartScreen : public ScreenForm
     Q_OBJECT
 
 public:
+    QWidget *firstControl() const override { return btn24Hour; }
+
     // Handlers of both screens.
     void FormShow();
     void btn24HourClick();

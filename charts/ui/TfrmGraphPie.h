@@ -21,6 +21,7 @@ class TfrmGraphPie : public ScreenForm
 
 public:
     static constexpr ScreenId kScreenId = ScreenId::GraphPie;
+    QWidget *firstControl() const override { return btnWork; }
 
     explicit TfrmGraphPie(AppContext &ctx);
 

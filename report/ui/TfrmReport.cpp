@@ -218,8 +218,6 @@ void TfrmReport::showEvent(QShowEvent *event)
         return;
     FormShow();
     FormActivate();
-    // The page keys work at once, without a click on the preview first.
-    pb1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmReport::hideEvent(QHideEvent *event)

@@ -94,10 +94,6 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvasArea);
     m_keys = new KeyboardAccess(this);
-    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, guarded([this](QAbstractButton *button) {
-        if (button == btnDownload || button == btnDataView || button == btnReport || button == btnSetting)
-            focusShownScreen();
-    }));
     if (const QScreen *screen = QApplication::primaryScreen();
         screen && screen->geometry().height() < kSmallScreenHeight) {
         // Small screens: a thin border with only a title and a close button.
@@ -198,11 +194,8 @@ void TfrmMain::captionButtons()
         {btnDownload, QKeySequence(Qt::Key_F2)}, {btnDataView, QKeySequence(Qt::Key_F3)},
         {btnReport, QKeySequence(Qt::Key_F4)},   {btnSetting, QKeySequence(Qt::Key_F5)},
         {btnExit, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
-    for (const auto &[button, key] : keys) {
-        QShortcut *shortcut = setButtonKey(button, key);
-        if (button != btnExit)
-            connect(shortcut, &QShortcut::activated, this, &TfrmMain::focusShownScreen, Qt::UniqueConnection);
-    }
+    for (const auto &[button, key] : keys)
+        setButtonKey(button, key);
 }
 
 ScreenForm *TfrmMain::shownScreen() const
@@ -215,8 +208,20 @@ ScreenForm *TfrmMain::shownScreen() const
 
 void TfrmMain::focusShownScreen()
 {
-    if (ScreenForm *screen = shownScreen(); screen && pnl1->isVisible())
-        focusFirstControl(screen);
+    ScreenForm *screen = shownScreen();
+    if (!screen)
+        return;
+    if (QWidget *first = screen->firstControl(); first && first->isVisible() && first->isEnabled()) {
+        first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    focusFirstControl(screen);
+    // A screen without a control of its own (the download) leaves the focus on its button.
+    if (!screen->isAncestorOf(QApplication::focusWidget()) && !screen->isAncestorOf(focusWidget())) {
+        for (QToolButton *button : {btnDownload, btnDataView, btnReport, btnSetting})
+            if (button->isChecked())
+                button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmMain::placeScreens()
@@ -253,12 +258,16 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
     for (ScreenForm *screen : screens)
         if (screen != sender)
             screen->hide();
+    showWorkArea();
     sender->show();
     // The buttons first: closing the port may tell, in a box, of a download cut off.
     actBtnUpdate();
     const TfrmDownload *download = m_ctx.builtScreen<TfrmDownload>();
     if (!download || !download->isVisible())
         m_ctx.mainDM->closeSerialPort();
+    // Whichever way the screen came (a button, a key, a row opened), the user
+    // goes on from its first control, not from the window.
+    focusShownScreen();
 }
 
 void TfrmMain::actBtnUpdate()

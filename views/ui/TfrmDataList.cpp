@@ -83,6 +83,11 @@ QIcon newPatientIcon()
 
 } // namespace
 
+QWidget *TfrmDataList::firstControl() const
+{
+    return grdDataList;
+}
+
 TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DATALIST"))
 {
     LogbookModel &logbook = ctx.mainDM->session.logbook();

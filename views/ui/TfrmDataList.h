@@ -18,6 +18,7 @@ class TfrmDataList : public ScreenForm
 
 public:
     static constexpr ScreenId kScreenId = ScreenId::DataList;
+    QWidget *firstControl() const override;
 
     explicit TfrmDataList(AppContext &ctx);
 

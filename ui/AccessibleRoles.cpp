@@ -1,0 +1,116 @@
+#include "ui/AccessibleRoles.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QComboBox>
+#include <QToolButton>
+
+namespace glucalog {
+
+namespace {
+
+class ToolButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit ToolButtonAccessible(QToolButton *button) : QAccessibleWidget(button, QAccessible::PushButton)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = QString(button()->text()).remove(QLatin1Char('&'));
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->isChecked();
+            s.pressed = button()->isChecked();
+        }
+        if (button()->isDown())
+            s.pressed = true;
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+};
+
+// The name is the box's own, the value its entry; the arrow keys change the value
+// (which Qt announces), Space opens the list.
+class ComboBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit ComboBoxAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        // A box nobody named is at least called by its entry, as Qt does.
+        if (t == QAccessible::Value || (t == QAccessible::Name && box()->accessibleName().isEmpty()))
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view() && box()->view()->isVisible();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        return box()->isEnabled() ? QStringList{showMenuAction()} : QStringList{};
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == showMenuAction() && box()->isEnabled())
+            box()->showPopup();
+    }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+QAccessibleInterface *rolesFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QToolButton")) {
+        auto *button = qobject_cast<QToolButton *>(object);
+        // A button with a menu keeps Qt's own reading.
+        if (button && !button->menu())
+            return new ToolButtonAccessible(button);
+    } else if (className == QLatin1String("QComboBox")) {
+        auto *box = qobject_cast<QComboBox *>(object);
+        if (box && !box->isEditable())
+            return new ComboBoxAccessible(box);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibleRoles()
+{
+    QAccessible::installFactory(rolesFactory);
+}
+
+} // namespace glucalog
