@@ -1,6 +1,7 @@
 #include "ui/AccessibleRoles.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QToolButton>
@@ -62,10 +63,12 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        // A box nobody named is at least called by its entry, as Qt does.
-        if (t == QAccessible::Value || (t == QAccessible::Name && box()->accessibleName().isEmpty()))
+        if (t == QAccessible::Value)
             return box()->currentText();
-        return QAccessibleWidget::text(t);
+        // Its own name or its label's; a box with neither is at least called by
+        // its entry, as Qt does.
+        const QString text = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && text.isEmpty() ? box()->currentText() : text;
     }
 
     QAccessible::State state() const override

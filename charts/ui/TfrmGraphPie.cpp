@@ -228,6 +228,10 @@ void TfrmGraphPie::UpdatePie()
 {
     PieAreaData area = pnlPieArea->data();
     setPieAreaCounts(area, m_counts);
+    const bool highContrast = m_ctx.settings().record().highContrast;
+    area.chtTotalResult.highContrast = highContrast;
+    for (int w = 0; w < kMealWindowCount; ++w)
+        area.meal(MealWindow(w)).highContrast = highContrast;
     pnlPieArea->setData(area);
     describePies();
 }

@@ -211,6 +211,8 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     rbDefWorking = radio(pnlDisplay, m_defDay, 0, TextLine::WorkingDay, 500, 230);
     rbDefNotWorking = radio(pnlDisplay, m_defDay, 1, TextLine::NonWorkingDay, 500, 256);
     rbDefAllDay = radio(pnlDisplay, m_defDay, 2, TextLine::All, 500, 282);
+    cbHighContrast = check(pnlDisplay, TextLine::HighContrast, 24, 360, 400);
+    cbHighContrast->setObjectName(QStringLiteral("cbHighContrast"));
 
     // Print page.
     pnlPrint = m_pages[2] = makePage();
@@ -446,6 +448,7 @@ void TfrmSetup::FormShow()
     cbGraphMin->setChecked(s.graphMin);
     cbGraphTarget->setChecked(s.graphTarget);
     cbGraphDev->setChecked(s.graphDeviation);
+    cbHighContrast->setChecked(s.highContrast);
     cbDevDays->setChecked(s.trendPrintDay);
     cbDevWeeks->setChecked(s.trendPrintWeek);
     cbDevPeriod->setChecked(s.trendPrintPeriod);
@@ -507,6 +510,7 @@ void TfrmSetup::WriteSetting()
     s.graphMin = cbGraphMin->isChecked();
     s.graphTarget = cbGraphTarget->isChecked();
     s.graphDeviation = cbGraphDev->isChecked();
+    s.highContrast = cbHighContrast->isChecked();
     s.trendPrintDay = cbDevDays->isChecked();
     s.trendPrintWeek = cbDevWeeks->isChecked();
     s.trendPrintPeriod = cbDevPeriod->isChecked();

@@ -64,6 +64,7 @@ public:
     QRadioButton *rbDefTime, *rbDefWeek, *rbDefPeriod;
     QRadioButton *rbDefWorking, *rbDefNotWorking, *rbDefAllDay;
     QCheckBox *cbGraphHypo, *cbGraphMax, *cbGraphMin, *cbGraphTarget, *cbGraphDev;
+    QCheckBox *cbHighContrast;
     // Print
     QWidget *pnlPrint;
     QComboBox *cbDefaultPrinter;

@@ -35,7 +35,10 @@ const QColor kRuleColour(0xd8, 0xe0, 0xe8);
 class LogbookCellPainter : public QStyledItemDelegate
 {
 public:
-    LogbookCellPainter(const LogbookModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    LogbookCellPainter(const LogbookModel &model, const SettingManager &settings, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_settings(settings)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -44,7 +47,8 @@ public:
             return;
         const bool selected = option.state & QStyle::State_Selected;
         const LogbookCellColours colours =
-            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected);
+            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected,
+                              m_settings.highContrast);
         painter->save();
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
         QFont font = option.font;
@@ -61,6 +65,7 @@ public:
 
 private:
     const LogbookModel &m_model;
+    const SettingManager &m_settings;
 };
 
 constexpr int kColumnWidths[] = {119, 97, 112, 119, 174, 165};
@@ -120,7 +125,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     const int gridWidth = visibleWidth + scrollBar + 2;
     const int left = (834 - gridWidth) / 2;
     grdDataList->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
-    grdDataList->setItemDelegate(new LogbookCellPainter(logbook, grdDataList));
+    grdDataList->setItemDelegate(new LogbookCellPainter(logbook, ctx.settings().record(), grdDataList));
     grdDataList->setStyleSheet(QStringLiteral("QTableView { border: 1px solid #9db8d2; background: white; }"));
 
     // Six centred labels above the grid, as on the patient list; the last also
