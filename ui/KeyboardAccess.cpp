@@ -36,6 +36,14 @@ bool isEnter(const QKeyEvent *key)
            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
 }
 
+// What the ring goes round: a scroll area's whole content (the report's page) is
+// seen through the area, so the ring goes round the area, in view.
+QWidget *ringTarget(QWidget *focus)
+{
+    auto *area = focus->parentWidget() ? qobject_cast<QScrollArea *>(focus->parentWidget()->parentWidget()) : nullptr;
+    return area && area->widget() == focus ? area : focus;
+}
+
 QString tooltipWithKey(const QString &caption, const QKeySequence &key)
 {
     if (key.isEmpty())
@@ -96,7 +104,7 @@ KeyboardAccess::~KeyboardAccess()
 
 void KeyboardAccess::followFocus(QWidget *focus)
 {
-    m_target = focus;
+    m_target = focus ? ringTarget(focus) : nullptr;
     // No ring on a window itself (nothing chosen yet) or in a popup list.
     if (!focus || focus->isWindow() || !focus->isVisible() || focus->window()->windowFlags().testFlag(Qt::Popup)) {
         if (m_ring)
@@ -105,7 +113,7 @@ void KeyboardAccess::followFocus(QWidget *focus)
     }
     if (!m_ring)
         m_ring = new FocusRing;
-    m_ring->surround(focus);
+    m_ring->surround(m_target);
     // A window that scrolls (a small screen, large scaling) brings the focus into view.
     // A scroll area's whole content (the report's page) stands for the area: its own
     // scrolling stays where the user left it, never jumps to the page's middle.

@@ -156,6 +156,8 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cht1 = new ChartFrame(this);
     cht1->setObjectName(QStringLiteral("cht1"));
     cht1->setGeometry(2, 186, 830, 420);
+    // A Tab stop, so that a screen reader reads its summary and hears it change.
+    cht1->setFocusPolicy(Qt::StrongFocus);
     cht1->leftAxis = glucoseAxis(false);
     cht1->bottomAxis = timeAxis(TimeScale::Hour24, {}, {});
     cht1->draw = [this](QPainter &p, QSize size) { drawChart(p, size); };
@@ -235,8 +237,8 @@ void ChartScreen::InitStrResource()
     lNote->setText(texts.text(TextLine::Note));
     captionPictureButton(saveButton, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    gbtnSelectInterval->setAccessibleName(texts.text(TextLine::DataInterval));
-    gbtnSelectRange->setAccessibleName(texts.text(TextLine::PeriodRange));
+    gbtnSelectInterval->setAccessibleName(texts.text(TextLine::SelectBy).arg(texts.text(TextLine::DataInterval)));
+    gbtnSelectRange->setAccessibleName(texts.text(TextLine::SelectBy).arg(texts.text(TextLine::PeriodRange)));
     cbDataInterval->setAccessibleName(texts.text(TextLine::DataInterval));
     dtpFirstDate->setAccessibleName(texts.text(TextLine::From));
     dtpLastDate->setAccessibleName(texts.text(TextLine::To));

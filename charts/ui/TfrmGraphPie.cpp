@@ -89,6 +89,13 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     pnlPieArea = new PieAreaView(this);
     pnlPieArea->setObjectName(QStringLiteral("pnlPieArea"));
     pnlPieArea->setGeometry(QRect(kPieAreaOrigin, kPieAreaSize));
+    pnlPieArea->setFocusPolicy(Qt::StrongFocus);
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        // No text of their own on the screen: the pie under each one shows it.
+        QLabel *label = mealCounts[size_t(w)] = new QLabel(pnlPieArea);
+        label->setGeometry(pieAreaMealRect(MealWindow(w)));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
     QFont captionFont = font();
     captionFont.setPixelSize(13);
@@ -252,6 +259,20 @@ void TfrmGraphPie::describePies()
         t.text(TextLine::Hypo) + QStringLiteral(": ") + area.lHypoglycemic,
     };
     pnlPieArea->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        const PieChartData &pie = area.meal(MealWindow(w));
+        QStringList counts;
+        if (pie.total() > 0) {
+            counts << pieTotalLabelText(pie.total());
+            for (int c = 0; c < kRangeCategoryCount; ++c)
+                counts << area.categoryCaptions[size_t(c)] + QLatin1Char(' ')
+                              + pieLegendText(pie.slices[size_t(c)], pie.total());
+        } else {
+            counts << pie.emptyText;
+        }
+        mealCounts[size_t(w)]->setAccessibleName(pie.caption + QStringLiteral(": ") + counts.join(QStringLiteral("; ")));
+    }
 }
 
 void TfrmGraphPie::captionTexts()

@@ -9,6 +9,7 @@
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportPainter.h"
 #include "report/ui/ReportSources.h"
+#include "charts/Thresholds.h"
 #include "store/Errors.h"
 #include "store/TextTable.h"
 #include "ui/ErrorBoundary.h"
@@ -301,6 +302,19 @@ void TfrmReport::sSpinEdit1Change()
 void TfrmReport::namePreviewPage()
 {
     pb1->setAccessibleName(m_ctx.texts().text(TextLine::PageOfPages).arg(sSpinEdit1->value()).arg(m_pageCount));
+    const TMainDM &dm = *m_ctx.mainDM;
+    const ReadingSet &set = *dm.readingSet;
+    const QVector<ReportPage> pages = set.count < 1 ? QVector<ReportPage>()
+                                      : reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), set.count);
+    const int selected = sSpinEdit1->value();
+    if (selected < 1 || selected > pages.size()) {
+        pb1->setAccessibleDescription(QString());
+        return;
+    }
+    const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{set.firstDateTime, set.lastDateTime},
+                                                           chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
+    pb1->setAccessibleDescription(
+        reportPageSummary(pages[selected - 1], stats, dm.settings.displayUnit, m_ctx.texts().lines()));
 }
 
 void TfrmReport::btn3Click()
