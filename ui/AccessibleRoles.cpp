@@ -111,6 +111,15 @@ QAccessibleInterface *rolesFactory(const QString &className, QObject *object)
 
 } // namespace
 
+void setSpokenDescription(QWidget *widget, const QString &description)
+{
+    if (widget->accessibleDescription() == description)
+        return;
+    widget->setAccessibleDescription(description);
+    QAccessibleEvent event(widget, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
 void installAccessibleRoles()
 {
     QAccessible::installFactory(rolesFactory);

@@ -1,5 +1,8 @@
 #pragma once
 
+class QString;
+class QWidget;
+
 namespace glucalog {
 
 // What a screen reader is told of some controls, where Qt's own reading misleads:
@@ -8,5 +11,9 @@ namespace glucalog {
 // name of its own is called by it, not by its current entry ("1" for a month).
 // Safe to call more than once.
 void installAccessibleRoles();
+
+// A new description, told to a screen reader (which reads it out on the control
+// with the focus); Qt only stores it.
+void setSpokenDescription(QWidget *widget, const QString &description);
 
 } // namespace glucalog

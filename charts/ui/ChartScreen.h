@@ -131,6 +131,8 @@ protected:
 private:
     void switchScale(TimeScale scale);
     void describeChart();
+    void nameChart();
+    QToolButton *scaleButton() const;
     void layoutScaleRow();
     void loadNotes();
     void updateNotesControls();

@@ -9,6 +9,7 @@
 #include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -249,6 +250,8 @@ void TfrmGraphPie::describePies()
     const TextTable &t = m_ctx.texts();
     const PieAreaData &area = pnlPieArea->data();
     const QToolButton *days = btnWork->isChecked() ? btnWork : btnNotWork->isChecked() ? btnNotWork : btnAllDay;
+    // Not the bare title: that is the name of the row's button to this screen.
+    pnlPieArea->setAccessibleName(t.text(TextLine::TargetRange) + QStringLiteral(": ") + days->accessibleName());
     const QStringList parts = {
         days->accessibleName(),
         area.lPeriodCaption + QStringLiteral(": ") + area.lFirstPeriod + QStringLiteral(" - ") + area.lLastPeriod,
@@ -258,7 +261,7 @@ void TfrmGraphPie::describePies()
         t.text(TextLine::BelowTargetRange) + QStringLiteral(": ") + area.lBelowTarget,
         t.text(TextLine::Hypo) + QStringLiteral(": ") + area.lHypoglycemic,
     };
-    pnlPieArea->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+    setSpokenDescription(pnlPieArea, parts.join(QStringLiteral("; ")));
 
     for (int w = 0; w < kMealWindowCount; ++w) {
         const PieChartData &pie = area.meal(MealWindow(w));
@@ -285,7 +288,6 @@ void TfrmGraphPie::captionTexts()
     lNote->setText(texts.text(TextLine::Note));
     captionPictureButton(NxGlyphButton5, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    pnlPieArea->setAccessibleName(texts.text(TextLine::TargetRange));
     PieAreaData area = pnlPieArea->data();
     setPieAreaTexts(area, texts.lines());
     pnlPieArea->setData(area);

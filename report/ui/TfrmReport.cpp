@@ -12,6 +12,7 @@
 #include "charts/Thresholds.h"
 #include "store/Errors.h"
 #include "store/TextTable.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
@@ -308,13 +309,13 @@ void TfrmReport::namePreviewPage()
                                       : reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), set.count);
     const int selected = sSpinEdit1->value();
     if (selected < 1 || selected > pages.size()) {
-        pb1->setAccessibleDescription(QString());
+        setSpokenDescription(pb1, QString());
         return;
     }
     const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{set.firstDateTime, set.lastDateTime},
                                                            chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
-    pb1->setAccessibleDescription(
-        reportPageSummary(pages[selected - 1], stats, dm.settings.displayUnit, m_ctx.texts().lines()));
+    setSpokenDescription(pb1, reportPageSummary(pages[selected - 1], stats, dm.settings.displayUnit,
+                                                 m_ctx.texts().lines()));
 }
 
 void TfrmReport::btn3Click()

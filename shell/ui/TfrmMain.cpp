@@ -7,6 +7,7 @@
 #include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
+#include "shell/ui/KeyList.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
 #include "ui/ErrorBoundary.h"
@@ -94,6 +95,8 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(canvasArea);
     m_keys = new KeyboardAccess(this);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, guarded([this] { actShowKeysExecute(); }));
     if (const QScreen *screen = QApplication::primaryScreen();
         screen && screen->geometry().height() < kSmallScreenHeight) {
         // Small screens: a thin border with only a title and a close button.
@@ -347,6 +350,16 @@ void TfrmMain::actBtnExitExecute()
     // activates the window arrives inside the keyring's wait, and the program would
     // stay on, invisible, holding the single-copy lock.
     QCoreApplication::exit(0);
+}
+
+void TfrmMain::actShowKeysExecute()
+{
+    if (findChild<KeyListDialog *>())
+        return;
+    const bool report = m_ctx.navigator().shownScreen() == ScreenId::Report;
+    auto *list = new KeyListDialog(shownKeys(this, m_ctx.texts(), report), m_ctx.texts(), this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->open();
 }
 
 void TfrmMain::FormActivate()

@@ -42,6 +42,8 @@ public:
     void actBtnReportExecute();
     void actBtnSettingExecute();
     void actBtnExitExecute();
+    // F1: the keys of the screen shown, in a list that closes with Escape.
+    void actShowKeysExecute();
 
     // The panel's identifier and name; the context holds the current patient.
     void showPatient(const QString &id, const QString &name);

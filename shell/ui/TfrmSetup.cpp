@@ -170,10 +170,11 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     rbMgPerGl->setText(unitText(GlucoseUnit::MgPerDl));
     rbMmolPerL = radio(pnlSystem, m_unit, 1, -1, 500, 160);
     rbMmolPerL->setText(unitText(GlucoseUnit::MmolPerL));
-    caption(pnlSystem, TextLine::Language, 500, 20, 200, true);
+    QLabel *languageCaption = caption(pnlSystem, TextLine::Language, 500, 20, 200, true);
     cbLangType = new QComboBox(pnlSystem);
     cbLangType->setObjectName(QStringLiteral("cbLangType"));
     cbLangType->setGeometry(500, 50, 220, 30);
+    languageCaption->setBuddy(cbLangType);
     caption(pnlSystem, TextLine::SaveFolder, 24, 270, 200, true);
     QLabel *saveFolderCaption = caption(pnlSystem, TextLine::SaveFolderPath, 24, 296, 200);
     deSaveFolder = folderBox(pnlSystem, 24, 322);
@@ -268,6 +269,8 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     tntrb_Mail = radio(pnlTransfer, m_transfer, 0, TextLine::Email, 24, 16);
     tntrb_FTP = radio(pnlTransfer, m_transfer, 1, TextLine::Ftp, 280, 16);
     tntrb_File = radio(pnlTransfer, m_transfer, 2, TextLine::SaveToFolder, 500, 16, 260);
+    for (QRadioButton *kind : {tntrb_Mail, tntrb_FTP, tntrb_File})
+        m_grouped.emplace_back(btnTransfer, kind);
     caption(pnlTransfer, TextLine::MailSetting, 24, 56, 240, true);
     const auto textRow = [this](int line, int x, int y) {
         QLabel *label = caption(pnlTransfer, line, x, y + 3, 80);
@@ -329,8 +332,11 @@ void TfrmSetup::InitStrResource()
 {
     for (const auto &[setText, line] : m_captions)
         setText(m_ctx.texts().text(line));
-    for (const auto &[heading, button] : m_grouped)
-        button->setAccessibleName(heading->text() + QStringLiteral(": ") + button->text());
+    for (const auto &[heading, button] : m_grouped) {
+        const auto *label = qobject_cast<QLabel *>(heading);
+        const QString group = label ? label->text() : static_cast<QAbstractButton *>(heading)->text();
+        button->setAccessibleName(group + QStringLiteral(": ") + button->text());
+    }
 }
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)

@@ -194,7 +194,14 @@ void TfrmDataList::setTexts()
     // The grid's own headings (the model's) stay hidden under the labels; a screen reader reads them.
     for (int c = 0; c < 6; ++c)
         setFittingText(headers[c], bold, t.text(TextLine::LogbookHeadings[c]));
-    grdDataList->setAccessibleName(t.text(TextLine::Logbook));
+    nameGrid();
+}
+
+void TfrmDataList::nameGrid()
+{
+    // Whose logbook, and not the same name as the logbook button of the row above it.
+    const QString patient = m_ctx.patientName().isEmpty() ? m_ctx.patientId() : m_ctx.patientName();
+    grdDataList->setAccessibleName(m_ctx.texts().text(TextLine::Logbook) + QStringLiteral(": ") + patient);
 }
 
 void TfrmDataList::UpdateDataList()
@@ -209,6 +216,7 @@ void TfrmDataList::UpdateDataList()
         if (!hasValidDate(set.records[size_t(i)]))
             grdDataList->setSpan(i, LogbookModel::kDateColumn, 1, 2);
     }
+    nameGrid();
 }
 
 void TfrmDataList::showEvent(QShowEvent *event)

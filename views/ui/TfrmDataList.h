@@ -54,6 +54,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void nameGrid();
     void setTexts();
 
     NavRow m_navRow;
