@@ -111,9 +111,9 @@ constexpr int SettingsChangedElsewhere = 286;   // "%1": the settings file
 constexpr int ReloadTheirs = 287;
 constexpr int OverwriteWithMine = 288;
 
-// The high-contrast choice, the charts' window choices and the list of keys (F1).
+// The high-contrast choice, the name of the charts' list of intervals and the list of keys (F1).
 constexpr int HighContrast = 289;
-constexpr int SelectBy = 290;           // "%1": what the choice selects by
+constexpr int DateIntervalList = 290;
 constexpr int KeysTitle = 291;
 constexpr int KeyHelp = 292;
 constexpr int KeyTab = 293;

@@ -4,16 +4,20 @@
 #include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QToolButton>
 
 namespace glucalog {
 
 namespace {
 
-class ToolButtonAccessible : public QAccessibleWidget
+// A button read by what it is, whatever Qt makes of a checkable one: a picture
+// or page button that stays pressed is a button (pressed or not), and a choice
+// whose group the screen keeps exclusive itself is a radio button.
+class ButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit ToolButtonAccessible(QToolButton *button) : QAccessibleWidget(button, QAccessible::PushButton)
+    ButtonAccessible(QAbstractButton *button, QAccessible::Role role) : QAccessibleWidget(button, role)
     {
         addControllingSignal(QStringLiteral("clicked(bool)"));
     }
@@ -32,7 +36,7 @@ public:
         if (button()->isCheckable()) {
             s.checkable = true;
             s.checked = button()->isChecked();
-            s.pressed = button()->isChecked();
+            s.pressed = role() == QAccessible::PushButton && button()->isChecked();
         }
         if (button()->isDown())
             s.pressed = true;
@@ -51,7 +55,7 @@ public:
     }
 
 private:
-    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 };
 
 // The name is the box's own, the value its entry; the arrow keys change the value
@@ -100,7 +104,10 @@ QAccessibleInterface *rolesFactory(const QString &className, QObject *object)
         auto *button = qobject_cast<QToolButton *>(object);
         // A button with a menu keeps Qt's own reading.
         if (button && !button->menu())
-            return new ToolButtonAccessible(button);
+            return new ButtonAccessible(button, QAccessible::PushButton);
+    } else if (className == QLatin1String("QRadioButton")) {
+        if (auto *radio = qobject_cast<QRadioButton *>(object))
+            return new ButtonAccessible(radio, QAccessible::RadioButton);
     } else if (className == QLatin1String("QComboBox")) {
         auto *box = qobject_cast<QComboBox *>(object);
         if (box && !box->isEditable())

@@ -6,9 +6,10 @@ class QWidget;
 namespace glucalog {
 
 // What a screen reader is told of some controls, where Qt's own reading misleads:
-// picture and page buttons that stay pressed are buttons (pressed or not), not
-// the check boxes Qt makes of every checkable tool button; a list box with a
-// name of its own is called by it, not by its current entry ("1" for a month).
+// picture and page buttons that stay pressed are buttons (pressed or not), and
+// radio buttons radio buttons, not the check boxes Qt makes of any checkable
+// button outside an exclusive group; a list box is called by its own name or
+// its label's, not by its current entry ("1" for a month).
 // Safe to call more than once.
 void installAccessibleRoles();
 

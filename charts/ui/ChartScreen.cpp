@@ -238,9 +238,9 @@ void ChartScreen::InitStrResource()
     lNote->setText(texts.text(TextLine::Note));
     captionPictureButton(saveButton, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    gbtnSelectInterval->setAccessibleName(texts.text(TextLine::SelectBy).arg(texts.text(TextLine::DataInterval)));
-    gbtnSelectRange->setAccessibleName(texts.text(TextLine::SelectBy).arg(texts.text(TextLine::PeriodRange)));
-    cbDataInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    gbtnSelectInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    gbtnSelectRange->setAccessibleName(texts.text(TextLine::PeriodRange));
+    cbDataInterval->setAccessibleName(texts.text(TextLine::DateIntervalList));
     dtpFirstDate->setAccessibleName(texts.text(TextLine::From));
     dtpLastDate->setAccessibleName(texts.text(TextLine::To));
     nameChart();

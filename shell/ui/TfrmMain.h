@@ -15,9 +15,11 @@ class KeyboardAccess;
 class ScreenForm;
 
 // The main window: five buttons on the left, the patient panel on top and the
-// screen area in which exactly one of the nine screens is shown at a time. All
-// of it is laid out on a 1024 x 768 canvas, which scrolls where the screen
-// cannot show it whole (a small screen, or large scaling).
+// screen area in which exactly one of the nine screens is shown at a time. The
+// patient panel and the screen area are laid out on an 834 x 768 canvas, which
+// scrolls where the screen cannot show it whole (a small screen, or large
+// scaling); the button column beside it stays in view, narrowing and closing
+// up to fit.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -80,9 +82,11 @@ protected:
 
 private:
     void paintCanvas(QPainter &painter);
+    void paintButtonColumn(QPainter &painter);
+    void layoutButtonColumn();
     // The shown screen's first control takes the focus (a screen opened from the keyboard).
     void focusShownScreen();
-    QToolButton *makeButton(const QString &icon, int top);
+    QToolButton *makeButton(const QString &icon);
     void showWorkArea();
     void captionButtons();
     void keepAtTopOnSmallScreens();

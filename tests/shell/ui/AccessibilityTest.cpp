@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QMap>
 #include <QSet>
@@ -33,6 +34,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -183,6 +185,13 @@ protected:
                 ADD_FAILURE() << describe(w).toStdString() << " and " << describe(twin).toStdString()
                               << " are both named " << name.toStdString();
             named.insert(name, w);
+            // Buttons read as buttons, choices as radio buttons, whether or not they stay pressed.
+            const QAccessible::Role role = QAccessible::queryAccessibleInterface(w)->role();
+            if (qobject_cast<QRadioButton *>(w)) {
+                EXPECT_EQ(role, QAccessible::RadioButton) << describe(w).toStdString();
+            } else if (qobject_cast<QToolButton *>(w) || qobject_cast<QPushButton *>(w)) {
+                EXPECT_EQ(role, QAccessible::PushButton) << describe(w).toStdString();
+            }
         }
 
         for (const bool backwards : {false, true}) {
