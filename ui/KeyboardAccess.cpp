@@ -217,6 +217,21 @@ void tabStopOnChecked(QButtonGroup *group)
     update();
 }
 
+FocusReturn::FocusReturn() : m_focus(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn()
+{
+    giveFocusBack(m_focus);
+}
+
+void giveFocusBack(QWidget *control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    control->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
+}
+
 void focusFirstControl(QWidget *screen)
 {
     for (QWidget *w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {

@@ -56,4 +56,22 @@ void tabStopOnChecked(QButtonGroup *group);
 // The first control of `screen` that Tab would reach takes the focus.
 void focusFirstControl(QWidget *screen);
 
+// The focus back on a control after a dialog: its window takes the keys again
+// from it, also where no window manager activates the window. Nothing for a
+// control gone, hidden or disabled meanwhile.
+void giveFocusBack(QWidget *control);
+
+// Where the focus was when made, given back when destroyed (a box closed).
+class FocusReturn
+{
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
+};
+
 } // namespace glucalog

@@ -392,6 +392,8 @@ void TfrmMain::actShowKeysExecute()
     const bool report = m_ctx.navigator().shownScreen() == ScreenId::Report;
     auto *list = new KeyListDialog(shownKeys(this, m_ctx.texts(), report), m_ctx.texts(), this);
     list->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    connect(list, &QDialog::finished, this, [focus] { giveFocusBack(focus); });
     list->open();
 }
 

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QMap>
 #include <QSet>
 #include <QTabBar>
@@ -336,9 +337,7 @@ TEST_P(Accessibility, F1ListsTheKeysOfTheShownScreenAndGivesTheFocusBack)
 
     QTest::keyClick(table, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ctx->frmMain->findChild<QDialog *>(QStringLiteral("keyList")); }, 5000));
-    // The desktop makes the window active again (the test platform leaves that to us).
-    EXPECT_EQ(ctx->frmMain->focusWidget(), dots.btnWeek);
-    ctx->frmMain->activateWindow();
+    // Back in the window, even with nothing (no window manager) to activate it.
     ASSERT_TRUE(QTest::qWaitForWindowActive(ctx->frmMain));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == dots.btnWeek; }, 5000))
         << (QApplication::focusWidget() ? describe(QApplication::focusWidget()).toStdString() : "nothing");
@@ -401,4 +400,26 @@ TEST_P(Accessibility, ThePiesMealWindowsAndTheReportPageReadAsText)
     report.sSpinEdit1->setValue(report.pageCount());
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(report.pb1)->text(QAccessible::Description)
                     .startsWith(ctx->texts().text(TextLine::Logbook)));
+}
+
+// A 1920 x 1080 screen at 150 % and 200 % leaves the window 1280 x 690 and
+// 960 x 510 pixels of its own under the title bar: the button column stays
+// whole in view, and the screens scroll only up and down.
+TEST_P(Accessibility, AtLargeScalingTheButtonsStayInViewAndTheContentScrollsOneWay)
+{
+    TfrmMain &main = *ctx->frmMain;
+    main.actBtnSettingExecute();
+    for (const QSize size : {QSize(1280, 690), QSize(960, 510)}) {
+        SCOPED_TRACE(size.width());
+        main.resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.size() == size.boundedTo(main.maximumSize()); }, 5000));
+        QApplication::processEvents();
+        for (QToolButton *button : {main.btnDownload, main.btnDataView, main.btnReport, main.btnSetting, main.btnExit}) {
+            const QRect inWindow(button->mapTo(&main, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(main.rect().contains(inWindow)) << describe(button).toStdString();
+            EXPECT_FALSE(button->text().endsWith(QChar(0x2026))) << button->text().toStdString();
+        }
+        EXPECT_EQ(main.canvasArea->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(main.canvasArea->verticalScrollBar()->maximum(), 0);
+    }
 }
