@@ -119,8 +119,9 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     }
 
     // The window itself holds the focus at first: on the first button the focus
-    // frame would look like a selection before anything is selected.
-    setFocusPolicy(Qt::StrongFocus);
+    // frame would look like a selection before anything is selected. It is no
+    // Tab stop: Tab goes from the last control of a screen to the first button.
+    setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
 
     pnl2->setFixedWidth(kButtonColumnWidth);

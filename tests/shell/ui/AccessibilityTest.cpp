@@ -201,6 +201,8 @@ protected:
                                      << (walk.visited.isEmpty() ? std::string("nothing")
                                                                 : describe(walk.visited.last()).toStdString());
             const QSet<QWidget *> visited(walk.visited.cbegin(), walk.visited.cend());
+            // The bare window is no stop: a screen reader would only say its title.
+            EXPECT_FALSE(visited.contains(ctx->frmMain)) << (backwards ? "Shift+Tab" : "Tab") << " stops on the window";
             for (QWidget *w : controls) {
                 if (w != ctx->frmMain->btnDownload) {
                     EXPECT_TRUE(visited.contains(w) || reachedThroughGroup(w, visited))
