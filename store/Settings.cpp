@@ -315,7 +315,10 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeFolder(kSystem, "Save Folder", s.saveFolder);
     writeInt(kSystem, "LangType", s.language);
     writeBool(kSystem, "AutoSave", s.autoSave);
-    writeBool(kSystem, "HighContrast", s.highContrast);
+    // Our own key: only in a file where it was chosen once, so that a file keeps
+    // its specified keys by default.
+    if (s.highContrast || !ini.readString(kSystem, QStringLiteral("HighContrast"), QString()).isEmpty())
+        writeBool(kSystem, "HighContrast", s.highContrast);
     writeBool(kDevPrint, "Days", s.trendPrintDay);
     writeBool(kDevPrint, "Weeks", s.trendPrintWeek);
     writeBool(kDevPrint, "Period", s.trendPrintPeriod);

@@ -94,7 +94,6 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     // The button column stays in view whatever scrolls beside it.
     pnl2 = new Canvas([this](QPainter &painter) { paintButtonColumn(painter); });
     pnl2->setObjectName(QStringLiteral("pnl2"));
-    pnl2->setParent(this);
     canvas = new Canvas([this](QPainter &painter) { paintCanvas(painter); });
     canvas->setObjectName(QStringLiteral("canvas"));
     canvas->setFixedSize(kContentWidth, kClientHeight);
@@ -124,7 +123,6 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
 
-    pnl2->setFixedWidth(kButtonColumnWidth);
     btnDownload = makeButton(QStringLiteral("BTNDOWNLOAD"));
     btnDataView = makeButton(QStringLiteral("BTNDATAVIEW"));
     btnReport = makeButton(QStringLiteral("BTNREPORT"));
