@@ -17,7 +17,8 @@ class FocusRing;
 
 // What every screen shares for the keyboard, once for the whole program: Enter
 // presses the focused button, Tab leaves a date picker as one stop rather than
-// walking its fields, and a ring of high contrast shows where the focus is.
+// walking its fields, and a ring of high contrast shows where the focus is. It
+// also has screen readers told what each button is (installAccessibleRoles).
 class KeyboardAccess : public QObject
 {
     Q_OBJECT

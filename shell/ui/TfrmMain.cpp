@@ -94,6 +94,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     // The button column stays in view whatever scrolls beside it.
     pnl2 = new Canvas([this](QPainter &painter) { paintButtonColumn(painter); });
     pnl2->setObjectName(QStringLiteral("pnl2"));
+    pnl2->setParent(this); // the window's first child: its keys lead the key list
     canvas = new Canvas([this](QPainter &painter) { paintCanvas(painter); });
     canvas->setObjectName(QStringLiteral("canvas"));
     canvas->setFixedSize(kContentWidth, kClientHeight);

@@ -84,7 +84,8 @@ private:
     void paintCanvas(QPainter &painter);
     void paintButtonColumn(QPainter &painter);
     void layoutButtonColumn();
-    // The shown screen's first control takes the focus (a screen opened from the keyboard).
+    // The shown screen's first useful control takes the focus; on a screen without
+    // one (the download), its button keeps it.
     void focusShownScreen();
     QToolButton *makeButton(const QString &icon);
     void showWorkArea();

@@ -329,6 +329,8 @@ TEST_P(Accessibility, F1ListsTheKeysOfTheShownScreenAndGivesTheFocusBack)
     for (int r = 0; r < table->rowCount(); ++r)
         rows.insert(table->item(r, 0)->text(), table->item(r, 1)->text());
     const auto keyText = [](QKeySequence k) { return k.toString(QKeySequence::NativeText); };
+    // The left column's keys first, then the screen's.
+    EXPECT_EQ(table->item(0, 0)->text(), keyText(QKeySequence(Qt::Key_F2)));
     EXPECT_EQ(rows.value(keyText(QKeySequence(Qt::Key_F2))), ctx->frmMain->btnDownload->text());
     EXPECT_EQ(rows.value(keyText(QKeySequence(Qt::ALT | Qt::Key_2))), dots.btnWeek->accessibleName());
     EXPECT_EQ(rows.value(keyText(QKeySequence(Qt::CTRL | Qt::Key_3))), dots.btnPieGraph->accessibleName());
