@@ -316,7 +316,7 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeInt(kSystem, "LangType", s.language);
     writeBool(kSystem, "AutoSave", s.autoSave);
     // Our own key: only in a file where it was chosen once, so that a file keeps
-    // its specified keys by default.
+    // its usual keys by default.
     if (s.highContrast || !ini.readString(kSystem, QStringLiteral("HighContrast"), QString()).isEmpty())
         writeBool(kSystem, "HighContrast", s.highContrast);
     writeBool(kDevPrint, "Days", s.trendPrintDay);

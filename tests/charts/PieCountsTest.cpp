@@ -180,7 +180,7 @@ TEST(CountPie, CategoryDoesNotDependOnTheDisplayUnit)
 }
 
 // High contrast: each slice stands out at 3 : 1 or more from the white and the
-// grey cells behind the pies, in its specified hue; the white slice turns a grey.
+// grey cells behind the pies, in its usual hue; the white slice turns a grey.
 TEST(PieColours, HighContrastSlicesStandOutAtThreeToOneInTheSameHue)
 {
     constexpr std::uint32_t kWhite = 0xFFFFFF;
@@ -188,10 +188,10 @@ TEST(PieColours, HighContrastSlicesStandOutAtThreeToOneInTheSameHue)
     for (int c = 0; c < kRangeCategoryCount; ++c) {
         SCOPED_TRACE(c);
         const std::uint32_t high = rangeCategoryRgb(RangeCategory(c), true);
-        const std::uint32_t specified = rangeCategoryRgb(RangeCategory(c));
+        const std::uint32_t usual = rangeCategoryRgb(RangeCategory(c));
         EXPECT_GE(test::contrastRatio(high, kWhite), 3.0);
         EXPECT_GE(test::contrastRatio(high, kGreyCell), 3.0);
-        EXPECT_NEAR(test::hueOf(high), test::hueOf(specified), 2.0);
+        EXPECT_NEAR(test::hueOf(high), test::hueOf(usual), 2.0);
         for (int other = 0; other < c; ++other)
             EXPECT_NE(high, rangeCategoryRgb(RangeCategory(other), true));
     }

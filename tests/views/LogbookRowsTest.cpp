@@ -242,18 +242,18 @@ TEST(LogbookColours, BandInWordsFollowsTheColour)
 }
 
 // High contrast: every row's text reads at 4.5 : 1 or more on its background, in
-// the hue of the specified colour (orange stays orange); the default stays as specified.
+// the hue of the usual colour (orange stays orange); the default stays the usual one.
 TEST(LogbookColours, HighContrastTextReadsAtFourAndAHalfToOneInTheSameHue)
 {
     const LogbookLimits limits{60, 100, 180};
     for (const int value : {9, 59, 60, 99, 120, 181, 601}) {
         for (const bool selected : {false, true}) {
             SCOPED_TRACE(::testing::Message() << value << (selected ? " selected" : ""));
-            const LogbookCellColours specified = logbookCellColours(value, limits, selected);
+            const LogbookCellColours usual = logbookCellColours(value, limits, selected);
             const LogbookCellColours high = logbookCellColours(value, limits, selected, true);
             EXPECT_GE(test::contrastRatio(high.text, high.background), 4.5);
-            EXPECT_EQ(high.withinTarget, specified.withinTarget);
-            for (const auto &[h, s] : {std::pair{high.text, specified.text}, std::pair{high.background, specified.background}}) {
+            EXPECT_EQ(high.withinTarget, usual.withinTarget);
+            for (const auto &[h, s] : {std::pair{high.text, usual.text}, std::pair{high.background, usual.background}}) {
                 EXPECT_NEAR(test::hueOf(h), test::hueOf(s), 2.0);
                 EXPECT_LE(test::relativeLuminance(h), test::relativeLuminance(s));
             }
