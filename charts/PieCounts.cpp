@@ -22,15 +22,15 @@ MealWindow mealWindow(int minute, const MealMinutes &meals)
     return MealWindow::Night;
 }
 
-std::uint32_t rangeCategoryRgb(RangeCategory category)
+std::uint32_t rangeCategoryRgb(RangeCategory category, bool highContrast)
 {
     switch (category) {
-    case RangeCategory::Above: return 0xFFD21D;
+    case RangeCategory::Above: return highContrast ? 0x9A7E11 : 0xFFD21D;
     case RangeCategory::Below: return 0xD30B0B;
-    case RangeCategory::Within: return 0x118DF6;
+    case RangeCategory::Within: return highContrast ? 0x0F80DE : 0x118DF6;
     case RangeCategory::Hypo: break;
     }
-    return 0xFFFFFF;
+    return highContrast ? 0x595959 : 0xFFFFFF;
 }
 
 std::int32_t PieCounts::n() const

@@ -28,8 +28,10 @@ RangeCategory rangeCategory(int value, const ChartThresholds &thresholds);
 // times out of order).
 MealWindow mealWindow(int minute, const MealMinutes &meals);
 
-// Slice colours, 0xRRGGBB.
-std::uint32_t rangeCategoryRgb(RangeCategory category);
+// Slice colours, 0xRRGGBB. High contrast keeps each hue in a shade that stands
+// out at 3 : 1 or more from the white and the grey behind the pies; the white
+// hypoglycaemia slice becomes dark grey.
+std::uint32_t rangeCategoryRgb(RangeCategory category, bool highContrast = false);
 
 struct PieCounts
 {

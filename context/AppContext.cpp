@@ -1,6 +1,7 @@
 #include "context/AppContext.h"
 
 #include "context/TMainDM.h"
+#include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ void AppContext::showMessage(const QString &text) const
         m_messageSink(text);
         return;
     }
+    const FocusReturn focus;
     QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
                     m_host ? m_host->mainWindow() : nullptr);
     box.setTextFormat(Qt::PlainText); // names and paths in it are never markup
@@ -63,6 +65,7 @@ bool AppContext::askYesNo(const QString &text) const
 {
     if (m_questionSink)
         return m_questionSink(text);
+    const FocusReturn focus;
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
                     QMessageBox::Yes | QMessageBox::No, m_host ? m_host->mainWindow() : nullptr);
     box.setDefaultButton(QMessageBox::No);

@@ -5,6 +5,7 @@
 #include "store/Paths.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/IdentifyCodeBoxes.h"
+#include "ui/KeyboardAccess.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -56,7 +57,14 @@ IdCodeWindow::IdCodeWindow(const QString &settingsFile, QWidget *parent)
     ed1->setObjectName(QStringLiteral("ed1"));
     ed2->setObjectName(QStringLiteral("ed2"));
     ed3->setObjectName(QStringLiteral("ed3"));
+    // One letter each: the name says which, so a screen reader does not read
+    // three boxes called by the letters they hold.
+    for (int i = 0; QLineEdit *edit : {ed1, ed2, ed3})
+        edit->setAccessibleName(QStringLiteral("Identify code, letter %1 of 3").arg(++i));
     m_codeBoxes = new IdentifyCodeBoxes({ed1, ed2, ed3}, this);
+
+    // The program's ring round the focused control: Save shows when it has the focus.
+    new KeyboardAccess(this);
 
     btn1 = new QPushButton(QStringLiteral("Save"), this);
     btn1->setObjectName(QStringLiteral("btn1"));

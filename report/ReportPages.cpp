@@ -172,6 +172,34 @@ std::optional<int> reportRefusalLine(int readingCount, int pageCount)
     return std::nullopt;
 }
 
+QString reportPageSummary(const ReportPage &page, const std::optional<GlucoseStats> &stats, int displayUnit,
+                          const QStringList &texts)
+{
+    const auto text = [&texts](int line) { return TextTable::text(texts, line); };
+    QString kind;
+    switch (page.kind) {
+    case ReportPage::Kind::Chart:
+        kind = text(page.chart == ReportChart::Trend ? TextLine::Deviation
+                    : page.chart == ReportChart::Pie ? TextLine::Pie
+                                                     : TextLine::Dot);
+        break;
+    case ReportPage::Kind::Statistics: kind = text(TextLine::Statistics); break;
+    case ReportPage::Kind::Logbook:
+        kind = QStringLiteral("%1 %2 - %3")
+                   .arg(text(TextLine::Logbook))
+                   .arg(page.firstReading + 1)
+                   .arg(page.firstReading + page.filledRows);
+        break;
+    }
+    QStringList parts = {kind, text(TextLine::Readings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0)};
+    if (stats) {
+        const GlucoseUnit unit = glucoseUnit(displayUnit);
+        parts << text(TextLine::Mean) + QStringLiteral(": ") + formatReportNumber(toUnit(stats->mean, unit), displayUnit)
+                     + QLatin1Char(' ') + unitText(unit);
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 QString formatReportNumber(double value, int displayUnit)
 {
     const int decimals = displayUnit == 0 ? 0 : 1;

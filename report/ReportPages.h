@@ -108,6 +108,12 @@ std::optional<int> reportRefusalLine(int readingCount, int pageCount);
 // reading set.
 QString pageCountLabel(int pageCount, int readingCount, const QString &pagesText);
 
+// What a page shows at a glance, for a screen reader: its kind (the chart, the
+// statistics, the logbook with its reading positions from 1), then the readings
+// and their mean over the whole set in the display unit.
+QString reportPageSummary(const ReportPage &page, const std::optional<GlucoseStats> &stats, int displayUnit,
+                          const QStringList &texts);
+
 // A number in the report's format, rounded half away from zero: no decimals in
 // mg/dL (display unit 0), one otherwise.
 QString formatReportNumber(double value, int displayUnit);

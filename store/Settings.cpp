@@ -186,6 +186,7 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     readInt(kSystem, "LangType", r.language);
     readInt(kTimeFormat, "Graph", r.timeFormat);
     readBool(kSystem, "AutoSave", r.autoSave);
+    readBool(kSystem, "HighContrast", r.highContrast);
     readText(kSystem, "Save Folder", r.saveFolder);
     readText(kSystem, "HID", r.identifyCode);
     readInt(kInternet, "Save Type", r.transferKind);
@@ -314,6 +315,10 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeFolder(kSystem, "Save Folder", s.saveFolder);
     writeInt(kSystem, "LangType", s.language);
     writeBool(kSystem, "AutoSave", s.autoSave);
+    // Our own key: only in a file where it was chosen once, so that a file keeps
+    // its usual keys by default.
+    if (s.highContrast || !ini.readString(kSystem, QStringLiteral("HighContrast"), QString()).isEmpty())
+        writeBool(kSystem, "HighContrast", s.highContrast);
     writeBool(kDevPrint, "Days", s.trendPrintDay);
     writeBool(kDevPrint, "Weeks", s.trendPrintWeek);
     writeBool(kDevPrint, "Period", s.trendPrintPeriod);

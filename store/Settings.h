@@ -49,6 +49,7 @@ public:
     int language = 0;
     int timeFormat = 0;
     int displayUnit = 0;        // 0 mg/dL, otherwise mmol/L
+    bool highContrast = false;  // the logbook's and the pie's band colours in darker shades
     int loadedUnit = 0;         // not stored: displayUnit as last read
     bool autoSave = false;
     QString saveFolder;         // readSettings puts the program's "Data Files" in when unset; relative: in the program folder

@@ -111,6 +111,17 @@ constexpr int SettingsChangedElsewhere = 286;   // "%1": the settings file
 constexpr int ReloadTheirs = 287;
 constexpr int OverwriteWithMine = 288;
 
+// The high-contrast choice, the name of the charts' list of intervals and the list of keys (F1).
+constexpr int HighContrast = 289;
+constexpr int DateIntervalList = 290;
+constexpr int KeysTitle = 291;
+constexpr int KeyHelp = 292;
+constexpr int KeyTab = 293;
+constexpr int KeyEnter = 294;
+constexpr int KeyArrows = 295;
+constexpr int KeyEscape = 296;
+constexpr int KeyPages = 297;
+
 // The screens' captions and messages, and the logbook's and the report's words.
 // The logbook and the report each have their own meal-mark lines.
 constexpr int Back = 14;
@@ -277,7 +288,7 @@ constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, Bef
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 288;
+constexpr int LastUsed = 297;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

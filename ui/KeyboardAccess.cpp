@@ -1,5 +1,6 @@
 #include "ui/KeyboardAccess.h"
 
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,14 @@ bool isEnter(const QKeyEvent *key)
 {
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier));
+}
+
+// What the ring goes round: a scroll area's whole content (the report's page) is
+// seen through the area, so the ring goes round the area, in view.
+QWidget *ringTarget(QWidget *focus)
+{
+    auto *area = focus->parentWidget() ? qobject_cast<QScrollArea *>(focus->parentWidget()->parentWidget()) : nullptr;
+    return area && area->widget() == focus ? area : focus;
 }
 
 QString tooltipWithKey(const QString &caption, const QKeySequence &key)
@@ -83,6 +92,7 @@ protected:
 
 KeyboardAccess::KeyboardAccess(QObject *parent) : QObject(parent)
 {
+    installAccessibleRoles();
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, guarded([this](QWidget *, QWidget *now) { followFocus(now); }));
 }
@@ -94,7 +104,7 @@ KeyboardAccess::~KeyboardAccess()
 
 void KeyboardAccess::followFocus(QWidget *focus)
 {
-    m_target = focus;
+    m_target = focus ? ringTarget(focus) : nullptr;
     // No ring on a window itself (nothing chosen yet) or in a popup list.
     if (!focus || focus->isWindow() || !focus->isVisible() || focus->window()->windowFlags().testFlag(Qt::Popup)) {
         if (m_ring)
@@ -103,7 +113,7 @@ void KeyboardAccess::followFocus(QWidget *focus)
     }
     if (!m_ring)
         m_ring = new FocusRing;
-    m_ring->surround(focus);
+    m_ring->surround(m_target);
     // A window that scrolls (a small screen, large scaling) brings the focus into view.
     // A scroll area's whole content (the report's page) stands for the area: its own
     // scrolling stays where the user left it, never jumps to the page's middle.
@@ -141,7 +151,6 @@ bool KeyboardAccess::eventFilter(QObject *watched, QEvent *event)
             if (button && !qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button)
                 && button->isEnabled()) {
                 button->click();
-                emit pressedWithEnter(button);
                 return true;
             }
         }
@@ -206,6 +215,21 @@ void tabStopOnChecked(QButtonGroup *group)
     };
     QObject::connect(group, &QButtonGroup::buttonToggled, group, guarded(update));
     update();
+}
+
+FocusReturn::FocusReturn() : m_focus(QApplication::focusWidget()) {}
+
+FocusReturn::~FocusReturn()
+{
+    giveFocusBack(m_focus);
+}
+
+void giveFocusBack(QWidget *control)
+{
+    if (!control || !control->isVisible() || !control->isEnabled())
+        return;
+    control->activateWindow();
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 void focusFirstControl(QWidget *screen)

@@ -17,7 +17,8 @@ class FocusRing;
 
 // What every screen shares for the keyboard, once for the whole program: Enter
 // presses the focused button, Tab leaves a date picker as one stop rather than
-// walking its fields, and a ring of high contrast shows where the focus is.
+// walking its fields, and a ring of high contrast shows where the focus is. It
+// also has screen readers told what each button is (installAccessibleRoles).
 class KeyboardAccess : public QObject
 {
     Q_OBJECT
@@ -26,10 +27,6 @@ public:
     // Watches the application's events until this object goes.
     explicit KeyboardAccess(QObject *parent = nullptr);
     ~KeyboardAccess() override;
-
-signals:
-    // After Enter pressed a button.
-    void pressedWithEnter(QAbstractButton *button);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -59,5 +56,23 @@ void tabStopOnChecked(QButtonGroup *group);
 
 // The first control of `screen` that Tab would reach takes the focus.
 void focusFirstControl(QWidget *screen);
+
+// The focus back on a control after a dialog: its window takes the keys again
+// from it, also where no window manager activates the window. Nothing for a
+// control gone, hidden or disabled meanwhile.
+void giveFocusBack(QWidget *control);
+
+// Where the focus was when made, given back when destroyed (a box closed).
+class FocusReturn
+{
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn &) = delete;
+    FocusReturn &operator=(const FocusReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
+};
 
 } // namespace glucalog

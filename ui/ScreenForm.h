@@ -20,6 +20,9 @@ public:
 
     // The heading in the picture's top band, in the user's language.
     QString headerText() const;
+    // Where the focus goes when the screen is shown: its first useful control;
+    // none gives the first control of the Tab order.
+    virtual QWidget *firstControl() const { return nullptr; }
 
 protected:
     // The screen's heading, top left under the picture's band.

@@ -67,19 +67,28 @@ QString readingBandText(ReadingBand band, const TextTable &texts)
     return {};
 }
 
-LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected)
+namespace {
+Rgb selectedBackground(bool withinTarget, bool highContrast)
+{
+    if (!withinTarget)
+        return rgb(211, 11, 11); // white on it reads at 5.5 : 1 already
+    return highContrast ? rgb(71, 121, 168) : rgb(101, 172, 238);
+}
+} // namespace
+
+LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected, bool highContrast)
 {
     LogbookCellColours c;
     c.withinTarget = value <= limits.upper && value >= limits.lower;
     c.background = rgb(255, 255, 255);
     if (value < limits.hypo)
-        c.text = rgb(255, 0, 0);
+        c.text = highContrast ? rgb(204, 0, 0) : rgb(255, 0, 0);
     else if (!c.withinTarget)
-        c.text = rgb(255, 165, 48);
+        c.text = highContrast ? rgb(160, 102, 29) : rgb(255, 165, 48);
     else
         c.text = rgb(0, 0, 0);
     if (selected) {
-        c.background = c.withinTarget ? rgb(101, 172, 238) : rgb(211, 11, 11);
+        c.background = selectedBackground(c.withinTarget, highContrast);
         c.text = rgb(255, 255, 255);
     }
     return c;
@@ -90,13 +99,14 @@ ReadingBand recordBand(const ReadingRecord &record, const LogbookLimits &limits)
     return readingMealMark(record) == MealMark::Eating ? ReadingBand::WithinTarget : readingBand(record.value, limits);
 }
 
-LogbookCellColours logbookRowColours(const ReadingRecord &record, const LogbookLimits &limits, bool selected)
+LogbookCellColours logbookRowColours(const ReadingRecord &record, const LogbookLimits &limits, bool selected,
+                                     bool highContrast)
 {
     if (readingMealMark(record) != MealMark::Eating)
-        return logbookCellColours(record.value, limits, selected);
+        return logbookCellColours(record.value, limits, selected, highContrast);
     LogbookCellColours c;
     c.withinTarget = true;
-    c.background = selected ? rgb(101, 172, 238) : rgb(255, 255, 255);
+    c.background = selected ? selectedBackground(true, highContrast) : rgb(255, 255, 255);
     c.text = selected ? rgb(255, 255, 255) : rgb(0, 0, 0);
     return c;
 }

@@ -78,12 +78,15 @@ QString readingBandText(ReadingBand band, const TextTable &texts);
 
 // The colours of every cell of a row, from the reading's stored value: red
 // below hypo, orange outside the target range, else black, on white; a selected
-// row is blue within the target and red outside, with white text.
-LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected);
+// row is blue within the target and red outside, with white text. High contrast
+// keeps each hue in a shade whose text reads at 4.5 : 1 or more.
+LogbookCellColours logbookCellColours(int value, const LogbookLimits &limits, bool selected,
+                                      bool highContrast = false);
 
 // A row's band and colours: an eating record's stored value is a placeholder, not a
 // glucose reading, so its row is plain (within the target), never a red "Lo".
 ReadingBand recordBand(const ReadingRecord &record, const LogbookLimits &limits);
-LogbookCellColours logbookRowColours(const ReadingRecord &record, const LogbookLimits &limits, bool selected);
+LogbookCellColours logbookRowColours(const ReadingRecord &record, const LogbookLimits &limits, bool selected,
+                                     bool highContrast = false);
 
 } // namespace glucalog

@@ -8,6 +8,7 @@
 #include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "store/GlucoseUnit.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -156,6 +157,8 @@ ChartScreen::ChartScreen(AppContext &ctx, const QString &pictureName, NotesScree
     cht1 = new ChartFrame(this);
     cht1->setObjectName(QStringLiteral("cht1"));
     cht1->setGeometry(2, 186, 830, 420);
+    // A Tab stop, so that a screen reader reads its summary and hears it change.
+    cht1->setFocusPolicy(Qt::StrongFocus);
     cht1->leftAxis = glucoseAxis(false);
     cht1->bottomAxis = timeAxis(TimeScale::Hour24, {}, {});
     cht1->draw = [this](QPainter &p, QSize size) { drawChart(p, size); };
@@ -237,10 +240,10 @@ void ChartScreen::InitStrResource()
     captionNavRow(m_navRow, texts);
     gbtnSelectInterval->setAccessibleName(texts.text(TextLine::DataInterval));
     gbtnSelectRange->setAccessibleName(texts.text(TextLine::PeriodRange));
-    cbDataInterval->setAccessibleName(texts.text(TextLine::DataInterval));
+    cbDataInterval->setAccessibleName(texts.text(TextLine::DateIntervalList));
     dtpFirstDate->setAccessibleName(texts.text(TextLine::From));
     dtpLastDate->setAccessibleName(texts.text(TextLine::To));
-    cht1->setAccessibleName(texts.text(m_titleLine));
+    nameChart();
 
     const QSignalBlocker block(cbDataInterval);
     cbDataInterval->clear();
@@ -374,15 +377,24 @@ void ChartScreen::switchScale(TimeScale scale)
     loadNotes();
 }
 
+QToolButton *ChartScreen::scaleButton() const
+{
+    return m_timeScale == TimeScale::Hour24 ? btn24Hour : m_timeScale == TimeScale::Week ? btnWeek : btnPeriod;
+}
+
+void ChartScreen::nameChart()
+{
+    // The heading and the scale: the title alone is the name of the row's button to this chart.
+    cht1->setAccessibleName(headerText() + QStringLiteral(": ") + scaleButton()->accessibleName());
+}
+
 void ChartScreen::describeChart()
 {
     // What the picture shows, for a screen reader: view, window, readings, mean.
     const TextTable &t = m_ctx.texts();
-    const QToolButton *scaleButton = m_timeScale == TimeScale::Hour24 ? btn24Hour
-                                     : m_timeScale == TimeScale::Week ? btnWeek
-                                                                       : btnPeriod;
+    nameChart();
     const QString pattern = m_ctx.mainDM->currentDateFormat;
-    QStringList parts = {scaleButton->accessibleName(),
+    QStringList parts = {scaleButton()->accessibleName(),
                          t.text(TextLine::PeriodOfStatistics) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
                              + QStringLiteral(" - ") + dt::format(lastDate(), pattern)};
     const std::optional<GlucoseStats> stats = glucoseStats(*m_ctx.mainDM->readingSet, window(), m_thresholds);
@@ -393,7 +405,7 @@ void ChartScreen::describeChart()
                                   : QString::number(std::lround(stats->mean));
         parts << t.text(TextLine::Mean) + QStringLiteral(": ") + mean + QLatin1Char(' ') + cht1->leftAxis.title;
     }
-    cht1->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+    setSpokenDescription(cht1, parts.join(QStringLiteral("; ")));
 }
 
 void ChartScreen::cbDataIntervalChange()

@@ -29,6 +29,8 @@ class ChartScreen : public ScreenForm
     Q_OBJECT
 
 public:
+    QWidget *firstControl() const override { return btn24Hour; }
+
     // Handlers of both screens.
     void FormShow();
     void btn24HourClick();
@@ -129,6 +131,8 @@ protected:
 private:
     void switchScale(TimeScale scale);
     void describeChart();
+    void nameChart();
+    QToolButton *scaleButton() const;
     void layoutScaleRow();
     void loadNotes();
     void updateNotesControls();

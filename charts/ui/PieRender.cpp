@@ -72,9 +72,9 @@ QString piePeriodLabelText(const PieCounts &counts, DateTime day)
     return dt::format(day, QStringLiteral("yyyy-mm-dd"));
 }
 
-QColor pieCategoryColour(RangeCategory category)
+QColor pieCategoryColour(RangeCategory category, bool highContrast)
 {
-    return QColor::fromRgb(rangeCategoryRgb(category));
+    return QColor::fromRgb(rangeCategoryRgb(category, highContrast));
 }
 
 QRect pieCircleRect(const QRect &rect, const PieChartData &pie)
@@ -129,7 +129,7 @@ void renderPie(QPainter &painter, const QRect &rect, const PieChartData &pie)
             const int from = int(std::llround(double(before) * kFullCircle / total));
             before += value;
             const int to = int(std::llround(double(before) * kFullCircle / total));
-            painter.setBrush(pieCategoryColour(static_cast<RangeCategory>(c)));
+            painter.setBrush(pieCategoryColour(static_cast<RangeCategory>(c), pie.highContrast));
             if (to - from >= kFullCircle)
                 painter.drawEllipse(circle);
             else
@@ -145,7 +145,7 @@ void renderPie(QPainter &painter, const QRect &rect, const PieChartData &pie)
         for (int c = 0; c < kRangeCategoryCount; ++c, top += kLegendLineHeight) {
             const int squareTop = top + (kLegendLineHeight - kLegendSquare) / 2;
             painter.setPen(QPen(kSliceEdge, 1));
-            painter.setBrush(pieCategoryColour(static_cast<RangeCategory>(c)));
+            painter.setBrush(pieCategoryColour(static_cast<RangeCategory>(c), pie.highContrast));
             painter.drawRect(QRect(left, squareTop, kLegendSquare, kLegendSquare));
             painter.setPen(Qt::black);
             painter.drawText(QRect(left + kLegendSquare + 6, top, rect.right() - left - kLegendSquare - 6, kLegendLineHeight),
@@ -286,7 +286,7 @@ void renderPieArea(QPainter &painter, const PieAreaData &area)
     int top = 262;
     for (int c = 0; c < kRangeCategoryCount; ++c, top += 26) {
         painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1));
-        painter.setBrush(pieCategoryColour(RangeCategory(c)));
+        painter.setBrush(pieCategoryColour(RangeCategory(c), area.chtTotalResult.highContrast));
         painter.drawRect(QRect(12, top + 5, 13, 13));
         painter.setPen(Qt::black);
         // A language's longer name takes a smaller face, then an ellipsis, never

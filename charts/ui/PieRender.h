@@ -22,6 +22,7 @@ struct PieChartData
     QString caption;          // drawn along the top; none when empty
     bool legend = false;      // the four slices listed beside the pie
     QString emptyText;        // shown inside the outline of a pie without readings
+    bool highContrast = false; // the slices in their high-contrast shades
 
     std::int32_t total() const;
 };
@@ -38,7 +39,7 @@ QString pieTotalLabelText(std::int32_t n);
 // made-up 1899-12-30 and nothing of a set before.
 QString piePeriodLabelText(const PieCounts &counts, DateTime day);
 
-QColor pieCategoryColour(RangeCategory category);
+QColor pieCategoryColour(RangeCategory category, bool highContrast = false);
 
 // The circle a pie occupies inside `rect` with the layout renderPie uses.
 QRect pieCircleRect(const QRect &rect, const PieChartData &pie);

@@ -9,6 +9,7 @@
 #include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/KeyboardAccess.h"
 #include "ui/PictureLibrary.h"
@@ -89,6 +90,13 @@ TfrmGraphPie::TfrmGraphPie(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("GR
     pnlPieArea = new PieAreaView(this);
     pnlPieArea->setObjectName(QStringLiteral("pnlPieArea"));
     pnlPieArea->setGeometry(QRect(kPieAreaOrigin, kPieAreaSize));
+    pnlPieArea->setFocusPolicy(Qt::StrongFocus);
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        // No text of their own on the screen: the pie under each one shows it.
+        QLabel *label = mealCounts[size_t(w)] = new QLabel(pnlPieArea);
+        label->setGeometry(pieAreaMealRect(MealWindow(w)));
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
     QFont captionFont = font();
     captionFont.setPixelSize(13);
@@ -228,6 +236,10 @@ void TfrmGraphPie::UpdatePie()
 {
     PieAreaData area = pnlPieArea->data();
     setPieAreaCounts(area, m_counts);
+    const bool highContrast = m_ctx.settings().record().highContrast;
+    area.chtTotalResult.highContrast = highContrast;
+    for (int w = 0; w < kMealWindowCount; ++w)
+        area.meal(MealWindow(w)).highContrast = highContrast;
     pnlPieArea->setData(area);
     describePies();
 }
@@ -238,6 +250,8 @@ void TfrmGraphPie::describePies()
     const TextTable &t = m_ctx.texts();
     const PieAreaData &area = pnlPieArea->data();
     const QToolButton *days = btnWork->isChecked() ? btnWork : btnNotWork->isChecked() ? btnNotWork : btnAllDay;
+    // Not the bare title: that is the name of the row's button to this screen.
+    pnlPieArea->setAccessibleName(t.text(TextLine::TargetRange) + QStringLiteral(": ") + days->accessibleName());
     const QStringList parts = {
         days->accessibleName(),
         area.lPeriodCaption + QStringLiteral(": ") + area.lFirstPeriod + QStringLiteral(" - ") + area.lLastPeriod,
@@ -247,7 +261,21 @@ void TfrmGraphPie::describePies()
         t.text(TextLine::BelowTargetRange) + QStringLiteral(": ") + area.lBelowTarget,
         t.text(TextLine::Hypo) + QStringLiteral(": ") + area.lHypoglycemic,
     };
-    pnlPieArea->setAccessibleDescription(parts.join(QStringLiteral("; ")));
+    setSpokenDescription(pnlPieArea, parts.join(QStringLiteral("; ")));
+
+    for (int w = 0; w < kMealWindowCount; ++w) {
+        const PieChartData &pie = area.meal(MealWindow(w));
+        QStringList counts;
+        if (pie.total() > 0) {
+            counts << pieTotalLabelText(pie.total());
+            for (int c = 0; c < kRangeCategoryCount; ++c)
+                counts << area.categoryCaptions[size_t(c)] + QLatin1Char(' ')
+                              + pieLegendText(pie.slices[size_t(c)], pie.total());
+        } else {
+            counts << pie.emptyText;
+        }
+        mealCounts[size_t(w)]->setAccessibleName(pie.caption + QStringLiteral(": ") + counts.join(QStringLiteral("; ")));
+    }
 }
 
 void TfrmGraphPie::captionTexts()
@@ -260,7 +288,6 @@ void TfrmGraphPie::captionTexts()
     lNote->setText(texts.text(TextLine::Note));
     captionPictureButton(NxGlyphButton5, texts.text(TextLine::Save), navKey(NavGlyph::Save));
     captionNavRow(m_navRow, texts);
-    pnlPieArea->setAccessibleName(texts.text(TextLine::TargetRange));
     PieAreaData area = pnlPieArea->data();
     setPieAreaTexts(area, texts.lines());
     pnlPieArea->setData(area);

@@ -21,6 +21,7 @@ class TfrmGraphPie : public ScreenForm
 
 public:
     static constexpr ScreenId kScreenId = ScreenId::GraphPie;
+    QWidget *firstControl() const override { return btnWork; }
 
     explicit TfrmGraphPie(AppContext &ctx);
 
@@ -63,6 +64,8 @@ public:
 
     // The pies and their labels, painted like the report's pie picture.
     PieAreaView *pnlPieArea;
+    // Each meal window's counts as text, over its pie, for a screen reader.
+    std::array<QLabel *, kMealWindowCount> mealCounts{};
 
     QLabel *lNote;
     QPlainTextEdit *mm1;

@@ -9,8 +9,10 @@
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportPainter.h"
 #include "report/ui/ReportSources.h"
+#include "charts/Thresholds.h"
 #include "store/Errors.h"
 #include "store/TextTable.h"
+#include "ui/AccessibleRoles.h"
 #include "ui/ErrorBoundary.h"
 #include "ui/FitText.h"
 #include "ui/KeyboardAccess.h"
@@ -218,8 +220,6 @@ void TfrmReport::showEvent(QShowEvent *event)
         return;
     FormShow();
     FormActivate();
-    // The page keys work at once, without a click on the preview first.
-    pb1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmReport::hideEvent(QHideEvent *event)
@@ -303,6 +303,19 @@ void TfrmReport::sSpinEdit1Change()
 void TfrmReport::namePreviewPage()
 {
     pb1->setAccessibleName(m_ctx.texts().text(TextLine::PageOfPages).arg(sSpinEdit1->value()).arg(m_pageCount));
+    const TMainDM &dm = *m_ctx.mainDM;
+    const ReadingSet &set = *dm.readingSet;
+    const QVector<ReportPage> pages = set.count < 1 ? QVector<ReportPage>()
+                                      : reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), set.count);
+    const int selected = sSpinEdit1->value();
+    if (selected < 1 || selected > pages.size()) {
+        setSpokenDescription(pb1, QString());
+        return;
+    }
+    const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{set.firstDateTime, set.lastDateTime},
+                                                           chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
+    setSpokenDescription(pb1, reportPageSummary(pages[selected - 1], stats, dm.settings.displayUnit,
+                                                 m_ctx.texts().lines()));
 }
 
 void TfrmReport::btn3Click()

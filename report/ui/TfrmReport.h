@@ -44,6 +44,8 @@ class TfrmReport : public ScreenForm
 
 public:
     static constexpr ScreenId kScreenId = ScreenId::Report;
+    // The page: its keys work at once.
+    QWidget *firstControl() const override { return pb1; }
 
     explicit TfrmReport(AppContext &ctx);
     ~TfrmReport() override;

@@ -7,6 +7,7 @@
 #include "context/TMainDM.h"
 #include "meter/ui/TfrmDownload.h"
 #include "report/ui/TfrmReport.h"
+#include "shell/ui/KeyList.h"
 #include "shell/ui/TfrmSetup.h"
 #include "store/Errors.h"
 #include "ui/ErrorBoundary.h"
@@ -33,17 +34,24 @@ namespace glucalog {
 namespace {
 constexpr int kSmallScreenHeight = 800;
 // Where the pictures leave room for the subtitle (welcome only) and the tagline.
-const QRect kSubtitleRect(TfrmMain::kButtonColumnWidth, 360, TfrmMain::kClientWidth - TfrmMain::kButtonColumnWidth, 36);
+constexpr int kContentWidth = TfrmMain::kClientWidth - TfrmMain::kButtonColumnWidth;
+// The narrowest the button column gets, so that the content beside it never
+// scrolls sideways on a screen 960 wide (1920 at 200 %).
+constexpr int kNarrowColumnWidth = 108;
+const QRect kSubtitleRect(0, 360, kContentWidth, 36); // on the content canvas
 const QRect kTaglineRect(58, 44, TfrmMain::kButtonColumnWidth - 62, 16);
+// The buttons' tops and height on the full-height column.
+constexpr int kButtonTops[] = {110, 230, 350, 470, 620};
+constexpr int kButtonHeight = 100;
 
-// The canvas under every control of the window; the window paints it.
+// A surface that the window paints: the button column, and the canvas under the
+// patient panel and the screen area.
 class Canvas : public QWidget
 {
 public:
     Canvas(std::function<void(QPainter &)> paint) : m_paint(std::move(paint))
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setFixedSize(TfrmMain::kClientWidth, TfrmMain::kClientHeight);
     }
 
 protected:
@@ -83,21 +91,26 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     setMaximumSize(kClientWidth + scrollBar, kClientHeight + scrollBar);
     resize(fittingWindowSize(QApplication::primaryScreen(), style()->pixelMetric(QStyle::PM_TitleBarHeight), scrollBar));
+    // The button column stays in view whatever scrolls beside it.
+    pnl2 = new Canvas([this](QPainter &painter) { paintButtonColumn(painter); });
+    pnl2->setObjectName(QStringLiteral("pnl2"));
+    pnl2->setParent(this); // the window's first child: its keys lead the key list
     canvas = new Canvas([this](QPainter &painter) { paintCanvas(painter); });
     canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setFixedSize(kContentWidth, kClientHeight);
     canvasArea = new QScrollArea(this);
     canvasArea->setObjectName(QStringLiteral("canvasArea"));
     canvasArea->setFrameShape(QFrame::NoFrame);
     canvasArea->setFocusPolicy(Qt::NoFocus);
     canvasArea->setWidget(canvas);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(canvasArea);
+    layout->setSpacing(0);
+    layout->addWidget(pnl2);
+    layout->addWidget(canvasArea, 1);
     m_keys = new KeyboardAccess(this);
-    connect(m_keys, &KeyboardAccess::pressedWithEnter, this, guarded([this](QAbstractButton *button) {
-        if (button == btnDownload || button == btnDataView || button == btnReport || button == btnSetting)
-            focusShownScreen();
-    }));
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, guarded([this] { actShowKeysExecute(); }));
     if (const QScreen *screen = QApplication::primaryScreen();
         screen && screen->geometry().height() < kSmallScreenHeight) {
         // Small screens: a thin border with only a title and a close button.
@@ -106,18 +119,16 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
     }
 
     // The window itself holds the focus at first: on the first button the focus
-    // frame would look like a selection before anything is selected.
-    setFocusPolicy(Qt::StrongFocus);
+    // frame would look like a selection before anything is selected. It is no
+    // Tab stop: Tab goes from the last control of a screen to the first button.
+    setFocusPolicy(Qt::ClickFocus);
     setFocus(Qt::OtherFocusReason);
 
-    pnl2 = new QWidget(canvas);
-    pnl2->setObjectName(QStringLiteral("pnl2"));
-    pnl2->setGeometry(0, 0, kButtonColumnWidth, kClientHeight);
-    btnDownload = makeButton(QStringLiteral("BTNDOWNLOAD"), 110);
-    btnDataView = makeButton(QStringLiteral("BTNDATAVIEW"), 230);
-    btnReport = makeButton(QStringLiteral("BTNREPORT"), 350);
-    btnSetting = makeButton(QStringLiteral("BTNSETTING"), 470);
-    btnExit = makeButton(QStringLiteral("BTNEXIT"), 620);
+    btnDownload = makeButton(QStringLiteral("BTNDOWNLOAD"));
+    btnDataView = makeButton(QStringLiteral("BTNDATAVIEW"));
+    btnReport = makeButton(QStringLiteral("BTNREPORT"));
+    btnSetting = makeButton(QStringLiteral("BTNSETTING"));
+    btnExit = makeButton(QStringLiteral("BTNEXIT"));
     btnExit->setCheckable(false);
     connect(btnDownload, &QToolButton::clicked, this, guarded([this] { actBtnDownloadExecute(); }));
     connect(btnDownload, &QToolButton::toggled, this, guarded([this](bool on) { m_ctx.setDownloadOn(on); }));
@@ -128,8 +139,7 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
 
     pnlPatientInfo = new QWidget(canvas);
     pnlPatientInfo->setObjectName(QStringLiteral("pnlPatientInfo"));
-    pnlPatientInfo->setGeometry(kButtonColumnWidth, 0, kClientWidth - kButtonColumnWidth,
-                                kPatientPanelHeight);
+    pnlPatientInfo->setGeometry(0, 0, kContentWidth, kPatientPanelHeight);
     lPatientID = new QLabel(pnlPatientInfo);
     lPatientID->setObjectName(QStringLiteral("lPatientID"));
     lPatientID->setGeometry(64, 12, 400, 28);
@@ -151,24 +161,21 @@ TfrmMain::TfrmMain(AppContext &ctx) : m_ctx(ctx)
 
     pnl1 = new QWidget(canvas);
     pnl1->setObjectName(QStringLiteral("pnl1"));
-    pnl1->setGeometry(kButtonColumnWidth, kPatientPanelHeight, kClientWidth - kButtonColumnWidth,
-                      kClientHeight - kPatientPanelHeight);
+    pnl1->setGeometry(0, kPatientPanelHeight, kContentWidth, kClientHeight - kPatientPanelHeight);
     pnl1->hide();
 
-    captionButtons();
+    layoutButtonColumn();
     setBackground(QStringLiteral("MAIN"));
     connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { TntMemo1Change(); }));
 }
 
-QToolButton *TfrmMain::makeButton(const QString &icon, int top)
+QToolButton *TfrmMain::makeButton(const QString &icon)
 {
     auto *button = new QToolButton(pnl2);
     button->setObjectName(QStringLiteral("btn") + icon.mid(3, 1) + icon.mid(4).toLower());
-    button->setGeometry(20, top, kButtonColumnWidth - 40, 100);
     button->setCheckable(true);
     button->setFocusPolicy(Qt::StrongFocus); // a click moves the focus frame along
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIconSize(QSize(48, 48));
     button->setIcon(m_ctx.pictures().icon(icon));
     button->setAutoRaise(true);
     QFont font = button->font();
@@ -180,6 +187,30 @@ QToolButton *TfrmMain::makeButton(const QString &icon, int top)
         "QToolButton:checked { background: rgba(255,255,255,220); border: 2px solid #4a90c8; }"
         "QToolButton:focus { border: 2px dotted #4a90c8; }"));
     return button;
+}
+
+void TfrmMain::layoutButtonColumn()
+{
+    // Large scaling or a small screen: the column narrows to leave the content
+    // its whole width, and the buttons close up to stay in view, smaller.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool contentScrolls = height() < kClientHeight;
+    // Where even the narrowest column leaves the content too little room, the
+    // content scrolls sideways anyway: the column keeps its full width.
+    const int room = this->width() - kContentWidth - (contentScrolls ? scrollBar : 0);
+    const int width = room < kNarrowColumnWidth ? kButtonColumnWidth : std::min(room, kButtonColumnWidth);
+    if (pnl2->width() != width)
+        pnl2->setFixedWidth(width);
+    const double fraction = std::min(1.0, double(height()) / kClientHeight);
+    const int margin = std::max(3, (width - (kButtonColumnWidth - 40)) / 2);
+    const int buttonHeight = int(kButtonHeight * fraction);
+    const int icon = std::clamp(int(48 * fraction), 24, 48);
+    QToolButton *const buttons[] = {btnDownload, btnDataView, btnReport, btnSetting, btnExit};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        buttons[i]->setGeometry(margin, int(kButtonTops[i] * fraction), width - 2 * margin, buttonHeight);
+        buttons[i]->setIconSize(QSize(icon, icon));
+    }
+    captionButtons();
 }
 
 void TfrmMain::captionButtons()
@@ -198,11 +229,8 @@ void TfrmMain::captionButtons()
         {btnDownload, QKeySequence(Qt::Key_F2)}, {btnDataView, QKeySequence(Qt::Key_F3)},
         {btnReport, QKeySequence(Qt::Key_F4)},   {btnSetting, QKeySequence(Qt::Key_F5)},
         {btnExit, QKeySequence(Qt::CTRL | Qt::Key_Q)}};
-    for (const auto &[button, key] : keys) {
-        QShortcut *shortcut = setButtonKey(button, key);
-        if (button != btnExit)
-            connect(shortcut, &QShortcut::activated, this, &TfrmMain::focusShownScreen, Qt::UniqueConnection);
-    }
+    for (const auto &[button, key] : keys)
+        setButtonKey(button, key);
 }
 
 ScreenForm *TfrmMain::shownScreen() const
@@ -215,8 +243,20 @@ ScreenForm *TfrmMain::shownScreen() const
 
 void TfrmMain::focusShownScreen()
 {
-    if (ScreenForm *screen = shownScreen(); screen && pnl1->isVisible())
-        focusFirstControl(screen);
+    ScreenForm *screen = shownScreen();
+    if (!screen)
+        return;
+    if (QWidget *first = screen->firstControl(); first && first->isVisible() && first->isEnabled()) {
+        first->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    focusFirstControl(screen);
+    // A screen without a control of its own (the download) leaves the focus on its button.
+    if (!screen->isAncestorOf(QApplication::focusWidget()) && !screen->isAncestorOf(focusWidget())) {
+        for (QToolButton *button : {btnDownload, btnDataView, btnReport, btnSetting})
+            if (button->isChecked())
+                button->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmMain::placeScreens()
@@ -237,6 +277,7 @@ void TfrmMain::setBackground(const QString &pictureName)
     img1.set(m_ctx.pictures(), pictureName);
     m_welcome = pictureName == QLatin1String("MAIN");
     canvas->update();
+    pnl2->update();
 }
 
 void TfrmMain::showPatient(const QString &id, const QString &name)
@@ -253,12 +294,16 @@ void TfrmMain::actShowWindowExecute(ScreenForm *sender)
     for (ScreenForm *screen : screens)
         if (screen != sender)
             screen->hide();
+    showWorkArea();
     sender->show();
     // The buttons first: closing the port may tell, in a box, of a download cut off.
     actBtnUpdate();
     const TfrmDownload *download = m_ctx.builtScreen<TfrmDownload>();
     if (!download || !download->isVisible())
         m_ctx.mainDM->closeSerialPort();
+    // Whichever way the screen came (a button, a key, a row opened), the user
+    // goes on from its first control, not from the window.
+    focusShownScreen();
 }
 
 void TfrmMain::actBtnUpdate()
@@ -340,6 +385,18 @@ void TfrmMain::actBtnExitExecute()
     QCoreApplication::exit(0);
 }
 
+void TfrmMain::actShowKeysExecute()
+{
+    if (findChild<KeyListDialog *>())
+        return;
+    const bool report = m_ctx.navigator().shownScreen() == ScreenId::Report;
+    auto *list = new KeyListDialog(shownKeys(this, m_ctx.texts(), report), m_ctx.texts(), this);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    connect(list, &QDialog::finished, this, [focus] { giveFocusBack(focus); });
+    list->open();
+}
+
 void TfrmMain::FormActivate()
 {
     if (m_activating)
@@ -370,7 +427,8 @@ void TfrmMain::FormActivate()
 void TfrmMain::TntMemo1Change()
 {
     captionButtons();
-    canvas->update(); // subtitle and tagline
+    canvas->update(); // subtitle
+    pnl2->update();   // tagline
 }
 
 void TfrmMain::changeEvent(QEvent *event)
@@ -399,13 +457,33 @@ void TfrmMain::moveEvent(QMoveEvent *event)
 void TfrmMain::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    layoutButtonColumn();
     keepAtTopOnSmallScreens();
 }
 
 void TfrmMain::paintCanvas(QPainter &painter)
 {
+    // The picture is one 1024 x 768 whole: the canvas shows it right of the column.
     const QImage &picture = img1.image(m_ctx.pictures(), this, devicePixelRatioF());
     painter.fillRect(canvas->rect(), QColor(0xE8, 0xEE, 0xF4));
+    if (picture.isNull())
+        return;
+    painter.drawImage(QRect(-kButtonColumnWidth, 0, kClientWidth, kClientHeight), picture);
+    if (m_welcome) {
+        const TextTable &t = m_ctx.texts();
+        painter.setPen(QColor(0x5f, 0x6f, 0x82));
+        QFont font = this->font();
+        font.setBold(false);
+        font.setPixelSize(24);
+        painter.setFont(fittingFont(font, t.text(TextLine::Subtitle), kSubtitleRect.width() - 40));
+        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(TextLine::Subtitle));
+    }
+}
+
+void TfrmMain::paintButtonColumn(QPainter &painter)
+{
+    const QImage &picture = img1.image(m_ctx.pictures(), this, devicePixelRatioF());
+    painter.fillRect(pnl2->rect(), QColor(0xE8, 0xEE, 0xF4));
     if (picture.isNull())
         return;
     painter.drawImage(QRect(0, 0, kClientWidth, kClientHeight), picture);
@@ -413,14 +491,10 @@ void TfrmMain::paintCanvas(QPainter &painter)
     painter.setPen(QColor(0x5f, 0x6f, 0x82));
     QFont font = this->font();
     font.setBold(false);
-    if (m_welcome) {
-        font.setPixelSize(24);
-        painter.setFont(fittingFont(font, t.text(TextLine::Subtitle), kSubtitleRect.width() - 40));
-        painter.drawText(kSubtitleRect, Qt::AlignCenter | Qt::TextSingleLine, t.text(TextLine::Subtitle));
-    }
     font.setPixelSize(11);
-    painter.setFont(fittingFont(font, t.text(TextLine::Tagline), kTaglineRect.width()));
-    painter.drawText(kTaglineRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(TextLine::Tagline));
+    const QRect tagline = kTaglineRect.adjusted(0, 0, std::min(0, pnl2->width() - kButtonColumnWidth), 0);
+    painter.setFont(fittingFont(font, t.text(TextLine::Tagline), tagline.width()));
+    painter.drawText(tagline, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t.text(TextLine::Tagline));
 }
 
 } // namespace glucalog

@@ -15,9 +15,11 @@ class KeyboardAccess;
 class ScreenForm;
 
 // The main window: five buttons on the left, the patient panel on top and the
-// screen area in which exactly one of the nine screens is shown at a time. All
-// of it is laid out on a 1024 x 768 canvas, which scrolls where the screen
-// cannot show it whole (a small screen, or large scaling).
+// screen area in which exactly one of the nine screens is shown at a time. The
+// patient panel and the screen area are laid out on an 834 x 768 canvas, which
+// scrolls where the screen cannot show it whole (a small screen, or large
+// scaling); the button column beside it stays in view, narrowing and closing
+// up to fit.
 class TfrmMain : public QWidget
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ public:
     void actBtnReportExecute();
     void actBtnSettingExecute();
     void actBtnExitExecute();
+    // F1: the keys of the screen shown, in a list that closes with Escape.
+    void actShowKeysExecute();
 
     // The panel's identifier and name; the context holds the current patient.
     void showPatient(const QString &id, const QString &name);
@@ -78,9 +82,12 @@ protected:
 
 private:
     void paintCanvas(QPainter &painter);
-    // The shown screen's first control takes the focus (a screen opened from the keyboard).
+    void paintButtonColumn(QPainter &painter);
+    void layoutButtonColumn();
+    // The shown screen's first useful control takes the focus; on a screen without
+    // one (the download), its button keeps it.
     void focusShownScreen();
-    QToolButton *makeButton(const QString &icon, int top);
+    QToolButton *makeButton(const QString &icon);
     void showWorkArea();
     void captionButtons();
     void keepAtTopOnSmallScreens();

@@ -157,23 +157,24 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
                                 TextLine::IdentifyCode);
     }
     m_codeBoxes = new IdentifyCodeBoxes(eIDCode, this);
-    caption(pnlSystem, TextLine::DateFormat, 24, 106, 200, true);
+    QLabel *dateHeading = caption(pnlSystem, TextLine::DateFormat, 24, 106, 200, true);
     rbYYYYMMDD = radio(pnlSystem, m_dateFormat, 0, TextLine::DateYearMonthDay, 24, 134);
     rbMMDDYYYY = radio(pnlSystem, m_dateFormat, 1, TextLine::DateMonthDayYear, 24, 160);
     rbYYYYDDMM = radio(pnlSystem, m_dateFormat, 2, TextLine::DateYearDayMonth, 24, 186);
     rbDDMMYYYY = radio(pnlSystem, m_dateFormat, 3, TextLine::DateDayMonthYear, 24, 212);
-    caption(pnlSystem, TextLine::TimeFormat, 260, 106, 200, true);
+    QLabel *timeHeading = caption(pnlSystem, TextLine::TimeFormat, 260, 106, 200, true);
     rb12H = radio(pnlSystem, m_timeFormat, 0, TextLine::Clock12Hour, 260, 134);
     rb24H = radio(pnlSystem, m_timeFormat, 1, TextLine::Clock24Hour, 260, 160);
-    caption(pnlSystem, TextLine::DefaultUnit, 500, 106, 200, true);
+    QLabel *unitHeading = caption(pnlSystem, TextLine::DefaultUnit, 500, 106, 200, true);
     rbMgPerGl = radio(pnlSystem, m_unit, 0, -1, 500, 134);
     rbMgPerGl->setText(unitText(GlucoseUnit::MgPerDl));
     rbMmolPerL = radio(pnlSystem, m_unit, 1, -1, 500, 160);
     rbMmolPerL->setText(unitText(GlucoseUnit::MmolPerL));
-    caption(pnlSystem, TextLine::Language, 500, 20, 200, true);
+    QLabel *languageCaption = caption(pnlSystem, TextLine::Language, 500, 20, 200, true);
     cbLangType = new QComboBox(pnlSystem);
     cbLangType->setObjectName(QStringLiteral("cbLangType"));
     cbLangType->setGeometry(500, 50, 220, 30);
+    languageCaption->setBuddy(cbLangType);
     caption(pnlSystem, TextLine::SaveFolder, 24, 270, 200, true);
     QLabel *saveFolderCaption = caption(pnlSystem, TextLine::SaveFolderPath, 24, 296, 200);
     deSaveFolder = folderBox(pnlSystem, 24, 322);
@@ -194,13 +195,13 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     limitRow(TextLine::Hypo, 50, &eRangeHypo, &lUnit01);
     limitRow(TextLine::TargetUpper, 88, &eRangeTargetUpper, &lUnit02);
     limitRow(TextLine::TargetLower, 126, &eRangeTargetLower, &lUnit03);
-    caption(pnlDisplay, TextLine::Graph, 420, 20, 300, true);
+    QLabel *graphHeading = caption(pnlDisplay, TextLine::Graph, 420, 20, 300, true);
     cbGraphHypo = check(pnlDisplay, TextLine::Hypo, 420, 50);
     cbGraphMax = check(pnlDisplay, TextLine::Max, 420, 76);
     cbGraphMin = check(pnlDisplay, TextLine::Min, 420, 102);
     cbGraphTarget = check(pnlDisplay, TextLine::Target, 420, 128);
     cbGraphDev = check(pnlDisplay, TextLine::Deviation, 420, 154);
-    caption(pnlDisplay, TextLine::DefaultDisplay, 24, 200, 300, true);
+    QLabel *defaultHeading = caption(pnlDisplay, TextLine::DefaultDisplay, 24, 200, 300, true);
     rbDefDevGraph = radio(pnlDisplay, m_defGraph, 0, TextLine::Deviation, 24, 230);
     rbDefPieGraph = radio(pnlDisplay, m_defGraph, 1, TextLine::Pie, 24, 256);
     rbDefDotGraph = radio(pnlDisplay, m_defGraph, 2, TextLine::Dot, 24, 282);
@@ -211,6 +212,8 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     rbDefWorking = radio(pnlDisplay, m_defDay, 0, TextLine::WorkingDay, 500, 230);
     rbDefNotWorking = radio(pnlDisplay, m_defDay, 1, TextLine::NonWorkingDay, 500, 256);
     rbDefAllDay = radio(pnlDisplay, m_defDay, 2, TextLine::All, 500, 282);
+    cbHighContrast = check(pnlDisplay, TextLine::HighContrast, 24, 360, 400);
+    cbHighContrast->setObjectName(QStringLiteral("cbHighContrast"));
 
     // Print page.
     pnlPrint = m_pages[2] = makePage();
@@ -222,10 +225,10 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     connect(cbDefaultPrinter, &QComboBox::currentIndexChanged, this, guarded([this] {
         m_ctx.mainDM->currentPrinterName = cbDefaultPrinter->currentText();
     }));
-    caption(pnlPrint, TextLine::AutoPrinting, 420, 20, 300, true);
+    QLabel *autoPrintHeading = caption(pnlPrint, TextLine::AutoPrinting, 420, 20, 300, true);
     rbAutoPrintOFF = radio(pnlPrint, m_autoPrint, 0, TextLine::Off, 420, 50, 110);
     rbAutoPrintON = radio(pnlPrint, m_autoPrint, 1, TextLine::On, 540, 50, 110);
-    caption(pnlPrint, TextLine::PageLayout, 420, 100, 300, true);
+    QLabel *layoutHeading = caption(pnlPrint, TextLine::PageLayout, 420, 100, 300, true);
     rbPageLayout1 = radio(pnlPrint, m_pageLayout, 0, -1, 420, 130, 110);
     rbPageLayout1->setText(QStringLiteral("1"));
     rbPageLayout2 = radio(pnlPrint, m_pageLayout, 1, -1, 540, 130, 110);
@@ -242,19 +245,32 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     cbPieAllDays = check(pnlPrint, TextLine::All, 500, 230);
     cbPieWorkingDays = check(pnlPrint, TextLine::WorkingDay, 500, 256);
     cbPieNotWorkingDays = check(pnlPrint, TextLine::NonWorkingDay, 500, 282);
-    // The same captions stand in two columns: the heading names each one's group.
-    for (QCheckBox *box : {cbDevDays, cbDevWeeks, cbDevPeriod})
-        m_grouped.emplace_back(devHeading, box);
-    for (QCheckBox *box : {cbDotDays, cbDotWeeks, cbDotPeriod})
-        m_grouped.emplace_back(dotHeading, box);
-    for (QCheckBox *box : {cbPieAllDays, cbPieWorkingDays, cbPieNotWorkingDays})
-        m_grouped.emplace_back(pieHeading, box);
+    // A choice is named by what it sets: the same captions stand in several
+    // groups ("Hypo" a limit and a line), and a caption may be only a value ("1").
+    const std::pair<QLabel *, std::vector<QAbstractButton *>> groups[] = {
+        {dateHeading, {rbYYYYMMDD, rbMMDDYYYY, rbYYYYDDMM, rbDDMMYYYY}},
+        {timeHeading, {rb12H, rb24H}},
+        {unitHeading, {rbMgPerGl, rbMmolPerL}},
+        {graphHeading, {cbGraphHypo, cbGraphMax, cbGraphMin, cbGraphTarget, cbGraphDev}},
+        {defaultHeading, {rbDefDevGraph, rbDefPieGraph, rbDefDotGraph, rbDefDataList, rbDefTime, rbDefWeek,
+                          rbDefPeriod, rbDefWorking, rbDefNotWorking, rbDefAllDay}},
+        {autoPrintHeading, {rbAutoPrintOFF, rbAutoPrintON}},
+        {layoutHeading, {rbPageLayout1, rbPageLayout2}},
+        {devHeading, {cbDevDays, cbDevWeeks, cbDevPeriod}},
+        {dotHeading, {cbDotDays, cbDotWeeks, cbDotPeriod}},
+        {pieHeading, {cbPieAllDays, cbPieWorkingDays, cbPieNotWorkingDays}},
+    };
+    for (const auto &[heading, buttons] : groups)
+        for (QAbstractButton *button : buttons)
+            m_grouped.emplace_back(heading, button);
 
     // Transfer page.
     pnlTransfer = m_pages[3] = makePage();
     tntrb_Mail = radio(pnlTransfer, m_transfer, 0, TextLine::Email, 24, 16);
     tntrb_FTP = radio(pnlTransfer, m_transfer, 1, TextLine::Ftp, 280, 16);
     tntrb_File = radio(pnlTransfer, m_transfer, 2, TextLine::SaveToFolder, 500, 16, 260);
+    for (QRadioButton *kind : {tntrb_Mail, tntrb_FTP, tntrb_File})
+        m_grouped.emplace_back(btnTransfer, kind);
     caption(pnlTransfer, TextLine::MailSetting, 24, 56, 240, true);
     const auto textRow = [this](int line, int x, int y) {
         QLabel *label = caption(pnlTransfer, line, x, y + 3, 80);
@@ -316,8 +332,11 @@ void TfrmSetup::InitStrResource()
 {
     for (const auto &[setText, line] : m_captions)
         setText(m_ctx.texts().text(line));
-    for (const auto &[heading, button] : m_grouped)
-        button->setAccessibleName(heading->text() + QStringLiteral(": ") + button->text());
+    for (const auto &[heading, button] : m_grouped) {
+        const auto *label = qobject_cast<QLabel *>(heading);
+        const QString group = label ? label->text() : static_cast<QAbstractButton *>(heading)->text();
+        button->setAccessibleName(group + QStringLiteral(": ") + button->text());
+    }
 }
 
 bool TfrmSetup::eventFilter(QObject *watched, QEvent *event)
@@ -435,6 +454,7 @@ void TfrmSetup::FormShow()
     cbGraphMin->setChecked(s.graphMin);
     cbGraphTarget->setChecked(s.graphTarget);
     cbGraphDev->setChecked(s.graphDeviation);
+    cbHighContrast->setChecked(s.highContrast);
     cbDevDays->setChecked(s.trendPrintDay);
     cbDevWeeks->setChecked(s.trendPrintWeek);
     cbDevPeriod->setChecked(s.trendPrintPeriod);
@@ -496,6 +516,7 @@ void TfrmSetup::WriteSetting()
     s.graphMin = cbGraphMin->isChecked();
     s.graphTarget = cbGraphTarget->isChecked();
     s.graphDeviation = cbGraphDev->isChecked();
+    s.highContrast = cbHighContrast->isChecked();
     s.trendPrintDay = cbDevDays->isChecked();
     s.trendPrintWeek = cbDevWeeks->isChecked();
     s.trendPrintPeriod = cbDevPeriod->isChecked();

@@ -64,6 +64,7 @@ public:
     QRadioButton *rbDefTime, *rbDefWeek, *rbDefPeriod;
     QRadioButton *rbDefWorking, *rbDefNotWorking, *rbDefAllDay;
     QCheckBox *cbGraphHypo, *cbGraphMax, *cbGraphMin, *cbGraphTarget, *cbGraphDev;
+    QCheckBox *cbHighContrast;
     // Print
     QWidget *pnlPrint;
     QComboBox *cbDefaultPrinter;
@@ -108,8 +109,8 @@ private:
     QButtonGroup *m_dateFormat, *m_timeFormat, *m_unit, *m_defGraph, *m_defTime, *m_defDay;
     QButtonGroup *m_autoPrint, *m_pageLayout, *m_transfer;
     std::vector<std::pair<std::function<void(const QString &)>, int>> m_captions;
-    // Buttons named with their group's heading: (heading, button).
-    std::vector<std::pair<QLabel *, QAbstractButton *>> m_grouped;
+    // Buttons named with their group's heading (a label or the page's button): (heading, button).
+    std::vector<std::pair<QWidget *, QAbstractButton *>> m_grouped;
     QWidget *m_pages[4] = {};
     IdentifyCodeBoxes *m_codeBoxes = nullptr;
     bool m_passwordTyped = false;

@@ -1,4 +1,5 @@
 #include "charts/PieCounts.h"
+#include "support/Contrast.h"
 #include "tests/charts/ChartFixtures.h"
 
 using namespace glucalog;
@@ -176,4 +177,24 @@ TEST(CountPie, CategoryDoesNotDependOnTheDisplayUnit)
         EXPECT_EQ(counts.total(RangeCategory::Below), 1) << mmol;
         EXPECT_EQ(counts.total(RangeCategory::Within), 1) << mmol;
     }
+}
+
+// High contrast: each slice stands out at 3 : 1 or more from the white and the
+// grey cells behind the pies, in its usual hue; the white slice turns a grey.
+TEST(PieColours, HighContrastSlicesStandOutAtThreeToOneInTheSameHue)
+{
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    constexpr std::uint32_t kGreyCell = 0xEBEBEB;
+    for (int c = 0; c < kRangeCategoryCount; ++c) {
+        SCOPED_TRACE(c);
+        const std::uint32_t high = rangeCategoryRgb(RangeCategory(c), true);
+        const std::uint32_t usual = rangeCategoryRgb(RangeCategory(c));
+        EXPECT_GE(test::contrastRatio(high, kWhite), 3.0);
+        EXPECT_GE(test::contrastRatio(high, kGreyCell), 3.0);
+        EXPECT_NEAR(test::hueOf(high), test::hueOf(usual), 2.0);
+        for (int other = 0; other < c; ++other)
+            EXPECT_NE(high, rangeCategoryRgb(RangeCategory(other), true));
+    }
+    EXPECT_EQ(rangeCategoryRgb(RangeCategory::Hypo), kWhite);
+    EXPECT_EQ(rangeCategoryRgb(RangeCategory::Above), 0xFFD21Du);
 }

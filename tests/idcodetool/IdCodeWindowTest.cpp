@@ -8,6 +8,7 @@
 #include "support/UnreadableFile.h"
 #include "support/XdgFolders.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -68,6 +69,34 @@ TEST_F(IdCodeWindowTest, StartsWithTheDefaultCodeOneCharacterPerEdit)
     for (QLineEdit *edit : {window->ed1, window->ed2, window->ed3})
         EXPECT_EQ(edit->text().size(), 1);
     EXPECT_EQ(window->focusWidget(), window->ed1);
+}
+
+// A screen reader tells the three boxes apart by name, never by the letters in
+// them, and a keyboard user sees when Save has the focus.
+TEST_F(IdCodeWindowTest, TheBoxesAreNamedAndSaveShowsItsFocus)
+{
+    const QList<QLineEdit *> boxes = {window->ed1, window->ed2, window->ed3};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(boxes[i]);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Identify code, letter %1 of 3").arg(i + 1));
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QRect aroundSave = window->btn1->geometry().adjusted(-6, -6, 6, 6);
+    window->ed1->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ed1->hasFocus(); }, 5000));
+    const QImage unfocused = window->grab(aroundSave).toImage();
+    window->btn1->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->btn1->hasFocus(); }, 5000));
+    const QImage focused = window->grab(aroundSave).toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+    // A ring all round the button, not a pixel or two of the style's own.
+    EXPECT_GT(changed, 2 * (aroundSave.width() + aroundSave.height()));
 }
 
 TEST_F(IdCodeWindowTest, CharacterKeysOtherThanDigitsAndLettersAreDropped)

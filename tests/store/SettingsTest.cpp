@@ -336,6 +336,23 @@ TEST_F(Settings, WrittenKeysFollowTheFixedOrder)
               QStringLiteral("[Patient Info]\r\nHypoLimit=60\r\nHyperLimit=500\r\nUpperTarget=400\r\nLowerTarget=100\r\n"));
 }
 
+// High contrast is off unless chosen, and its key stays out of a file where it never was.
+TEST_F(Settings, HighContrastIsWrittenOnceChosenAndReadBack)
+{
+    SettingManager s = read();
+    EXPECT_FALSE(s.highContrast);
+    writeSettings(s, paths, vault);
+    EXPECT_FALSE(text(settingsPath()).contains(QStringLiteral("HighContrast")));
+    s.highContrast = true;
+    writeSettings(s, paths, vault);
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("HighContrast=1")));
+    EXPECT_TRUE(read().highContrast);
+    s.highContrast = false;
+    writeSettings(s, paths, vault);
+    EXPECT_TRUE(text(settingsPath()).contains(QStringLiteral("HighContrast=0")));
+    EXPECT_FALSE(read().highContrast);
+}
+
 TEST_F(Settings, WriteEditsInPlaceAndKeepsForeignKeys)
 {
     put(settingsPath(),

@@ -2,6 +2,7 @@
 #include "report/ReportPages.h"
 #include "store/TextTable.h"
 #include "views/LogbookRows.h"
+#include "support/Contrast.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -238,4 +239,33 @@ TEST(LogbookColours, BandInWordsFollowsTheColour)
         EXPECT_EQ(readingBand(c.value, limits), c.band) << c.value;
         EXPECT_EQ(readingBandText(readingBand(c.value, limits), texts), QString::fromLatin1(c.words)) << c.value;
     }
+}
+
+// High contrast: every row's text reads at 4.5 : 1 or more on its background, in
+// the hue of the usual colour (orange stays orange); the default stays the usual one.
+TEST(LogbookColours, HighContrastTextReadsAtFourAndAHalfToOneInTheSameHue)
+{
+    const LogbookLimits limits{60, 100, 180};
+    for (const int value : {9, 59, 60, 99, 120, 181, 601}) {
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << value << (selected ? " selected" : ""));
+            const LogbookCellColours usual = logbookCellColours(value, limits, selected);
+            const LogbookCellColours high = logbookCellColours(value, limits, selected, true);
+            EXPECT_GE(test::contrastRatio(high.text, high.background), 4.5);
+            EXPECT_EQ(high.withinTarget, usual.withinTarget);
+            for (const auto &[h, s] : {std::pair{high.text, usual.text}, std::pair{high.background, usual.background}}) {
+                EXPECT_NEAR(test::hueOf(h), test::hueOf(s), 2.0);
+                EXPECT_LE(test::relativeLuminance(h), test::relativeLuminance(s));
+            }
+            ReadingRecord eating;
+            eating.value = std::int16_t(value);
+            eating.eating = 1;
+            const LogbookCellColours eatingHigh = logbookRowColours(eating, limits, selected, true);
+            EXPECT_GE(test::contrastRatio(eatingHigh.text, eatingHigh.background), 4.5);
+        }
+    }
+    // The shades that fall short are the ones high contrast replaces.
+    EXPECT_LT(test::contrastRatio(logbookCellColours(181, limits, false).text, rgb(255, 255, 255)), 4.5);
+    EXPECT_LT(test::contrastRatio(logbookCellColours(59, limits, false).text, rgb(255, 255, 255)), 4.5);
+    EXPECT_LT(test::contrastRatio(rgb(255, 255, 255), logbookCellColours(120, limits, true).background), 4.5);
 }

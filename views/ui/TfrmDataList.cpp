@@ -35,7 +35,10 @@ const QColor kRuleColour(0xd8, 0xe0, 0xe8);
 class LogbookCellPainter : public QStyledItemDelegate
 {
 public:
-    LogbookCellPainter(const LogbookModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    LogbookCellPainter(const LogbookModel &model, const SettingManager &settings, QObject *parent)
+        : QStyledItemDelegate(parent), m_model(model), m_settings(settings)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -44,7 +47,8 @@ public:
             return;
         const bool selected = option.state & QStyle::State_Selected;
         const LogbookCellColours colours =
-            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected);
+            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected,
+                              m_settings.highContrast);
         painter->save();
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
         QFont font = option.font;
@@ -61,6 +65,7 @@ public:
 
 private:
     const LogbookModel &m_model;
+    const SettingManager &m_settings;
 };
 
 constexpr int kColumnWidths[] = {119, 97, 112, 119, 174, 165};
@@ -82,6 +87,11 @@ QIcon newPatientIcon()
 }
 
 } // namespace
+
+QWidget *TfrmDataList::firstControl() const
+{
+    return grdDataList;
+}
 
 TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DATALIST"))
 {
@@ -115,7 +125,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     const int gridWidth = visibleWidth + scrollBar + 2;
     const int left = (834 - gridWidth) / 2;
     grdDataList->setGeometry(left, kGridTop, gridWidth, kGridRows * kRowHeight + 2);
-    grdDataList->setItemDelegate(new LogbookCellPainter(logbook, grdDataList));
+    grdDataList->setItemDelegate(new LogbookCellPainter(logbook, ctx.settings().record(), grdDataList));
     grdDataList->setStyleSheet(QStringLiteral("QTableView { border: 1px solid #9db8d2; background: white; }"));
 
     // Six centred labels above the grid, as on the patient list; the last also
@@ -184,7 +194,14 @@ void TfrmDataList::setTexts()
     // The grid's own headings (the model's) stay hidden under the labels; a screen reader reads them.
     for (int c = 0; c < 6; ++c)
         setFittingText(headers[c], bold, t.text(TextLine::LogbookHeadings[c]));
-    grdDataList->setAccessibleName(t.text(TextLine::Logbook));
+    nameGrid();
+}
+
+void TfrmDataList::nameGrid()
+{
+    // Whose logbook, and not the same name as the logbook button of the row above it.
+    const QString patient = m_ctx.patientName().isEmpty() ? m_ctx.patientId() : m_ctx.patientName();
+    grdDataList->setAccessibleName(m_ctx.texts().text(TextLine::Logbook) + QStringLiteral(": ") + patient);
 }
 
 void TfrmDataList::UpdateDataList()
@@ -199,6 +216,7 @@ void TfrmDataList::UpdateDataList()
         if (!hasValidDate(set.records[size_t(i)]))
             grdDataList->setSpan(i, LogbookModel::kDateColumn, 1, 2);
     }
+    nameGrid();
 }
 
 void TfrmDataList::showEvent(QShowEvent *event)

@@ -18,6 +18,7 @@ class TfrmDataList : public ScreenForm
 
 public:
     static constexpr ScreenId kScreenId = ScreenId::DataList;
+    QWidget *firstControl() const override;
 
     explicit TfrmDataList(AppContext &ctx);
 
@@ -53,6 +54,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void nameGrid();
     void setTexts();
 
     NavRow m_navRow;

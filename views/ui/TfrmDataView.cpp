@@ -57,6 +57,11 @@ private:
 
 } // namespace
 
+QWidget *TfrmDataView::firstControl() const
+{
+    return tntstrngrd1;
+}
+
 TfrmDataView::TfrmDataView(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DATAVIEW"))
 {
     ebSearchInput = new QLineEdit(this);

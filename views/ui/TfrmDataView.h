@@ -25,6 +25,7 @@ class TfrmDataView : public ScreenForm
 
 public:
     static constexpr ScreenId kScreenId = ScreenId::DataView;
+    QWidget *firstControl() const override;
 
     explicit TfrmDataView(AppContext &ctx);
 

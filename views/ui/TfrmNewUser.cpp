@@ -390,12 +390,16 @@ void TfrmNewUser::InitTexts()
     btnPatientSave->setGeometry(810 - saveWidth, btnPatientSave->y(), saveWidth, btnPatientSave->height());
     setFittingText(btnPatientSave, bold, t.text(TextLine::Save));
     setFittingText(btnDataViewShow, bold, t.text(TextLine::DataView));
+    // The left column's button has the same caption.
+    btnDataViewShow->setAccessibleName(t.text(TextLine::Back) + QStringLiteral(": ") + btnDataViewShow->text());
     setFittingText(btnIdentifySend, bold, t.text(TextLine::Send));
     setFittingText(NxGlyphButton1, bold, t.text(TextLine::Send));
 
     for (int i = 0; i < 4; ++i)
         seID[i]->setAccessibleName(QStringLiteral("%1 %2").arg(t.text(TextLine::Id), QString::number(i + 1)));
     eName->setAccessibleName(t.text(TextLine::Name));
+    for (QRadioButton *gender : {rbMale, rbFemale})
+        gender->setAccessibleName(t.text(TextLine::Gender) + QStringLiteral(": ") + gender->text());
     eBirthYear->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Year));
     cbBirthMonth->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Month));
     cbBirthDay->setAccessibleName(t.text(TextLine::BirthDate) + QStringLiteral(": ") + t.text(TextLine::Day));
