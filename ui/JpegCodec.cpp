@@ -1,5 +1,7 @@
 #include "ui/JpegCodec.h"
 
+#include <QSysInfo>
+
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -67,8 +69,12 @@ bool compress(const QImage &rgb, int quality, Destination &dest)
     jpeg_mem_dest(&cinfo, &dest.buffer, &dest.size);
     cinfo.image_width = JDIMENSION(rgb.width());
     cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // A 32-bit picture is read as it lies in memory (blue, green, red and an
+    // unused byte on this little-endian machine), without a copy in 24 bits.
+    const bool rgb32 = rgb.format() == QImage::Format_RGB32;
+    cinfo.input_components = rgb32 ? 4 : 3;
+    cinfo.in_color_space = rgb32 ? (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB)
+                                 : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     // The picture's resolution, so a viewer or a printer sizes it as it was drawn.
@@ -134,7 +140,7 @@ QByteArray encodeJpeg(const QImage &image, int quality)
 {
     if (image.isNull())
         return {};
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888);
     Destination dest;
     QByteArray result;
     if (compress(rgb, qBound(1, quality, 100), dest))
