@@ -5,9 +5,11 @@
 #include "cli/Commands.h"
 #include "report/FtpUpload.h"
 #include "report/MailLink.h"
+#include "report/ReportSender.h"
 #include "store/Errors.h"
 
 #include <QDir>
+#include <QEventLoop>
 
 namespace glucalog::cli {
 
@@ -20,21 +22,23 @@ int uploadPictures(Context &ctx, const QStringList &pictures)
         err() << ctx.texts.text(TextLine::FtpSettingInvalid) << Qt::endl;
         return 1;
     }
-    FtpUploadOutcome outcome;
-    {
-        FtpConnection connection(*target);
-        QString reason;
-        if (!connection.login(reason)) {
-            err() << ftpLoginFailedMessage(ctx.texts, reason) << Qt::endl;
-            return 1;
-        }
-        outcome = glucalog::uploadPictures(connection, pictures);
-    } // logs out and closes
-    for (int i = 0; i < outcome.uploaded; ++i)
+    // The report screen's sender, with the upload right after the login.
+    ReportSender sender(ctx.texts);
+    QEventLoop loop;
+    SendResult result;
+    QObject::connect(&sender, &ReportSender::loggedIn, &sender, [&] { sender.upload(pictures); });
+    QObject::connect(&sender, &ReportSender::finished, &loop, [&](const SendResult &r) {
+        result = r;
+        loop.quit();
+    });
+    sender.login(*target);
+    loop.exec();
+    for (int i = 0; i < result.uploaded; ++i)
         out() << QDir::toNativeSeparators(pictures[i]) << '\n';
-    out() << ctx.texts.text(TextLine::FtpUploadFinished) << Qt::endl;
-    if (!outcome.ok()) {
-        err() << ftpTransferFailedMessage(ctx.texts, outcome) << Qt::endl;
+    if (!result.notice.isEmpty())
+        out() << result.notice << Qt::endl;
+    if (!result.ok()) {
+        err() << result.failure << Qt::endl;
         return 1;
     }
     return 0;
