@@ -545,6 +545,12 @@ bool FtpConnection::upload(const QString &localFile, const Progress &progress, Q
     m_api->slistFreeAll(rename);
     if (code != CURLE_OK) {
         reason = failure(code);
+        // Neither SFTP nor a broken FTP data channel tells a full disk from a
+        // server that went away.
+        const bool refused = m_lastReply.startsWith('4') || m_lastReply.startsWith('5');
+        if (!refused && (code == CURLE_SEND_ERROR || code == CURLE_SSH || code == CURLE_UPLOAD_FAILED
+                         || code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR))
+            reason += QStringLiteral(". The server stopped taking the file: it may have closed, or its disk may be full");
         return false;
     }
     return true;

@@ -187,8 +187,12 @@ QString SecureServer::log()
 
 QString SecureServer::remotePath(const QString &name) const
 {
-    // The folder as the server's own mount namespace shows it.
-    return QStringLiteral("/proc/%1/root%2").arg(m_process.processId()).arg(path(QStringLiteral("up/") + name));
+    // The folder as the server's own mount namespace shows it; once the server
+    // is gone, as any other process sees it (a disk of its own went with it).
+    const QString file = path(QStringLiteral("up/") + name);
+    if (m_process.state() == QProcess::NotRunning)
+        return file;
+    return QStringLiteral("/proc/%1/root%2").arg(m_process.processId()).arg(file);
 }
 
 QByteArray SecureServer::remoteFile(const QString &name) const
