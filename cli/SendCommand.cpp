@@ -39,12 +39,40 @@ int uploadPictures(Context &ctx, const QStringList &pictures)
         out() << result.notice << Qt::endl;
     if (!result.ok()) {
         err() << result.failure << Qt::endl;
+        if (result.untrusted)
+            err() << ctx.texts.text(TextLine::TrustHostHint) << Qt::endl;
         return 1;
     }
     return 0;
 }
 
 } // namespace
+
+int runTrustHost(Context &ctx, const QStringList &args)
+{
+    if (!args.isEmpty())
+        return usageError("trust-host", QStringLiteral("trust-host takes no arguments"));
+    loadSettingsAndTexts(ctx);
+    const std::optional<FtpTarget> target = ftpTarget(ctx.settings);
+    if (!target) {
+        err() << ctx.texts.text(TextLine::FtpSettingInvalid) << Qt::endl;
+        return 1;
+    }
+    if (target->protocol == TransferProtocol::Ftp) {
+        err() << ctx.texts.text(TextLine::NoServerIdentity) << Qt::endl;
+        return 1;
+    }
+    FtpConnection connection(*target);
+    QString fingerprint, reason;
+    if (!connection.identify(fingerprint, reason)) {
+        err() << ftpLoginFailedMessage(ctx.texts, reason) << Qt::endl;
+        return 1;
+    }
+    out() << fingerprint << Qt::endl;
+    storeHostFingerprint(ctx.paths, fingerprint);
+    out() << ctx.texts.text(TextLine::FingerprintStored) << Qt::endl;
+    return 0;
+}
 
 int runSend(Context &ctx, const QStringList &rawArgs)
 {

@@ -39,13 +39,17 @@ bool ReportSender::login(const FtpTarget &target)
     auto reason = std::make_shared<QString>();
     auto loggedIn = std::make_shared<bool>(false);
     run([connection = m_connection.get(), reason, loggedIn] { *loggedIn = connection->login(*reason); },
-        [this, reason, loggedIn] {
+        [this, reason, loggedIn, trusted = target.fingerprint] {
             if (*loggedIn) {
                 emit this->loggedIn();
                 return;
             }
+            SendResult result;
+            result.untrusted = m_connection->untrusted();
+            result.failure = result.untrusted ? untrustedServerMessage(m_texts, *result.untrusted, trusted)
+                                              : ftpLoginFailedMessage(m_texts, *reason);
             m_connection.reset();
-            end({QString(), ftpLoginFailedMessage(m_texts, *reason)});
+            end(result);
         });
     return true;
 }
@@ -74,7 +78,9 @@ void ReportSender::upload(const QStringList &files)
             connection.reset();
         },
         [this, outcome] {
-            SendResult result{m_texts.text(TextLine::FtpUploadFinished), QString(), outcome->uploaded};
+            SendResult result;
+            result.notice = m_texts.text(TextLine::FtpUploadFinished);
+            result.uploaded = outcome->uploaded;
             if (!outcome->ok())
                 result.failure = ftpTransferFailedMessage(m_texts, *outcome);
             end(result);

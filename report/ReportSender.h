@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -20,6 +21,8 @@ struct SendResult
     QString notice;
     QString failure;
     int uploaded = 0; // pictures that arrived, in the order given
+    // The server was not trusted, so nothing was sent: what it showed.
+    std::optional<UntrustedServer> untrusted;
     bool ok() const { return failure.isEmpty(); }
 };
 

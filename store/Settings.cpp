@@ -356,8 +356,11 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     }
     writeText(kInternet, "FTP Host", s.ftpHost);
     writeText(kInternet, "FTP ID", s.ftpUser);
-    writeInt(kInternet, "Protocol", s.transferProtocol);
-    writeText(kInternet, "SSH Key", s.sshKey);
+    // Files of plain FTP users keep the keys they always had.
+    if (s.transferProtocol != 0 || ini.hasKey(kInternet, QStringLiteral("Protocol")))
+        writeInt(kInternet, "Protocol", s.transferProtocol);
+    if (!s.sshKey.isEmpty() || ini.hasKey(kInternet, QStringLiteral("SSH Key")))
+        writeText(kInternet, "SSH Key", s.sshKey);
     // Only a password the user typed goes to the keyring: every write may make the
     // keyring ask for its own password, and a password that could not be read must
     // not be replaced. A clear-text one from an old file moves there, and leaves the

@@ -582,6 +582,16 @@ void TfrmReport::tmrSendTimer()
 void TfrmReport::sendFinished(const SendResult &result)
 {
     endSend();
+    if (result.untrusted) {
+        // Nothing was sent. Yes trusts what the server showed, and the send goes on.
+        const TextTable &texts = m_ctx.texts();
+        if (!m_ctx.askYesNo(result.failure + QStringLiteral("\n\n") + texts.text(TextLine::TrustServerQuestion)))
+            return;
+        storeHostFingerprint(m_ctx.paths(), result.untrusted->fingerprint);
+        m_ctx.mainDM->readSettings();
+        NxGlyphButton2Click();
+        return;
+    }
     for (const QString &message : {result.notice, result.failure}) {
         if (!message.isEmpty())
             m_ctx.showMessage(message);
