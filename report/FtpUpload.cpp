@@ -22,10 +22,6 @@ namespace glucalog {
 
 namespace {
 
-constexpr long kConnectSeconds = 30;
-constexpr long kReplySeconds = 60;
-constexpr long kAcceptMs = 30000;
-
 // "name", "name:port", "[v6]" or "[v6]:port"; the host never holds anything that
 // would change the URL it goes into.
 bool splitHost(const QString &setting, int defaultPort, QString &host, int &port)
@@ -398,7 +394,8 @@ bool FtpConnection::connect(QString &reason)
     case TransferProtocol::Ftp:
         m_api->setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
         m_api->setopt(m_curl, CURLOPT_PASSWORD, password.constData());
-        m_api->setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, m_target.waits.replySeconds * 1000);
+        // The server's connection back, in active mode.
+        m_api->setopt(m_curl, CURLOPT_ACCEPTTIMEOUT_MS, m_target.waits.connectSeconds * 1000);
         m_api->setopt(m_curl, CURLOPT_FTPPORT, "-");
         m_api->setopt(m_curl, CURLOPT_FTP_USE_EPRT, 0L);
         m_api->setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
@@ -419,7 +416,7 @@ bool FtpConnection::connect(QString &reason)
         // TLS 1.2: servers that require the data channel to resume the control
         // channel's session (vsftpd's default) refuse data channels at random
         // under TLS 1.3, where libcurl keeps each data channel's ticket instead.
-        m_api->setopt(m_curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+        m_api->setopt(m_curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
         m_api->setopt(m_curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
         // The check is the program's own (prepareTls), not libcurl's.
         m_api->setopt(m_curl, CURLOPT_SSL_VERIFYPEER, 0L);

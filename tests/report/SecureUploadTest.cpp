@@ -2,6 +2,7 @@
 
 #include "store/Settings.h"
 #include "support/SecureServers.h"
+#include "support/UploadPictures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace glucalog;
@@ -25,30 +26,7 @@ using glucalog::test::SshServer;
 
 namespace {
 
-// Pictures of different sizes with every byte value in them.
-class Pictures
-{
-public:
-    explicit Pictures(int count = 3, int unit = 20000)
-    {
-        for (int n = 1; n <= count; ++n) {
-            QByteArray bytes;
-            for (int i = 0; i < unit * n; ++i)
-                bytes.append(char((i * 7 + n) & 0xff));
-            const QString path = dir.filePath(name(n));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
-            files << path;
-            contents << bytes;
-        }
-    }
-    static QString name(int n) { return QStringLiteral("7 Kim \"O'Neil\"_20261215_%1.jpg").arg(n); }
-
-    QTemporaryDir dir;
-    QStringList files;
-    QList<QByteArray> contents;
-};
+using Pictures = glucalog::test::UploadPictures;
 
 enum class Kind { SftpPassword, SftpKey, Ftps };
 
@@ -271,11 +249,12 @@ protected:
     Pictures big{1, 4 << 20};
 };
 
-// A listening port that never answers: the connection is made, no greeting comes.
-class SilentPort
+// A listening loopback port. Never accepted, it is a server that never answers:
+// the connection is made, no greeting comes.
+class LoopbackPort
 {
 public:
-    SilentPort()
+    LoopbackPort()
     {
         m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -286,8 +265,9 @@ public:
             && ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length) == 0)
             m_port = ntohs(address.sin_port);
     }
-    ~SilentPort() { ::close(m_socket); }
+    ~LoopbackPort() { ::close(m_socket); }
     int port() const { return m_port; }
+    int accept() const { return ::accept(m_socket, nullptr, nullptr); }
 
 private:
     int m_socket = -1;
@@ -324,14 +304,17 @@ TEST_P(SecureFault, AFullDiskFailsTheUploadAndLeavesNoPictureUnderItsName)
     ASSERT_TRUE(connection.login(reason)) << reason.toStdString();
     const FtpUploadOutcome outcome = uploadPictures(connection, big.files);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_TRUE(outcome.reason.contains(QLatin1String("its disk may be full"))) << outcome.reason.toStdString();
+    // The server's own refusal when it got to say it; else the likely causes.
+    EXPECT_TRUE(outcome.reason.contains(QLatin1String("its disk may be full"))
+                || outcome.reason.contains(QRegularExpression(QStringLiteral(": (451|452|552) "))))
+        << outcome.reason.toStdString();
     EXPECT_FALSE(server->hasRemoteFile(Pictures::name(1))) << server->remoteFiles().join(' ').toStdString();
 }
 
 TEST_P(SecureFault, AServerThatNeverAnswersFailsTheLoginInItsWait)
 {
     const Kind kind = GetParam().kind;
-    SilentPort silent;
+    LoopbackPort silent;
     ASSERT_NE(silent.port(), 0);
     FtpTarget target;
     target.protocol = kind == Kind::Ftps ? TransferProtocol::Ftps : TransferProtocol::Sftp;
@@ -357,17 +340,11 @@ INSTANTIATE_TEST_SUITE_P(Protocols, SecureFault,
 // fails in the handshake, and neither the user nor the password left.
 TEST(SecureFaultFtps, AFailedTlsHandshakeSendsNoLogin)
 {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    LoopbackPort listener;
+    ASSERT_NE(listener.port(), 0);
     QByteArray received;
     std::thread server([&] {
-        const int session = ::accept(listener, nullptr, nullptr);
+        const int session = listener.accept();
         if (session < 0)
             return;
         const auto say = [&](const char *text) { return ::write(session, text, strlen(text)); };
@@ -385,7 +362,7 @@ TEST(SecureFaultFtps, AFailedTlsHandshakeSendsNoLogin)
     FtpTarget target;
     target.protocol = TransferProtocol::Ftps;
     target.host = QStringLiteral("127.0.0.1");
-    target.port = ntohs(address.sin_port);
+    target.port = listener.port();
     target.user = QStringLiteral("clinic");
     target.password = QStringLiteral("tls-secret-9");
     target.waits = {5, 5};
@@ -395,7 +372,6 @@ TEST(SecureFaultFtps, AFailedTlsHandshakeSendsNoLogin)
         EXPECT_FALSE(connection.login(reason));
     }
     server.join();
-    ::close(listener);
     EXPECT_TRUE(reason.contains(QLatin1String("SSL"))) << reason.toStdString();
     EXPECT_FALSE(reason.contains(target.password));
     EXPECT_TRUE(received.startsWith("AUTH TLS")) << received.toStdString();
