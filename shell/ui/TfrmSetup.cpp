@@ -515,6 +515,7 @@ void TfrmSetup::FormShow()
     m_passwordTyped = false;
     cbProtocol->setCurrentIndex(s.transferProtocol >= 0 && s.transferProtocol <= 2 ? s.transferProtocol : 0);
     edFingerprint->setText(s.hostFingerprint);
+    edFingerprint->setToolTip(s.hostFingerprint); // longer than its box
     edFingerprint->setCursorPosition(0);
     edSshKey->setText(s.sshKey);
     sDirectoryEdit1->setText(s.transferFolder);
@@ -588,6 +589,7 @@ void TfrmSetup::btnForgetFingerprintClick()
     storeHostFingerprint(m_ctx.paths(), QString());
     m_ctx.mainDM->settings.hostFingerprint.clear();
     edFingerprint->clear();
+    edFingerprint->setToolTip(QString());
 }
 
 void TfrmSetup::actSaveSetting()
