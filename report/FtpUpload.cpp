@@ -47,6 +47,18 @@ bool splitHost(const QString &setting, int defaultPort, QString &host, int &port
 
 } // namespace
 
+namespace {
+
+// The function of that name in a library loaded with dlopen; false when it lacks it.
+template <typename Function>
+bool findFunction(void *library, Function &function, const char *name)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+} // namespace
+
 // libcurl and the many libraries it pulls in would slow every start, and only
 // sending needs them: they are loaded at the first connection.
 struct CurlApi
@@ -71,8 +83,7 @@ struct CurlApi
         }
         bool complete = true;
         const auto find = [&](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            complete = complete && function;
+            complete = findFunction(library, function, name) && complete;
         };
         decltype(&curl_global_init) globalInit;
         find(globalInit, "curl_global_init");
@@ -126,8 +137,7 @@ struct OpenSslApi
         }
         bool complete = true;
         const auto find = [&](auto &function, const char *name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            complete = complete && function;
+            complete = findFunction(library, function, name) && complete;
         };
         find(ctxSetVerify, "SSL_CTX_set_verify");
         find(ctxSetCertVerifyCallback, "SSL_CTX_set_cert_verify_callback");
