@@ -587,8 +587,7 @@ void TfrmReport::sendFinished(const SendResult &result)
         const TextTable &texts = m_ctx.texts();
         if (!m_ctx.askYesNo(result.failure + QStringLiteral("\n\n") + texts.text(TextLine::TrustServerQuestion)))
             return;
-        storeHostFingerprint(m_ctx.paths(), result.untrusted->fingerprint);
-        m_ctx.mainDM->readSettings();
+        m_ctx.settings().storeHostFingerprint(result.untrusted->fingerprint);
         NxGlyphButton2Click();
         return;
     }

@@ -586,8 +586,10 @@ void TfrmSetup::WriteSetting()
 
 void TfrmSetup::btnForgetFingerprintClick()
 {
-    storeHostFingerprint(m_ctx.paths(), QString());
-    m_ctx.mainDM->settings.hostFingerprint.clear();
+    // Read again with the file: the edits on the screen stay, and a save after
+    // this is no change by another computer.
+    m_ctx.settings().storeHostFingerprint(QString());
+    m_shownSettings = m_ctx.settings().loadedFile();
     edFingerprint->clear();
     edFingerprint->setToolTip(QString());
 }

@@ -429,10 +429,17 @@ TEST_F(Shell, TheTransferPageShowsTheTrustedFingerprintAndForgetsIt)
     EXPECT_TRUE(back.hostFingerprint.isEmpty());
     EXPECT_EQ(back.transferProtocol, 2);
 
+    // Forgetting is no change by another computer: the save asks nothing.
+    QStringList questions;
+    c.setQuestionSink([&](const QString &text) {
+        questions << text;
+        return false;
+    });
     s.cbProtocol->setCurrentIndex(1);
     s.actSaveSetting();
     readSettings(back, paths(), c.vault(), KeyringRead::Skip);
     EXPECT_EQ(back.transferProtocol, 1);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
 }
 
 TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
