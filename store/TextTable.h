@@ -142,6 +142,7 @@ constexpr int TrustServerQuestion = 312;
 constexpr int TrustHostHint = 313;
 constexpr int FingerprintStored = 314;
 constexpr int NoServerIdentity = 315;
+constexpr int ChooseSshKey = 316;
 
 // The screens' captions and messages, and the logbook's and the report's words.
 // The logbook and the report each have their own meal-mark lines.
@@ -309,7 +310,7 @@ constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, Bef
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 315;
+constexpr int LastUsed = 316;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

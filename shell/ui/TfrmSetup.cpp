@@ -325,7 +325,7 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     browseKey->setText(QStringLiteral("..."));
     browseKey->setGeometry(740, 288, 30, 28);
     m_captions.emplace_back([browseKey](const QString &text) { captionPictureButton(browseKey, text); },
-                            TextLine::SshKey);
+                            TextLine::ChooseSshKey);
     connect(browseKey, &QToolButton::clicked, this, guarded([this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), edSshKey->text());
         if (!file.isEmpty())
