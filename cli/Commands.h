@@ -45,5 +45,8 @@ int runFhir(Context &ctx, const QStringList &args);
 // Send as the report screen does it, headless: the pictures into the transfer
 // folder, then the mail link printed, the FTP upload or nothing more.
 int runSend(Context &ctx, const QStringList &args);
+// Learns the identity of the FTPS or SFTP server of the settings, prints its
+// fingerprint and stores it as the one trusted; logs in nowhere.
+int runTrustHost(Context &ctx, const QStringList &args);
 
 } // namespace glucalog::cli

@@ -5,9 +5,11 @@
 #include "cli/Commands.h"
 #include "report/FtpUpload.h"
 #include "report/MailLink.h"
+#include "report/ReportSender.h"
 #include "store/Errors.h"
 
 #include <QDir>
+#include <QEventLoop>
 
 namespace glucalog::cli {
 
@@ -20,27 +22,57 @@ int uploadPictures(Context &ctx, const QStringList &pictures)
         err() << ctx.texts.text(TextLine::FtpSettingInvalid) << Qt::endl;
         return 1;
     }
-    FtpUploadOutcome outcome;
-    {
-        FtpConnection connection(*target);
-        QString reason;
-        if (!connection.login(reason)) {
-            err() << ftpLoginFailedMessage(ctx.texts, reason) << Qt::endl;
-            return 1;
-        }
-        outcome = glucalog::uploadPictures(connection, pictures);
-    } // logs out and closes
-    for (int i = 0; i < outcome.uploaded; ++i)
+    // The report screen's sender, with the upload right after the login.
+    ReportSender sender(ctx.texts);
+    QEventLoop loop;
+    SendResult result;
+    QObject::connect(&sender, &ReportSender::loggedIn, &sender, [&] { sender.upload(pictures); });
+    QObject::connect(&sender, &ReportSender::finished, &loop, [&](const SendResult &r) {
+        result = r;
+        loop.quit();
+    });
+    sender.login(*target);
+    loop.exec();
+    for (int i = 0; i < result.uploaded; ++i)
         out() << QDir::toNativeSeparators(pictures[i]) << '\n';
-    out() << ctx.texts.text(TextLine::FtpUploadFinished) << Qt::endl;
-    if (!outcome.ok()) {
-        err() << ftpTransferFailedMessage(ctx.texts, outcome) << Qt::endl;
+    if (!result.notice.isEmpty())
+        out() << result.notice << Qt::endl;
+    if (!result.ok()) {
+        err() << result.failure << Qt::endl;
+        if (result.untrusted)
+            err() << ctx.texts.text(TextLine::TrustHostHint) << Qt::endl;
         return 1;
     }
     return 0;
 }
 
 } // namespace
+
+int runTrustHost(Context &ctx, const QStringList &args)
+{
+    if (!args.isEmpty())
+        return usageError("trust-host", QStringLiteral("trust-host takes no arguments"));
+    loadSettingsAndTexts(ctx);
+    const std::optional<FtpTarget> target = ftpTarget(ctx.settings);
+    if (!target) {
+        err() << ctx.texts.text(TextLine::FtpSettingInvalid) << Qt::endl;
+        return 1;
+    }
+    if (target->protocol == TransferProtocol::Ftp) {
+        err() << ctx.texts.text(TextLine::NoServerIdentity) << Qt::endl;
+        return 1;
+    }
+    FtpConnection connection(*target);
+    QString fingerprint, reason;
+    if (!connection.identify(fingerprint, reason)) {
+        err() << ftpLoginFailedMessage(ctx.texts, reason) << Qt::endl;
+        return 1;
+    }
+    out() << fingerprint << Qt::endl;
+    storeHostFingerprint(ctx.paths, fingerprint);
+    out() << ctx.texts.text(TextLine::FingerprintStored) << Qt::endl;
+    return 0;
+}
 
 int runSend(Context &ctx, const QStringList &rawArgs)
 {

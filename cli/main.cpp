@@ -375,6 +375,8 @@ std::optional<int> runCommand(Context &ctx, const QString &command, const QStrin
         return runReport(ctx, args);
     if (command == QLatin1String("send"))
         return runSend(ctx, args);
+    if (command == QLatin1String("trust-host"))
+        return runTrustHost(ctx, args);
     if (command == QLatin1String("fhir"))
         return runFhir(ctx, args);
     return std::nullopt;

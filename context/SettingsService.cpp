@@ -28,16 +28,31 @@ void SettingsService::needPassword()
     readFtpPassword(m_record, m_paths, m_vault);
 }
 
+void SettingsService::lockFolder(std::optional<FolderLock> &lock) const
+{
+    // A settings folder that is a link (the user's choice) is written without the lock.
+    const QString folder = QFileInfo(m_paths.settingsFile()).absolutePath();
+    if (!QFileInfo(folder).isSymLink())
+        lock.emplace(folder);
+}
+
+void SettingsService::storeHostFingerprint(const QString &fingerprint)
+{
+    {
+        std::optional<FolderLock> lock;
+        lockFolder(lock);
+        glucalog::storeHostFingerprint(m_paths, fingerprint);
+    }
+    read();
+}
+
 QString SettingsService::write(const std::optional<LoadedFile> &shown, const QString &changedElsewhere)
 {
     QString warning;
     {
         // The check and the write are one step for every computer sharing the file.
-        // A settings folder that is a link (the user's choice) is written without the lock.
-        const QString folder = QFileInfo(m_paths.settingsFile()).absolutePath();
         std::optional<FolderLock> lock;
-        if (!QFileInfo(folder).isSymLink())
-            lock.emplace(folder);
+        lockFolder(lock);
         if (shown)
             checkUnchanged(*shown, changedElsewhere, changedElsewhere);
         warning = writeSettings(m_record, m_paths, m_vault);

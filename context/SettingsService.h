@@ -39,12 +39,19 @@ public:
     // still that one: FileChangedElsewhere with changedElsewhere ("%1" the file)
     // when another computer sharing the file saved it meanwhile.
     QString write(const std::optional<LoadedFile> &shown = std::nullopt, const QString &changedElsewhere = {});
+    // The server identity trusted from now on (empty: none) into the settings
+    // file alone, then the record read again. Throws GlucalogError, changing
+    // nothing, when the file cannot be written.
+    void storeHostFingerprint(const QString &fingerprint);
 
 signals:
     // A save changed the settings; unit, formats and limits may differ.
     void settingsChanged();
 
 private:
+    // Every computer sharing the settings file writes it in turn.
+    void lockFolder(std::optional<FolderLock> &lock) const;
+
     AppPaths m_paths;
     PasswordVault &m_vault;
     SettingManager m_record;

@@ -30,6 +30,7 @@ const QString kSystem = QStringLiteral("System");
 const QString kInternet = QStringLiteral("Internet");
 const QString kMail = QStringLiteral("E-Mail");
 const QString kFtpPw = QStringLiteral("FTP PW");
+const QString kHostFingerprint = QStringLiteral("Host Fingerprint");
 const QString kFhir = QStringLiteral("FHIR");
 
 // The mail message is edited as several lines but lives on one INI line.
@@ -192,6 +193,9 @@ void readSettings(SettingManager &settings, const AppPaths &paths, PasswordVault
     readInt(kInternet, "Save Type", r.transferKind);
     readText(kInternet, "FTP Host", r.ftpHost);
     readText(kInternet, "FTP ID", r.ftpUser);
+    readInt(kInternet, "Protocol", r.transferProtocol);
+    r.hostFingerprint = ini.readString(kInternet, kHostFingerprint, r.hostFingerprint);
+    readText(kInternet, "SSH Key", r.sshKey);
     readText(kMail, "From", r.mailFrom);
     readText(kMail, "CC", r.mailTo);
     readText(kMail, "Subject", r.mailSubject);
@@ -242,6 +246,18 @@ QString defaultPatientFileWarning(const AppPaths &paths)
         .arg(patient.path());
 }
 
+void storeHostFingerprint(const AppPaths &paths, const QString &fingerprint)
+{
+    IniFile ini(paths.settingsFile());
+    if (fingerprint.isEmpty()) {
+        while (ini.hasKey(kInternet, kHostFingerprint))
+            ini.deleteKey(kInternet, kHostFingerprint);
+    } else {
+        ini.writeString(kInternet, kHostFingerprint, fingerprint);
+    }
+    ini.save();
+}
+
 QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVault &vault)
 {
     // Checked before anything is written, so a refusal leaves both files as they were.
@@ -253,6 +269,7 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     checkOneLine(s.mailTo, "mail recipient");
     checkOneLine(s.mailSubject, "mail subject");
     checkOneLine(s.transferFolder, "transfer folder");
+    checkOneLine(s.sshKey, "SSH key");
 
     // A file that is there but cannot be read would be replaced by only our keys.
     IniFile ini(paths.settingsFile());
@@ -331,8 +348,19 @@ QString writeSettings(const SettingManager &s, const AppPaths &paths, PasswordVa
     writeInt(kPrint, "Page", s.pageLayout);
     writeInt(kPrint, "Index", s.printerIndex);
     writeBool(kPrint, "AutoPrint", s.autoPrint);
+    // An identity trusted for one server says nothing of another.
+    if (ini.readString(kInternet, QStringLiteral("FTP Host"), s.ftpHost).trimmed() != s.ftpHost.trimmed()
+        || ini.readInteger(kInternet, QStringLiteral("Protocol"), 0) != s.transferProtocol) {
+        while (ini.hasKey(kInternet, kHostFingerprint))
+            ini.deleteKey(kInternet, kHostFingerprint);
+    }
     writeText(kInternet, "FTP Host", s.ftpHost);
     writeText(kInternet, "FTP ID", s.ftpUser);
+    // Files of plain FTP users keep the keys they always had.
+    if (s.transferProtocol != 0 || ini.hasKey(kInternet, QStringLiteral("Protocol")))
+        writeInt(kInternet, "Protocol", s.transferProtocol);
+    if (!s.sshKey.isEmpty() || ini.hasKey(kInternet, QStringLiteral("SSH Key")))
+        writeText(kInternet, "SSH Key", s.sshKey);
     // Only a password the user typed goes to the keyring: every write may make the
     // keyring ask for its own password, and a password that could not be read must
     // not be replaced. A clear-text one from an old file moves there, and leaves the

@@ -58,6 +58,11 @@ public:
     QString ftpHost = defaultFtpHost();
     QString ftpUser = QStringLiteral("User ID");
     QString ftpPassword = ftpPasswordPlaceholder();
+    int transferProtocol = 0;   // 0 FTP, 1 FTPS, 2 SFTP
+    // The server identity trusted: only a trust answer and its forgetting write it
+    // (storeHostFingerprint); a save that changes the host or the protocol drops it.
+    QString hostFingerprint;
+    QString sshKey;             // SFTP: a private key file used instead of the password
     QString mailFrom = QStringLiteral("Mail address");
     QString mailTo = QStringLiteral("Mail address");
     QString mailSubject = QStringLiteral("Subject");
@@ -118,6 +123,11 @@ void checkSettingsForFiling(const SettingManager &settings, const TextTable &tex
 // read, or holds implausible limits (its limits then come from the built-in
 // defaults); empty otherwise.
 QString defaultPatientFileWarning(const AppPaths &paths);
+
+// Writes the trusted server identity alone into the settings file; empty forgets
+// it. Throws GlucalogError, changing nothing, when the file is there but cannot
+// be read or cannot be written.
+void storeHostFingerprint(const AppPaths &paths, const QString &fingerprint);
 
 // Writes the record into both files and, when the user typed one, the password into
 // the vault (a clear-text password of an old file moves there). Returns a warning

@@ -122,6 +122,28 @@ constexpr int KeyArrows = 295;
 constexpr int KeyEscape = 296;
 constexpr int KeyPages = 297;
 
+// Sending by FTP, FTPS or SFTP: the transfer page's choices, and a server whose
+// identity is not trusted.
+constexpr int TransferProtocol = 298;
+constexpr int ProtocolFtp = 299;
+constexpr int ProtocolFtps = 300;
+constexpr int ProtocolSftp = 301;
+constexpr int HostFingerprint = 302;
+constexpr int ForgetFingerprint = 303;
+constexpr int NoFingerprint = 304;
+constexpr int SshKey = 305;
+constexpr int SshKeyHint = 306;
+constexpr int ServerIdentityUnknown = 307;
+constexpr int ServerIdentityChanged = 308;
+constexpr int TrustedFingerprint = 309; // "%1": the fingerprint trusted before
+constexpr int ServerFingerprint = 310;  // "%1": the fingerprint the server shows
+constexpr int CompareFingerprint = 311;
+constexpr int TrustServerQuestion = 312;
+constexpr int TrustHostHint = 313;
+constexpr int FingerprintStored = 314;
+constexpr int NoServerIdentity = 315;
+constexpr int ChooseSshKey = 316;
+
 // The screens' captions and messages, and the logbook's and the report's words.
 // The logbook and the report each have their own meal-mark lines.
 constexpr int Back = 14;
@@ -288,7 +310,7 @@ constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, Bef
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 297;
+constexpr int LastUsed = 316;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

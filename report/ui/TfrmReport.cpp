@@ -6,6 +6,7 @@
 #include "report/FtpUpload.h"
 #include "report/MailLink.h"
 #include "report/ReportFiles.h"
+#include "report/ReportSender.h"
 #include "report/ui/ReportOutput.h"
 #include "report/ui/ReportPainter.h"
 #include "report/ui/ReportSources.h"
@@ -31,7 +32,6 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
-#include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -157,6 +157,13 @@ TfrmReport::TfrmReport(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("REPORT
     pbSend->setGeometry(300, 170, 148, 20);
     pbSend->setRange(0, 1000);
     pbSend->hide();
+    m_sender = new ReportSender(ctx.texts(), this);
+    connect(m_sender, &ReportSender::loggedIn, tmrSend, qOverload<>(&QTimer::start));
+    connect(m_sender, &ReportSender::progress, pbSend, [bar = pbSend](int picture, int count, int permille) {
+        bar->setFormat(QStringLiteral("%1 / %2").arg(picture).arg(count));
+        bar->setValue(permille);
+    });
+    connect(m_sender, &ReportSender::finished, this, guarded([this](const SendResult &result) { sendFinished(result); }));
 
     pb1 = new PreviewBox(*this);
     ScrollBox1 = new QScrollArea(this);
@@ -505,10 +512,6 @@ void TfrmReport::btnPdfClick()
 TfrmReport::~TfrmReport()
 {
     tmrSend->stop();
-    if (m_ftpWorker) {
-        m_ftpWorker->wait();
-        delete m_ftpWorker;
-    }
 }
 
 void TfrmReport::NxGlyphButton1Click()
@@ -519,7 +522,7 @@ void TfrmReport::NxGlyphButton1Click()
 void TfrmReport::actSendEmailExecute()
 {
     // The upload reads the pictures the export would rewrite.
-    if (m_sending)
+    if (sending())
         return;
     TMainDM &dm = *m_ctx.mainDM;
     dm.readSettings();
@@ -544,21 +547,14 @@ void TfrmReport::actSendEmailExecute()
     }
 }
 
-void TfrmReport::runFtpWork(std::function<void()> work, std::function<void()> done)
+bool TfrmReport::sending() const
 {
-    QThread *worker = QThread::create(std::move(work));
-    m_ftpWorker = worker;
-    connect(worker, &QThread::finished, this, guarded([this, worker, done = std::move(done)] {
-        m_ftpWorker = nullptr;
-        worker->deleteLater();
-        done();
-    }));
-    worker->start();
+    return m_sender->sending();
 }
 
 void TfrmReport::NxGlyphButton2Click()
 {
-    if (m_sending)
+    if (sending())
         return;
     std::optional<FtpTarget> target = ftpTarget(m_ctx.mainDM->settings);
     if (!target) {
@@ -568,78 +564,41 @@ void TfrmReport::NxGlyphButton2Click()
     // The login is the one use of the password: the keyring is asked only now.
     m_ctx.settings().needPassword();
     target = ftpTarget(m_ctx.mainDM->settings);
-    m_sending = true;
     NxGlyphButton1->setEnabled(false);
     pbSend->setValue(0);
     pbSend->setFormat(QString());
     pbSend->show();
-    m_ftp = std::make_unique<FtpConnection>(*target);
-    auto reason = std::make_shared<QString>();
-    auto loggedIn = std::make_shared<bool>(false);
-    runFtpWork([connection = m_ftp.get(), reason, loggedIn] { *loggedIn = connection->login(*reason); },
-               [this, reason, loggedIn] {
-                   if (*loggedIn) {
-                       tmrSend->start();
-                       return;
-                   }
-                   m_ftp.reset();
-                   endSend();
-                   m_ctx.showMessage(ftpLoginFailedMessage(m_ctx.texts(), *reason));
-               });
+    m_sender->login(*target);
 }
 
 void TfrmReport::tmrSendTimer()
 {
     tmrSend->stop();
-    if (!m_ftp)
-        return;
-    try {
-        uploadExportedPictures();
-    } catch (...) {
-        // Whatever failed ends this send; the application's handler shows it.
-        m_ftp.reset();
-        endSend();
-        throw;
-    }
-}
-
-void TfrmReport::uploadExportedPictures()
-{
     // The files the export wrote, not names made again now: the login takes a
     // while, and another patient may have been chosen meanwhile.
-    const QStringList files = m_pictureFiles;
-    auto outcome = std::make_shared<FtpUploadOutcome>();
-    const int count = int(files.size());
-    const FtpUploadProgress progress = [bar = pbSend, count](int picture, qint64 sent, qint64 total) {
-        const int value = total > 0 ? int(sent * 1000 / total) : 1000;
-        QMetaObject::invokeMethod(bar, [bar, picture, count, value] {
-            bar->setFormat(QStringLiteral("%1 / %2").arg(picture).arg(count));
-            bar->setValue(value);
-        }, Qt::QueuedConnection);
-    };
-    // Logging out and closing wait on the server too, so they stay off this thread.
-    runFtpWork(
-        [connection = std::shared_ptr<FtpConnection>(std::move(m_ftp)), files, outcome, progress]() mutable {
-            try {
-                *outcome = uploadPictures(*connection, files, progress);
-            } catch (const std::exception &e) {
-                // Nothing may leave the worker: the send ends with the failure shown.
-                outcome->failedFile = files.value(std::min(outcome->uploaded, int(files.size()) - 1));
-                outcome->reason = QString::fromLocal8Bit(e.what());
-            }
-            connection.reset();
-        },
-        [this, outcome] {
-            endSend();
-            m_ctx.showMessage(m_ctx.texts().text(TextLine::FtpUploadFinished));
-            if (!outcome->ok())
-                m_ctx.showMessage(ftpTransferFailedMessage(m_ctx.texts(), *outcome));
-        });
+    m_sender->upload(m_pictureFiles);
+}
+
+void TfrmReport::sendFinished(const SendResult &result)
+{
+    endSend();
+    if (result.untrusted) {
+        // Nothing was sent. Yes trusts what the server showed, and the send goes on.
+        const TextTable &texts = m_ctx.texts();
+        if (!m_ctx.askYesNo(result.failure + QStringLiteral("\n\n") + texts.text(TextLine::TrustServerQuestion)))
+            return;
+        m_ctx.settings().storeHostFingerprint(result.untrusted->fingerprint);
+        NxGlyphButton2Click();
+        return;
+    }
+    for (const QString &message : {result.notice, result.failure}) {
+        if (!message.isEmpty())
+            m_ctx.showMessage(message);
+    }
 }
 
 void TfrmReport::endSend()
 {
-    m_sending = false;
     pbSend->hide();
     NxGlyphButton1->setEnabled(true);
 }

@@ -17,11 +17,11 @@
 #include <memory>
 
 class QPainter;
-class QThread;
 
 namespace glucalog {
 
-class FtpConnection;
+class ReportSender;
+struct SendResult;
 
 // The page selector: its step is -1, so up goes to the previous page and down
 // to the next; no typing.
@@ -85,7 +85,7 @@ public:
     // once that worked.
     void NxGlyphButton2Click();
     void tmrSendTimer();
-    bool sending() const { return m_sending; }
+    bool sending() const;
     // Scrolls the preview by minus the wheel's delta.
     void FormMouseWheel(int delta);
 
@@ -133,11 +133,8 @@ private:
     void writePictures(PageLayout layout);
     // The picture base name of the patient the editor holds.
     QString baseName() const;
-    // Runs work on a worker thread, then done on the screen's thread.
-    void runFtpWork(std::function<void()> work, std::function<void()> done);
+    void sendFinished(const SendResult &result);
     void endSend();
-    // The upload of the last export's pictures on the logged-in connection.
-    void uploadExportedPictures();
     void captionTexts();
     void setChoices(const ReportChoices &choices);
     // Page Up/Down and the arrow keys; true when the key moved the page.
@@ -153,9 +150,7 @@ private:
     QStringList m_toldProblems;
     // The pictures the last export wrote: exactly what a send uploads.
     QStringList m_pictureFiles;
-    bool m_sending = false;
-    std::unique_ptr<FtpConnection> m_ftp;
-    QThread *m_ftpWorker = nullptr;
+    ReportSender *m_sender = nullptr;
 };
 
 } // namespace glucalog

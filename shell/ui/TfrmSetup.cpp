@@ -298,6 +298,39 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     auto *stars = new StarPasswordStyle;
     stars->setParent(medtPW);
     medtPW->setStyle(stars);
+    QLabel *protocolCaption = caption(pnlTransfer, TextLine::TransferProtocol, 420, 189, 80);
+    cbProtocol = new QComboBox(pnlTransfer);
+    cbProtocol->setObjectName(QStringLiteral("cbProtocol"));
+    cbProtocol->setGeometry(504, 186, 266, 28);
+    protocolCaption->setBuddy(cbProtocol);
+    m_captions.emplace_back([this](const QString &) {
+        const int chosen = cbProtocol->currentIndex();
+        cbProtocol->clear();
+        for (int line : {TextLine::ProtocolFtp, TextLine::ProtocolFtps, TextLine::ProtocolSftp})
+            cbProtocol->addItem(m_ctx.texts().text(line));
+        cbProtocol->setCurrentIndex(std::max(chosen, 0));
+    }, TextLine::TransferProtocol);
+    edFingerprint = textRow(TextLine::HostFingerprint, 420, 220);
+    edFingerprint->setObjectName(QStringLiteral("edFingerprint"));
+    edFingerprint->setReadOnly(true);
+    btnForgetFingerprint = new QPushButton(pnlTransfer);
+    btnForgetFingerprint->setObjectName(QStringLiteral("btnForgetFingerprint"));
+    btnForgetFingerprint->setGeometry(504, 254, 120, 28);
+    captioned(btnForgetFingerprint, TextLine::ForgetFingerprint);
+    connect(btnForgetFingerprint, &QPushButton::clicked, this, guarded([this] { btnForgetFingerprintClick(); }));
+    edSshKey = textRow(TextLine::SshKey, 420, 288);
+    edSshKey->setObjectName(QStringLiteral("edSshKey"));
+    edSshKey->setFixedWidth(232);
+    auto *browseKey = new QToolButton(pnlTransfer);
+    browseKey->setText(QStringLiteral("..."));
+    browseKey->setGeometry(740, 288, 30, 28);
+    m_captions.emplace_back([browseKey](const QString &text) { captionPictureButton(browseKey, text); },
+                            TextLine::ChooseSshKey);
+    connect(browseKey, &QToolButton::clicked, this, guarded([this] {
+        const QString file = QFileDialog::getOpenFileName(this, QString(), edSshKey->text());
+        if (!file.isEmpty())
+            edSshKey->setText(file);
+    }));
     const auto placeholder = [this](auto *edit, int line) {
         m_captions.emplace_back([edit](const QString &text) { edit->setPlaceholderText(text); }, line);
     };
@@ -306,6 +339,8 @@ TfrmSetup::TfrmSetup(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("SETUP"))
     placeholder(edSubject, TextLine::SubjectHint);
     placeholder(mmMessage, TextLine::MailMessageHint);
     placeholder(edID, TextLine::UserIdHint);
+    placeholder(edFingerprint, TextLine::NoFingerprint);
+    placeholder(edSshKey, TextLine::SshKeyHint);
     caption(pnlTransfer, TextLine::SavingFiles, 24, 330, 240, true);
     caption(pnlTransfer, TextLine::FileFolder, 24, 356, 160);
     QLabel *transferFolderCaption = caption(pnlTransfer, TextLine::TransferFolderPath, 24, 382, 160);
@@ -478,6 +513,11 @@ void TfrmSetup::FormShow()
     edID->setText(shownText(s.ftpUser, builtIn.ftpUser));
     medtPW->setText(s.ftpPassword);
     m_passwordTyped = false;
+    cbProtocol->setCurrentIndex(s.transferProtocol >= 0 && s.transferProtocol <= 2 ? s.transferProtocol : 0);
+    edFingerprint->setText(s.hostFingerprint);
+    edFingerprint->setToolTip(s.hostFingerprint); // longer than its box
+    edFingerprint->setCursorPosition(0);
+    edSshKey->setText(s.sshKey);
     sDirectoryEdit1->setText(s.transferFolder);
     actUpdateAllUnit();
 
@@ -538,8 +578,20 @@ void TfrmSetup::WriteSetting()
     s.ftpUser = storedText(edID->text(), builtIn.ftpUser);
     s.ftpPassword = medtPW->text();
     s.ftpPasswordChanged = m_passwordTyped;
+    s.transferProtocol = cbProtocol->currentIndex();
+    s.sshKey = edSshKey->text();
     s.transferFolder = sDirectoryEdit1->text();
     s.transferKind = checkedNumber(m_transfer, s.transferKind);
+}
+
+void TfrmSetup::btnForgetFingerprintClick()
+{
+    // Read again with the file: the edits on the screen stay, and a save after
+    // this is no change by another computer.
+    m_ctx.settings().storeHostFingerprint(QString());
+    m_shownSettings = m_ctx.settings().loadedFile();
+    edFingerprint->clear();
+    edFingerprint->setToolTip(QString());
 }
 
 void TfrmSetup::actSaveSetting()

@@ -44,6 +44,8 @@ public:
     void actLoadDefaultPrinter();
     void WriteSetting();
     void actSaveSetting();
+    // The trusted server identity leaves the settings file at once.
+    void btnForgetFingerprintClick();
     // The unit labels and limit boxes of this screen; the editor follows a save itself.
     void actUpdateAllUnit();
     void actUpdateDateTimeFormat();
@@ -79,6 +81,10 @@ public:
     QLineEdit *edFrom, *edTo, *edSubject;
     QPlainTextEdit *mmMessage;
     QLineEdit *edHostName, *edID, *medtPW;
+    QComboBox *cbProtocol;
+    QLineEdit *edFingerprint; // read-only: only a trust answer sets it
+    QPushButton *btnForgetFingerprint;
+    QLineEdit *edSshKey;
     QLineEdit *sDirectoryEdit1;
 
     QToolButton *btnSystem, *btnDisplay, *btnPrint, *btnTransfer;

@@ -1,10 +1,13 @@
 #include "cli/CliRunner.h"
 #include "support/FtpServer.h"
+#include "support/SecureServers.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using glucalog::test::CliResult;
 using glucalog::test::readingLines;
@@ -151,4 +154,88 @@ TEST_F(SendCommand, ARefusedPictureFailsTheSend)
     EXPECT_TRUE(r.err.contains("550 Storing this file is not allowed.")) << r.err.toStdString();
     EXPECT_TRUE(server.hasRemoteFile(written[0]));
     EXPECT_FALSE(server.hasRemoteFile(written[2]));
+}
+
+namespace {
+
+struct SecureCase
+{
+    const char *name;
+    bool sftp;
+};
+
+class SecureSendCommand : public SendCommand, public ::testing::WithParamInterface<SecureCase>
+{
+protected:
+    void secureSettings(const glucalog::test::SecureServer &server, const QByteArray &fingerprint = {})
+    {
+        QByteArray internet = "Save Type=1\r\nProtocol=" + QByteArray(GetParam().sftp ? "2" : "1") + "\r\nFTP Host="
+                              + server.hostSetting().toUtf8() + "\r\nFTP ID=" + glucalog::test::SecureServer::kUser
+                              + "\r\nFTP PW=" + glucalog::test::SecureServer::kPassword + "\r\n";
+        if (!fingerprint.isEmpty())
+            internet += "Host Fingerprint=" + fingerprint + "\r\n";
+        settings(internet);
+    }
+};
+
+} // namespace
+
+// Nothing goes to a server before its identity is trusted: send refuses and
+// prints the fingerprint, trust-host stores it, then send uploads; a changed
+// identity is refused in the strongest words.
+TEST_P(SecureSendCommand, TrustHostThenSendAndAChangedServerGetsNothing)
+{
+    std::unique_ptr<glucalog::test::SecureServer> server;
+    if (GetParam().sftp)
+        server = std::make_unique<glucalog::test::SshServer>();
+    else
+        server = std::make_unique<glucalog::test::FtpsServer>();
+    QString error;
+    ASSERT_TRUE(server->start(error)) << error.toStdString();
+    secureSettings(*server);
+
+    CliResult r = send();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The server's identity is not known yet, so nothing was sent.\nThe server's fingerprint: "
+                               + server->fingerprint() + "\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.endsWith("To trust it, run: glucalog-cli trust-host\n")) << r.err.toStdString();
+    EXPECT_TRUE(server->remoteFiles().isEmpty());
+
+    r = runCli(home.path(), {"trust-host"}, 120000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, server->fingerprint() + "\nThe server's fingerprint is stored.\n");
+
+    r = send();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("FTP upload finished.\n")) << r.out.toStdString();
+    const QStringList written = pictures();
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(server->remoteFiles(), written);
+    for (const QString &name : written)
+        EXPECT_EQ(server->remoteFile(name), local(name)) << name.toStdString();
+    EXPECT_FALSE(r.out.contains(glucalog::test::SecureServer::kPassword));
+    EXPECT_FALSE(r.err.contains(glucalog::test::SecureServer::kPassword));
+
+    const QByteArray other = GetParam().sftp ? "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA" : "AA:BB:CC";
+    secureSettings(*server, other);
+    const QStringList before = server->remoteFiles();
+    r = send();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("WARNING: THE SERVER'S IDENTITY HAS CHANGED!")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Fingerprint trusted until now: " + QString::fromLatin1(other) + "\n"));
+    EXPECT_TRUE(r.err.contains(server->fingerprint()));
+    EXPECT_EQ(server->remoteFiles(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SecureSendCommand,
+                         ::testing::Values(SecureCase{"Sftp", true}, SecureCase{"Ftps", false}),
+                         [](const ::testing::TestParamInfo<SecureCase> &info) { return std::string(info.param.name); });
+
+TEST_F(SendCommand, TrustHostNeedsAnEncryptedWay)
+{
+    settings("Save Type=1\r\nFTP Host=127.0.0.1:1\r\nFTP ID=u\r\n");
+    const CliResult r = runCli(home.path(), {"trust-host"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Plain FTP has no server identity: choose FTPS or SFTP.\n");
 }

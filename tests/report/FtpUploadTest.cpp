@@ -2,6 +2,7 @@
 
 #include "store/Settings.h"
 #include "support/FtpServer.h"
+#include "support/UploadPictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,30 +23,7 @@ SettingManager ftpSettings(const QString &host, const QString &user, const QStri
     return s;
 }
 
-// Three pictures of different sizes with every byte value in them.
-class Pictures
-{
-public:
-    Pictures()
-    {
-        for (int n = 1; n <= 3; ++n) {
-            QByteArray bytes;
-            for (int i = 0; i < 20000 * n; ++i)
-                bytes.append(char((i * 7 + n) & 0xff));
-            const QString path = dir.filePath(QStringLiteral("7 Kim_20261215_%1.jpg").arg(n));
-            QFile file(path);
-            file.open(QIODevice::WriteOnly);
-            file.write(bytes);
-            files << path;
-            contents << bytes;
-        }
-    }
-    static QString name(int n) { return QStringLiteral("7 Kim_20261215_%1.jpg").arg(n); }
-
-    QTemporaryDir dir;
-    QStringList files;
-    QList<QByteArray> contents;
-};
+using Pictures = glucalog::test::UploadPictures;
 
 FtpUploadOutcome send(FtpServer &server, const QStringList &files, const QString &password,
                       QString &loginReason, qint64 *lastSent = nullptr)

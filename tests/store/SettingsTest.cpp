@@ -353,6 +353,48 @@ TEST_F(Settings, HighContrastIsWrittenOnceChosenAndReadBack)
     EXPECT_FALSE(read().highContrast);
 }
 
+// The server identity is written only when trusted or forgotten; a save keeps
+// it while the server stays the same and drops it when the host or the protocol
+// changes. Plain FTP settings keep their keys.
+TEST_F(Settings, TheTrustedFingerprintBelongsToOneServer)
+{
+    SettingManager s = read();
+    s.transferProtocol = 2;
+    s.ftpHost = QStringLiteral("sftp.clinic.example");
+    s.sshKey = QStringLiteral("/home/nurse/.ssh/id_ed25519");
+    writeSettings(s, paths, vault);
+    storeHostFingerprint(paths, QStringLiteral("SHA256:abc"));
+    SettingManager back = read();
+    EXPECT_EQ(back.transferProtocol, 2);
+    EXPECT_EQ(back.sshKey, s.sshKey);
+    EXPECT_EQ(back.hostFingerprint, QStringLiteral("SHA256:abc"));
+
+    back.mailSubject = QStringLiteral("Week 12");
+    back.hostFingerprint.clear(); // a save never writes it
+    writeSettings(back, paths, vault);
+    EXPECT_EQ(read().hostFingerprint, QStringLiteral("SHA256:abc"));
+
+    const auto dropped = [&](const std::function<void(SettingManager &)> &change) {
+        storeHostFingerprint(paths, QStringLiteral("SHA256:abc"));
+        SettingManager changed = read();
+        change(changed);
+        writeSettings(changed, paths, vault);
+        return read().hostFingerprint.isEmpty();
+    };
+    EXPECT_TRUE(dropped([](SettingManager &r) { r.ftpHost = QStringLiteral("other.example"); }));
+    EXPECT_TRUE(dropped([](SettingManager &r) { r.transferProtocol = 1; }));
+    storeHostFingerprint(paths, QStringLiteral("SHA256:abc"));
+    storeHostFingerprint(paths, QString());
+    EXPECT_FALSE(text(settingsPath()).contains(QLatin1String("Host Fingerprint")));
+
+    // Back to plain FTP: the protocol is written as such.
+    back = read();
+    back.transferProtocol = 0;
+    writeSettings(back, paths, vault);
+    EXPECT_EQ(read().transferProtocol, 0);
+    EXPECT_TRUE(text(settingsPath()).contains(QLatin1String("Protocol=0")));
+}
+
 TEST_F(Settings, WriteEditsInPlaceAndKeepsForeignKeys)
 {
     put(settingsPath(),

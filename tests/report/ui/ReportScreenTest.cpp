@@ -13,6 +13,7 @@
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
 #include "support/FtpServer.h"
+#include "support/SecureServers.h"
 #include "support/MemorySecrets.h"
 #include "support/PdfTools.h"
 #include "support/ReportSupport.h"
@@ -965,6 +966,81 @@ TEST_F(ReportSend, ARefusedPictureStopsTheRestAndIsNamedAfterTheEnd)
     EXPECT_FALSE(server.hasRemoteFile(pictureName(2)));
     EXPECT_FALSE(server.hasRemoteFile(pictureName(3)));
     EXPECT_EQ(server.logins(), 1);
+}
+
+// A server not trusted yet, by SFTP and by FTPS: the question shows its
+// fingerprint, No sends nothing and stores nothing, Yes stores it and the send
+// goes on; a changed one is asked about in the strongest words.
+TEST_F(ReportSend, AServerNotTrustedIsAskedAboutAndYesSendsOn)
+{
+    QStringList questions;
+    bool answer = false;
+    ctx->setQuestionSink([&](const QString &text) {
+        questions << text;
+        return answer;
+    });
+    test::SshServer ssh;
+    test::FtpsServer ftps;
+    const struct
+    {
+        test::SecureServer *server;
+        QByteArray protocol;
+        QByteArray otherFingerprint;
+    } cases[] = {{&ssh, "2", "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}, {&ftps, "1", "AA:BB:CC"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.protocol.toStdString());
+        test::SecureServer &server = *c.server;
+        QString error;
+        ASSERT_TRUE(server.start(error)) << error.toStdString();
+        const auto useServer = [&](const QByteArray &fingerprint) {
+            QString vaultError;
+            ASSERT_TRUE(ctx->vault().write(ftpPasswordService(ctx->paths()), ftpPasswordKey(),
+                                           test::SecureServer::kPassword, vaultError));
+            QByteArray internet = "Save Type=1\r\nProtocol=" + c.protocol + "\r\nFTP Host="
+                                  + server.hostSetting().toUtf8() + "\r\nFTP ID=" + test::SecureServer::kUser + "\r\n";
+            if (!fingerprint.isEmpty())
+                internet += "Host Fingerprint=" + fingerprint + "\r\n";
+            useSendSettings(internet);
+        };
+        const QString unknown = QStringList{text(TextLine::ServerIdentityUnknown),
+                                            text(TextLine::ServerFingerprint).arg(server.fingerprint()),
+                                            text(TextLine::CompareFingerprint)}
+                                    .join('\n')
+            + "\n\n" + text(TextLine::TrustServerQuestion);
+
+        questions.clear();
+        messages.clear();
+        answer = false;
+        useServer({});
+        sendAndWait();
+        EXPECT_EQ(questions, QStringList{unknown});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_TRUE(server.remoteFiles().isEmpty());
+        EXPECT_TRUE(ctx->mainDM->settings.hostFingerprint.isEmpty());
+
+        questions.clear();
+        answer = true;
+        sendAndWait(); // the question, then the login again
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !report().sending() && !messages.isEmpty(); }, 60000));
+        EXPECT_EQ(questions, QStringList{unknown});
+        EXPECT_EQ(messages, QStringList{text(TextLine::FtpUploadFinished)});
+        EXPECT_EQ(ctx->mainDM->settings.hostFingerprint, server.fingerprint());
+        EXPECT_EQ(server.remoteFiles(), QStringList({pictureName(1), pictureName(2), pictureName(3)}));
+        for (int n = 1; n <= 3; ++n)
+            EXPECT_EQ(server.remoteFile(pictureName(n)), localPicture(n)) << n;
+
+        questions.clear();
+        messages.clear();
+        answer = false;
+        useServer(c.otherFingerprint);
+        sendAndWait();
+        ASSERT_EQ(questions.size(), 1);
+        EXPECT_TRUE(questions[0].startsWith(text(TextLine::ServerIdentityChanged) + "\n"
+                                            + text(TextLine::TrustedFingerprint).arg(QString::fromLatin1(c.otherFingerprint))))
+            << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].contains(server.fingerprint()));
+        EXPECT_TRUE(messages.isEmpty());
+    }
 }
 
 #include "ReportScreenTest.moc"

@@ -404,6 +404,44 @@ TEST_F(Shell, ImplausibleLimitsAreNotStored)
     EXPECT_FLOAT_EQ(c.mainDM->settings.lowerTarget, 100);
 }
 
+// The protocol and the key are saved with the rest; the fingerprint is only
+// shown, and Forget takes it out of the settings file at once.
+TEST_F(Shell, TheTransferPageShowsTheTrustedFingerprintAndForgetsIt)
+{
+    writeSettingsFile("[Internet]\r\nSave Type=1\r\nFTP Host=sftp.clinic.example\r\nProtocol=2\r\n"
+                      "Host Fingerprint=SHA256:abc\r\n");
+    AppShell &c = start();
+    TfrmSetup &s = showSetup();
+    EXPECT_EQ(s.cbProtocol->currentIndex(), 2);
+    EXPECT_EQ(s.cbProtocol->currentText(), c.texts().text(TextLine::ProtocolSftp));
+    EXPECT_EQ(s.edFingerprint->text(), "SHA256:abc");
+    EXPECT_TRUE(s.edFingerprint->isReadOnly());
+
+    s.edSshKey->setText("/home/nurse/.ssh/id_ed25519");
+    s.actSaveSetting();
+    EXPECT_EQ(c.mainDM->settings.sshKey, "/home/nurse/.ssh/id_ed25519");
+    EXPECT_EQ(c.mainDM->settings.hostFingerprint, "SHA256:abc"); // same server: kept
+
+    s.btnForgetFingerprint->click();
+    EXPECT_TRUE(s.edFingerprint->text().isEmpty());
+    SettingManager back;
+    readSettings(back, paths(), c.vault(), KeyringRead::Skip);
+    EXPECT_TRUE(back.hostFingerprint.isEmpty());
+    EXPECT_EQ(back.transferProtocol, 2);
+
+    // Forgetting is no change by another computer: the save asks nothing.
+    QStringList questions;
+    c.setQuestionSink([&](const QString &text) {
+        questions << text;
+        return false;
+    });
+    s.cbProtocol->setCurrentIndex(1);
+    s.actSaveSetting();
+    readSettings(back, paths(), c.vault(), KeyringRead::Skip);
+    EXPECT_EQ(back.transferProtocol, 1);
+    EXPECT_TRUE(questions.isEmpty()) << questions.join('\n').toStdString();
+}
+
 TEST_F(Shell, EveryFieldIsSavedAndShownAgain)
 {
     writeSettingsFile("[Report]\r\nLogBook=0\r\n");
