@@ -17,10 +17,14 @@ configure-in = @args='$(2)'; \
 		$(3) cmake -S . -B $(1) -G Ninja $(2) && printf '%s' "$$args" > $(1)/.configure-args; \
 	fi
 
-.PHONY: deps configure build run demo check sanitize sanitize-tsan fuzz package clean
+.PHONY: deps deps-tests configure build run demo check sanitize sanitize-tsan fuzz package clean
 
 deps:
 	./scripts/install-deps.sh
+
+# The tests' own servers too (see the script).
+deps-tests:
+	./scripts/install-deps.sh --tests
 
 configure: deps
 	$(call configure-in,$(BUILD_DIR),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLUCALOG_WERROR=$(GLUCALOG_WERROR))
@@ -44,7 +48,7 @@ demo: build
 	fi
 	./scripts/demo.sh "$(DIST_DIR)"
 
-check: build
+check: build deps-tests
 	cd $(BUILD_DIR) && ctest --output-on-failure
 
 # The download tests five rounds over under stress-ng, every core busy twice over.
@@ -63,7 +67,7 @@ SANITIZE_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=$(SANITIZERS) -fno-s
 SANITIZE_ENV := UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ASAN_OPTIONS=abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1
 
-sanitize: deps
+sanitize: deps-tests
 	$(call configure-in,$(SANITIZE_DIR),-DCMAKE_BUILD_TYPE=Debug \
 		-DGLUCALOG_WERROR=$(GLUCALOG_WERROR) -DCMAKE_C_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=$(SANITIZERS)" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=$(SANITIZERS)",CC=clang CXX=clang++)
@@ -83,7 +87,7 @@ TSAN_FLAGS := -O1 -g -fno-omit-frame-pointer -fsanitize=thread
 TSAN_TESTS := ^(ReportExport|ReportSend|ReportDrawing|FtpUploadTest)\.
 TSAN_ENV := TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"
 
-sanitize-tsan: deps
+sanitize-tsan: deps-tests
 	$(call configure-in,$(TSAN_DIR),-DCMAKE_BUILD_TYPE=Debug \
 		-DGLUCALOG_WERROR=$(GLUCALOG_WERROR) -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
 		-DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread",CC=clang CXX=clang++)
