@@ -47,7 +47,7 @@ public:
             return;
         const bool selected = option.state & QStyle::State_Selected;
         const LogbookCellColours colours =
-            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected,
+            logbookRowColours(m_model.readings()[size_t(record.toInt())], m_model.limits(), selected,
                               m_settings.highContrast);
         painter->save();
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
@@ -176,7 +176,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { setTexts(); }));
     // A save may change the formats, the unit and the limits the rows show.
     connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] {
-        if (m_ctx.mainDM->readingSet->count >= 1)
+        if (!m_ctx.mainDM->session.readings().empty())
             UpdateDataList();
     }));
     connect(&ctx.mainDM->session, &PatientSession::readingsChanged, this, guarded([this] { UpdateDataList(); }));
@@ -211,10 +211,10 @@ void TfrmDataList::UpdateDataList()
     dm.session.refreshLogbook();
     // A reading without a valid date says so across the date and time.
     grdDataList->clearSpans();
-    const ReadingSet &set = *dm.readingSet;
-    for (int i = 0; i < dm.session.logbook().rowCount(); ++i) {
-        if (!hasValidDate(set.records[size_t(i)]))
-            grdDataList->setSpan(i, LogbookModel::kDateColumn, 1, 2);
+    const Readings readings = dm.session.logbook().readings();
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (!hasValidDate(readings[i]))
+            grdDataList->setSpan(int(i), LogbookModel::kDateColumn, 1, 2);
     }
     nameGrid();
 }

@@ -224,7 +224,7 @@ TEST_F(PatientListScreen, RestoringTheMinimisedWindowKeepsSearchUnfoldingAndOpen
     QTest::keyClicks(list.ebSearchInput, "a");
     QTest::keyClick(list.ebSearchInput, Qt::Key_Return);
     clickRow(rowOf(kAnna), markerX());
-    clickRow(rowOf(kAnna) + 2, nameX()); // her oldest file
+    clickRow(rowOf(kAnna) + 3, nameX()); // her oldest file
     const QStringList rows = column(PatientColumn::Id);
     ASSERT_EQ(ctx->mainDM->currentFileName, annaMarch);
 
@@ -244,28 +244,29 @@ TEST_F(PatientListScreen, TheFoldMarkerUnfoldsOnePatientAtATime)
     TfrmDataView &list = showList();
 
     clickRow(rowOf(kAnna), markerX());
-    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "-1", "-1", "0", "2"}));
-    EXPECT_EQ(column(PatientColumn::Period)[2], "2009-04-01 ~ 2009-04-15");
-    EXPECT_EQ(column(PatientColumn::Period)[3], "2009-03-01 ~ 2009-03-15");
-    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "", "", "3", "4"}));
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "-2", "-1", "-1", "0", "2"}));
+    EXPECT_EQ(column(PatientColumn::Period)[2], "All readings");
+    EXPECT_EQ(column(PatientColumn::Period)[3], "2009-04-01 ~ 2009-04-15");
+    EXPECT_EQ(column(PatientColumn::Period)[4], "2009-03-01 ~ 2009-03-15");
+    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "", "", "", "3", "4"}));
     // The click also made Anna current, with her newest file.
     EXPECT_EQ(shownId(), kAnna);
     EXPECT_EQ(ctx->mainDM->currentFileName, annaMay);
 
     // An older file's row makes that file current; the patient stays Anna.
-    clickRow(3, nameX());
+    clickRow(4, nameX());
     EXPECT_EQ(ctx->mainDM->currentFileName, annaMarch);
     EXPECT_EQ(dt::format(ctx->mainDM->dataTimeStamp, "yyyymmddhhnnss"), "20090320120000");
     EXPECT_EQ(shownId(), kAnna);
 
     // Unfolding Dora folds Anna.
     clickRow(rowOf(kDora), markerX());
-    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "0", "2", "-1"}));
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "0", "2", "-2", "-1"}));
     EXPECT_EQ(shownName(), "Dora");
 
     // A click beside the marker selects without folding; one on the marker folds.
     clickRow(rowOf(kDora), nameX());
-    EXPECT_EQ(grid().model()->rowCount(), 5);
+    EXPECT_EQ(grid().model()->rowCount(), 6);
     clickRow(rowOf(kDora), markerX());
     EXPECT_EQ(grid().model()->rowCount(), 4);
     // Bert has one file: nothing to unfold.
@@ -281,13 +282,14 @@ TEST_F(PatientListScreen, PainterColoursRowsAndDrawsMarkersOnlyWhereThereIsSomet
     TfrmDataView &list = showList();
     clickRow(rowOf(kAnna), markerX());
     clickRow(rowOf(kCarl), nameX()); // Carl selected, Anna still unfolded
-    ASSERT_EQ(grid().model()->rowCount(), 6);
+    ASSERT_EQ(grid().model()->rowCount(), 7);
     const QImage image = grid().viewport()->grab().toImage();
     EXPECT_EQ(pixel(image, 0, PatientColumn::Name), QColor(Qt::white));            // Bert
     EXPECT_EQ(pixel(image, 1, PatientColumn::Name), QColor(208, 230, 251));        // Anna, unfolded
-    EXPECT_EQ(pixel(image, 2, PatientColumn::Date), QColor(208, 230, 251));        // her older file
-    EXPECT_EQ(pixel(image, 4, PatientColumn::Name), QColor(101, 172, 238));        // Carl, selected
-    EXPECT_EQ(pixel(image, 5, PatientColumn::Name), QColor(Qt::white));            // Dora
+    EXPECT_EQ(pixel(image, 2, PatientColumn::Date), QColor(208, 230, 251));        // all her readings
+    EXPECT_EQ(pixel(image, 3, PatientColumn::Date), QColor(208, 230, 251));        // her older file
+    EXPECT_EQ(pixel(image, 5, PatientColumn::Name), QColor(101, 172, 238));        // Carl, selected
+    EXPECT_EQ(pixel(image, 6, PatientColumn::Name), QColor(Qt::white));            // Dora
 
     const auto markerArea = [&](int row) {
         return image.copy(2, grid().rowViewportPosition(row) + (30 - 16) / 2, 16, 16)
@@ -297,6 +299,8 @@ TEST_F(PatientListScreen, PainterColoursRowsAndDrawsMarkersOnlyWhereThereIsSomet
     QImage plain(16, 16, QImage::Format_RGB32);
     plain.fill(Qt::white);
     EXPECT_EQ(markerArea(0), plain); // one file: no marker
+    plain.fill(QColor(208, 230, 251));
+    EXPECT_EQ(markerArea(2), plain); // the history row: nothing to unfold
 }
 
 TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
@@ -304,7 +308,7 @@ TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
     addFourPatients();
     TfrmDataView &list = showList();
     clickRow(rowOf(kAnna), markerX());
-    clickRow(3, nameX(), true); // Anna's March file
+    clickRow(4, nameX(), true); // Anna's March file
     TMainDM &dm = *ctx->mainDM;
     EXPECT_TRUE(ctx->screen<TfrmDataList>()->isVisible()); // default graph 3: the logbook
     EXPECT_EQ(dm.readingSet->records[0].value, 301);
@@ -409,8 +413,8 @@ TEST_F(PatientListScreen, DeletingOnARowWithSeveralFilesTakesTheNewestAndAFileRo
     EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "2");
 
     clickRow(rowOf(kAnna), markerX());
-    ASSERT_EQ(cell(rowOf(kAnna) + 1, PatientColumn::Kind), "-1");
-    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna) + 1, PatientColumn::Date));
+    ASSERT_EQ(cell(rowOf(kAnna) + 2, PatientColumn::Kind), "-1");
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna) + 2, PatientColumn::Date));
     list.btnDeleteUser->click();
     EXPECT_FALSE(QFile::exists(annaMarch));
     EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "1");
