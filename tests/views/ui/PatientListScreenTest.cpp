@@ -1,15 +1,19 @@
 #include "views/ui/TfrmDataView.h"
 
+#include "charts/ui/TfrmGraphDev.h"
 #include "context/TMainDM.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
+#include "support/FileBytes.h"
 #include "support/MemorySecrets.h"
+#include "support/MeterDownloads.h"
 #include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -611,4 +615,84 @@ TEST_F(PatientListScreen, PatientFilesThatNameNoPatientAreLeftOutAndNamed)
     }
     EXPECT_EQ(ctx->mainDM->readingSet->records[0].value, 501); // Anna's, not Bert's
     EXPECT_EQ(ctx->screen<TfrmNewUser>()->record().name, "Anna");
+}
+
+// "All readings": three overlapping downloads of 100 days up to today become
+// one history, each reading once, over the charts' period (the last three
+// months at first, more than one download holds); the picker moves the period;
+// nothing is written anywhere.
+TEST_F(PatientListScreen, AllReadingsShowsEachReadingOnceOverThePickedPeriodAndWritesNothing)
+{
+    addPatient(kAnna, "Anna", false);
+    const DateTime today = dt::wholeDays(dt::now());
+    const test::MeterDownloads meter = test::meterDownloads(today - 99, 100, 8, 40);
+    ASSERT_EQ(meter.downloads.size(), 3u);
+    const QString folder = patientFolderPath(saveFolder(), kAnna, "Anna");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::writeDownloads(meter, folder);
+    const auto files = [this] {
+        QMap<QString, QByteArray> bytes;
+        for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (!path.startsWith(programDir()))
+                bytes[path] = test::fileBytes(path);
+        }
+        return bytes;
+    };
+    const auto before = files();
+    const auto measuredIn = [&](DateTime first, DateTime last) {
+        std::vector<std::pair<DateTime, int>> in;
+        for (const ReadingRecord &r : meter.measured)
+            if (r.takenAt >= first && r.takenAt < last + 1)
+                in.emplace_back(r.takenAt, r.value);
+        return in;
+    };
+    const auto shown = [this] {
+        std::vector<std::pair<DateTime, int>> in;
+        for (const ReadingRecord &r : ctx->mainDM->session.logbook().readings())
+            in.emplace_back(r.takenAt, r.value);
+        return in;
+    };
+
+    TfrmDataView &list = showList();
+    clickRow(rowOf(kAnna), markerX());
+    ASSERT_EQ(cell(rowOf(kAnna) + 1, PatientColumn::Period), "All readings");
+    clickRow(rowOf(kAnna) + 1, nameX(), true); // the default view: the logbook
+    TMainDM &dm = *ctx->mainDM;
+    ASSERT_TRUE(dm.session.history());
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->isVisible());
+    EXPECT_EQ(shownId(), kAnna);
+    EXPECT_TRUE(dm.currentFileName.isEmpty());
+    const ChartWindow window = historyWindow(std::nullopt, std::nullopt, dt::now());
+    const auto expected = measuredIn(window.first, window.last);
+    ASSERT_GT(expected.size(), size_t(ReadingSet::kCapacity));
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), int(expected.size()));
+
+    // The trend chart's pickers move the period the logbook shows.
+    dm.actGraphDevShow();
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    EXPECT_EQ(shown(), expected);
+    EXPECT_FALSE(dev.mm1->isEnabled()); // notes belong to a reading file
+    const QDate last = QDate::currentDate().addDays(-20);
+    dev.gbtnSelectRange->click();
+    dev.dtpFirstDate->setDateTime(QDateTime(last.addDays(-9), QTime(0, 0)));
+    dev.dtpLastDate->setDateTime(QDateTime(last, QTime(0, 0)));
+    const auto tenDays = measuredIn(today - 29, today - 20);
+    EXPECT_EQ(tenDays.size(), 80u);
+    EXPECT_EQ(shown(), tenDays);
+    ASSERT_TRUE(dm.session.history());
+    EXPECT_EQ(dm.session.history()->window.first, today - 29);
+
+    dm.actDataListView();
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 80);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(list.currentRow(), rowOf(kAnna) + 1);
+
+    // A reading file opened after it is shown as itself again.
+    ctx->frmMain->actBtnDataViewExecute();
+    clickRow(rowOf(kAnna), nameX());
+    EXPECT_FALSE(dm.session.history());
+    EXPECT_EQ(int(dm.session.logbook().readings().size()), meter.downloads.back()->count);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
