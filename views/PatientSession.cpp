@@ -60,6 +60,11 @@ ReadingSpan PatientSession::readingSpan() const
     return m_history ? spanOfReadings(m_history->dated()) : readingSetDates(*readingSet);
 }
 
+ReadingSpan PatientSession::reportSpan() const
+{
+    return m_history ? ReadingSpan(PickerDates{m_history->window.first, m_history->window.last}) : readingSpan();
+}
+
 void PatientSession::openHistory(const PatientEntry &entry, const QString &folder, QString *limitsWarning)
 {
     if (const QString refusal = patientFileRefusal(entry.recordFile, m_texts.text(TextLine::NotAPatientFile));

@@ -82,6 +82,8 @@ public:
     Readings chartReadings() const;
     // Their first and last date-time, as the charts' "All" takes them.
     ReadingSpan readingSpan() const;
+    // What the report's charts cover: the history's period, else the set's span.
+    ReadingSpan reportSpan() const;
 
     LogbookModel &logbook() { return m_logbook; }
     const LogbookModel &logbook() const { return m_logbook; }

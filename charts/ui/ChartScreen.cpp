@@ -422,7 +422,7 @@ void ChartScreen::cbDataIntervalChange()
 
 void ChartScreen::showReportView(TimeScale scale)
 {
-    const PickerDates span = readingSetSpan({firstDate(), lastDate()}, m_ctx.mainDM->session.readingSpan());
+    const PickerDates span = readingSetSpan({firstDate(), lastDate()}, m_ctx.mainDM->session.reportSpan());
     setFirstDate(span.first);
     setLastDate(span.last);
     switchScale(scale);

@@ -2,6 +2,7 @@
 
 #include "charts/ui/TfrmGraphDev.h"
 #include "context/TMainDM.h"
+#include "report/ui/TfrmReport.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
 #include "shell/ui/TfrmMain.h"
@@ -686,6 +687,11 @@ TEST_F(PatientListScreen, AllReadingsShowsEachReadingOnceOverThePickedPeriodAndW
 
     dm.actDataListView();
     EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 80);
+    // The report's preview draws the charts over that period, and leaves it.
+    ctx->frmMain->actBtnReportExecute();
+    EXPECT_TRUE(ctx->screen<TfrmReport>()->isVisible());
+    EXPECT_EQ(dm.session.history()->window.first, today - 29);
+    EXPECT_EQ(shown(), tenDays);
     EXPECT_EQ(files(), before);
     EXPECT_EQ(list.currentRow(), rowOf(kAnna) + 1);
 
