@@ -196,6 +196,8 @@ QString reportPageSummary(const ReportPage &page, const std::optional<GlucoseSta
                                                      : TextLine::Dot);
         break;
     case ReportPage::Kind::Statistics: kind = text(TextLine::Statistics); break;
+    case ReportPage::Kind::Comparison: kind = text(TextLine::ComparisonTitle); break;
+    case ReportPage::Kind::Months: kind = text(TextLine::MonthsTitle); break;
     case ReportPage::Kind::Logbook:
         kind = QStringLiteral("%1 %2 - %3")
                    .arg(text(TextLine::Logbook))

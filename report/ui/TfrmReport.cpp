@@ -312,15 +312,18 @@ void TfrmReport::namePreviewPage()
     pb1->setAccessibleName(m_ctx.texts().text(TextLine::PageOfPages).arg(sSpinEdit1->value()).arg(m_pageCount));
     const TMainDM &dm = *m_ctx.mainDM;
     const ReadingSet &set = *dm.readingSet;
-    const QVector<ReportPage> pages = set.count < 1 ? QVector<ReportPage>()
-                                      : reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), set.count);
+    const Readings readings = dm.session.readings();
+    const QVector<ReportPage> pages = readings.empty() ? QVector<ReportPage>()
+                                                       : programReportPages(m_ctx, reportChoices(), pageLayoutOf(dm.settings));
     const int selected = sSpinEdit1->value();
     if (selected < 1 || selected > pages.size()) {
         setSpokenDescription(pb1, QString());
         return;
     }
-    const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{set.firstDateTime, set.lastDateTime},
-                                                           chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
+    const std::optional<HistoryPeriod> &history = dm.session.history();
+    const std::optional<GlucoseStats> stats =
+        glucoseStats(readings, history ? history->window : ChartWindow{set.firstDateTime, set.lastDateTime},
+                     chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
     setSpokenDescription(pb1, reportPageSummary(pages[selected - 1], stats, dm.settings.displayUnit,
                                                  m_ctx.texts().lines()));
 }
