@@ -269,12 +269,16 @@ void TfrmDataList::btnNewPatientClick()
 
 void TfrmDataList::btnExportCsvClick()
 {
-    const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    const PatientSession &session = m_ctx.mainDM->session;
+    const ReadingSet &set = *session.readingSet;
     // No file named after dates that no reading has.
-    if (set.count < 1) {
+    if (session.readings().empty()) {
         m_ctx.showMessage(m_ctx.texts().text(TextLine::EmptyReport));
         return;
     }
+    // A history's file is named after its period.
+    const PickerDates days = session.history() ? PickerDates{session.history()->window.first, session.history()->window.last}
+                                               : PickerDates{set.firstDateTime, set.lastDateTime};
     const TextTable &t = m_ctx.texts();
     const QString id = m_ctx.patientId();
     const QString name = m_ctx.patientName();
@@ -288,7 +292,7 @@ void TfrmDataList::btnExportCsvClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({csvFilter, fhirFilter});
-    dialog.selectFile(readingsCsvFileName(id, name, set));
+    dialog.selectFile(readingsCsvFileName(id, name, days.first, days.last));
     auto *withReport = new QCheckBox(t.text(TextLine::FhirWithReport), &dialog);
     withReport->setObjectName(QStringLiteral("chkWithReport"));
     withReport->setEnabled(false);
@@ -297,7 +301,8 @@ void TfrmDataList::btnExportCsvClick()
     connect(&dialog, &QFileDialog::filterSelected, withReport, guarded([&](const QString &filter) {
         const bool fhir = filter == fhirFilter;
         withReport->setEnabled(fhir);
-        dialog.selectFile(fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set));
+        dialog.selectFile(fhir ? fhirBundleFileName(id, name, days.first, days.last)
+                               : readingsCsvFileName(id, name, days.first, days.last));
     }));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -305,17 +310,17 @@ void TfrmDataList::btnExportCsvClick()
     if (dialog.selectedNameFilter() == fhirFilter)
         exportFhir(path, withReport->isChecked());
     else
-        saveReadingsCsv(set, path);
+        saveReadingsCsv(session.readings(), path);
 }
 
 void TfrmDataList::exportFhir(const QString &path, bool withReport)
 {
-    const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    const Readings readings = m_ctx.mainDM->session.readings();
     const TextTable &t = m_ctx.texts();
-    if (fhirObservationCount(set) == 0)
+    if (fhirObservationCount(readings) == 0)
         throw GlucalogError(t.text(TextLine::FhirNoReadings));
     FhirBundleInput input;
-    input.readings = readingsOf(set);
+    input.readings = readings;
     // Birth date and gender from the editor's record, identifier and name as the main window shows them.
     input.patient = m_ctx.mainDM->session.record();
     input.patient.id = m_ctx.patientId();
