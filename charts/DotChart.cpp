@@ -16,11 +16,10 @@ double dotX(TimeScale scale, DateTime takenAt)
     return takenAt;
 }
 
-std::vector<DotPoint> dotPoints(TimeScale scale, const ReadingSet &set, const ChartWindow &window)
+std::vector<DotPoint> dotPoints(TimeScale scale, Readings readings, const ChartWindow &window)
 {
     std::vector<DotPoint> points;
-    for (int i = 0; i < set.count && i < ReadingSet::kCapacity; ++i) {
-        const ReadingRecord &r = set.records[static_cast<size_t>(i)];
+    for (const ReadingRecord &r : readings) {
         if (isQualifyingReading(r) && window.contains(r.takenAt))
             points.push_back({dotX(scale, r.takenAt), r.value});
     }

@@ -21,7 +21,11 @@ double dotX(TimeScale scale, DateTime takenAt);
 
 // A dot for every qualifying reading in the window, in ascending x; readings with
 // equal x keep their reading-set order (the order the joining line takes).
-std::vector<DotPoint> dotPoints(TimeScale scale, const ReadingSet &set, const ChartWindow &window);
+std::vector<DotPoint> dotPoints(TimeScale scale, Readings readings, const ChartWindow &window);
+inline std::vector<DotPoint> dotPoints(TimeScale scale, const ReadingSet &set, const ChartWindow &window)
+{
+    return dotPoints(scale, readingsOf(set), window);
+}
 
 // Red below hypo, orange below the lower target, blue otherwise: unlike the trend
 // chart's markers, readings above the upper target are blue here.

@@ -6,6 +6,23 @@
 
 namespace glucalog {
 
+int monthCount(Readings readings)
+{
+    std::optional<DateTime> first;
+    std::optional<DateTime> last;
+    for (const ReadingRecord &r : readings) {
+        if (!isQualifyingReading(r))
+            continue;
+        first = std::min(first.value_or(r.takenAt), r.takenAt);
+        last = std::max(last.value_or(r.takenAt), r.takenAt);
+    }
+    if (!first)
+        return 0;
+    const DateTimeParts a = dt::decode(*first);
+    const DateTimeParts b = dt::decode(*last);
+    return (b.year * 12 + b.month) - (a.year * 12 + a.month) + 1;
+}
+
 std::vector<MonthFigures> monthlyFigures(Readings readings, const ChartThresholds &thresholds)
 {
     // Each month is a run of the readings in time order: a history comes that

@@ -20,5 +20,7 @@ struct MonthFigures
 // without readings included so that a gap shows, each with glucoseStats over
 // its days (mean, SD, time in range, the counts below 70 and 54, n).
 std::vector<MonthFigures> monthlyFigures(Readings readings, const ChartThresholds &thresholds);
+// How many months monthlyFigures gives, without their figures.
+int monthCount(Readings readings);
 
 } // namespace glucalog

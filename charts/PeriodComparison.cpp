@@ -118,26 +118,36 @@ PeriodComparison comparePeriods(Readings readings, const ChartWindow &window, co
     return c;
 }
 
-QString changeWords(const FigureChange &change, const TextTable &texts)
+QString changeWords(const FigureChange &change, const QStringList &lines)
 {
     if (!change.change)
         return QString();
     const int direction = change.direction == ChangeDirection::Higher  ? TextLine::ChangeHigher
                           : change.direction == ChangeDirection::Lower ? TextLine::ChangeLower
                                                                        : TextLine::ChangeUnchanged;
-    QString words = texts.text(direction);
+    QString words = TextTable::text(lines, direction);
     if (change.verdict != ChangeVerdict::None)
         words += QStringLiteral(", ")
-                 + texts.text(change.verdict == ChangeVerdict::Better ? TextLine::ChangeBetter : TextLine::ChangeWorse);
+                 + TextTable::text(lines, change.verdict == ChangeVerdict::Better ? TextLine::ChangeBetter : TextLine::ChangeWorse);
     return words;
 }
 
-QString notComparedText(const PeriodComparison &comparison, const TextTable &texts)
+QString changeWords(const FigureChange &change, const TextTable &texts)
+{
+    return changeWords(change, texts.lines());
+}
+
+QString notComparedText(const PeriodComparison &comparison, const QStringList &lines)
 {
     if (comparison.compared)
         return QString();
     const int days = comparison.earlier.stats ? comparison.earlier.stats->daysWithReadings : 0;
-    return texts.text(TextLine::PeriodsNotCompared).arg(days).arg(kLeastComparedDays);
+    return TextTable::text(lines, TextLine::PeriodsNotCompared).arg(days).arg(kLeastComparedDays);
+}
+
+QString notComparedText(const PeriodComparison &comparison, const TextTable &texts)
+{
+    return notComparedText(comparison, texts.lines());
 }
 
 } // namespace glucalog

@@ -82,10 +82,12 @@ PeriodComparison comparePeriods(Readings readings, const ChartWindow &window, co
 
 // The change in words: "higher", "lower" or "unchanged", then ", better" or
 // ", worse" where it applies. Empty when there is no change to tell.
+QString changeWords(const FigureChange &change, const QStringList &lines);
 QString changeWords(const FigureChange &change, const TextTable &texts);
 
 // Why there is no comparison, with the earlier period's days with readings;
 // empty when the periods were compared.
+QString notComparedText(const PeriodComparison &comparison, const QStringList &lines);
 QString notComparedText(const PeriodComparison &comparison, const TextTable &texts);
 
 } // namespace glucalog

@@ -29,15 +29,6 @@ PickerDates readingSpanDates(const PickerDates &current, const ReadingSpan &span
                        withDate(current.last, dt::wholeDays(span->last))};
 }
 
-ReadingSpan spanOf(const ReadingSet &set)
-{
-    // An empty set, or one of undated readings, has no span; its dates would
-    // show as 1899-12-30.
-    if (!set.hasPeriod())
-        return std::nullopt;
-    return PickerDates{set.firstDateTime, set.lastDateTime};
-}
-
 } // namespace
 
 bool isQualifyingReading(const ReadingRecord &record)
@@ -99,12 +90,38 @@ PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime to
 
 PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set)
 {
-    return applyDataInterval(entry, current, today, spanOf(set));
+    return applyDataInterval(entry, current, today, readingSetDates(set));
+}
+
+ReadingSpan readingSetDates(const ReadingSet &set)
+{
+    // An empty set, or one of undated readings, has no span; its dates would
+    // show as 1899-12-30.
+    if (!set.hasPeriod())
+        return std::nullopt;
+    return PickerDates{set.firstDateTime, set.lastDateTime};
+}
+
+ReadingSpan spanOfReadings(Readings readings)
+{
+    ReadingSpan span;
+    for (const ReadingRecord &r : readings) {
+        if (!hasValidDate(r))
+            continue;
+        span = span ? PickerDates{std::min(span->first, r.takenAt), std::max(span->last, r.takenAt)}
+                    : PickerDates{r.takenAt, r.takenAt};
+    }
+    return span;
 }
 
 PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set)
 {
-    return readingSpanDates(current, spanOf(set));
+    return readingSpanDates(current, readingSetDates(set));
+}
+
+PickerDates readingSetSpan(const PickerDates &current, const ReadingSpan &span)
+{
+    return readingSpanDates(current, span);
 }
 
 ChartWindow historyWindow(const std::optional<DateTime> &first, const std::optional<DateTime> &last, DateTime today)

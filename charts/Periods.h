@@ -80,9 +80,16 @@ using ReadingSpan = std::optional<PickerDates>;
 PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSpan &span);
 PickerDates applyDataInterval(int entry, const PickerDates &current, DateTime today, const ReadingSet &set);
 
+// A reading set's first and last date-time; nothing for an empty set or one of
+// undated readings, whose dates would show as 1899-12-30.
+ReadingSpan readingSetDates(const ReadingSet &set);
+// The span of the readings with valid dates, whatever their order.
+ReadingSpan spanOfReadings(Readings readings);
+
 // The reading set's whole span: the calendar days of its first and last
 // date-time, each picker keeping its time of day.
 PickerDates readingSetSpan(const PickerDates &current, const ReadingSet &set);
+PickerDates readingSetSpan(const PickerDates &current, const ReadingSpan &span);
 
 // The period of a patient's history: the days given; without a last day, up to
 // today; without a first day, stepping back from the last as the default

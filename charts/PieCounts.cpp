@@ -41,14 +41,13 @@ std::int32_t PieCounts::n() const
     return sum;
 }
 
-PieCounts countPie(const ReadingSet &set, const ChartThresholds &thresholds, const MealMinutes &meals,
+PieCounts countPie(Readings readings, const ChartThresholds &thresholds, const MealMinutes &meals,
                    const std::array<bool, 7> &workingDays, DaySelection days, DateTime now)
 {
     PieCounts counts;
     counts.first = now;
     counts.last = 0.0;
-    for (int i = 0; i < set.count && i < ReadingSet::kCapacity; ++i) {
-        const ReadingRecord &r = set.records[size_t(i)];
+    for (const ReadingRecord &r : readings) {
         if (!isQualifyingReading(r))
             continue;
         // The dates cover every qualifying reading, before the day test.

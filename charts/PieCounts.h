@@ -52,8 +52,13 @@ struct PieCounts
 };
 
 // One pass over the qualifying readings of the whole set; workingDays is Sunday first.
-PieCounts countPie(const ReadingSet &set, const ChartThresholds &thresholds, const MealMinutes &meals,
+PieCounts countPie(Readings readings, const ChartThresholds &thresholds, const MealMinutes &meals,
                    const std::array<bool, 7> &workingDays, DaySelection days, DateTime now);
+inline PieCounts countPie(const ReadingSet &set, const ChartThresholds &thresholds, const MealMinutes &meals,
+                          const std::array<bool, 7> &workingDays, DaySelection days, DateTime now)
+{
+    return countPie(readingsOf(set), thresholds, meals, workingDays, days, now);
+}
 
 // count * 100 / n in whole-number division (1 of 3 is 33); 0 when n is 0.
 int sharePercent(int count, int n);

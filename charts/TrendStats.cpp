@@ -19,10 +19,9 @@ std::vector<TrendSlot> finishSlots(const std::vector<std::vector<int>> &values, 
 }
 
 template<typename Visit>
-void forEachReadingInWindow(const ReadingSet &set, const ChartWindow &window, Visit visit)
+void forEachReadingInWindow(Readings readings, const ChartWindow &window, Visit visit)
 {
-    for (int i = 0; i < set.count && i < ReadingSet::kCapacity; ++i) {
-        const ReadingRecord &r = set.records[static_cast<size_t>(i)];
+    for (const ReadingRecord &r : readings) {
         if (isQualifyingReading(r) && window.contains(r.takenAt))
             visit(r);
     }
@@ -73,19 +72,19 @@ int weekSlot(int dayOfWeek, int minute, const MealMinutes &m)
     return -1;
 }
 
-std::vector<TrendSlot> trend24Hour(const ReadingSet &set, const ChartWindow &window)
+std::vector<TrendSlot> trend24Hour(Readings readings, const ChartWindow &window)
 {
     std::vector<std::vector<int>> values(kHour24SlotCount);
-    forEachReadingInWindow(set, window, [&](const ReadingRecord &r) {
+    forEachReadingInWindow(readings, window, [&](const ReadingRecord &r) {
         values[static_cast<size_t>(dt::decode(r.takenAt).hour)].push_back(r.value);
     });
     return finishSlots(values, [](int slot) { return double(slot); });
 }
 
-std::vector<TrendSlot> trendWeek(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals)
+std::vector<TrendSlot> trendWeek(Readings readings, const ChartWindow &window, const MealMinutes &meals)
 {
     std::vector<std::vector<int>> values(kWeekSlotCount);
-    forEachReadingInWindow(set, window, [&](const ReadingRecord &r) {
+    forEachReadingInWindow(readings, window, [&](const ReadingRecord &r) {
         const int slot = weekSlot(dt::dayOfWeek(r.takenAt), minuteOfDay(r.takenAt), meals);
         if (slot >= 0)
             values[static_cast<size_t>(slot)].push_back(r.value);
@@ -93,7 +92,7 @@ std::vector<TrendSlot> trendWeek(const ReadingSet &set, const ChartWindow &windo
     return finishSlots(values, [](int slot) { return slot / 2 + 1 + (slot % 2 == 0 ? 0.25 : 0.75); });
 }
 
-std::vector<TrendSlot> trendPeriod(const ReadingSet &set, const ChartWindow &window)
+std::vector<TrendSlot> trendPeriod(Readings readings, const ChartWindow &window)
 {
     std::vector<TrendSlot> result;
     std::vector<int> run;
@@ -102,7 +101,7 @@ std::vector<TrendSlot> trendPeriod(const ReadingSet &set, const ChartWindow &win
         result.push_back({static_cast<int>(result.size()), *runDay, slotStatistics(run)});
         run.clear();
     };
-    forEachReadingInWindow(set, window, [&](const ReadingRecord &r) {
+    forEachReadingInWindow(readings, window, [&](const ReadingRecord &r) {
         const double day = dt::wholeDays(r.takenAt);
         if (runDay && day != *runDay)
             finishRun();
@@ -114,13 +113,13 @@ std::vector<TrendSlot> trendPeriod(const ReadingSet &set, const ChartWindow &win
     return result;
 }
 
-std::vector<TrendSlot> trendSlots(TimeScale scale, const ReadingSet &set, const ChartWindow &window,
+std::vector<TrendSlot> trendSlots(TimeScale scale, Readings readings, const ChartWindow &window,
                                   const MealMinutes &meals)
 {
     switch (scale) {
-    case TimeScale::Hour24: return trend24Hour(set, window);
-    case TimeScale::Week: return trendWeek(set, window, meals);
-    case TimeScale::Period: return trendPeriod(set, window);
+    case TimeScale::Hour24: return trend24Hour(readings, window);
+    case TimeScale::Week: return trendWeek(readings, window, meals);
+    case TimeScale::Period: return trendPeriod(readings, window);
     }
     return {};
 }

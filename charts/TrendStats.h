@@ -50,11 +50,28 @@ int weekSlot(int dayOfWeek, int minute, const MealMinutes &meals);
 // reading-set order. The 24 hour and week scales give all their 24 or 14 slots,
 // empty ones included; the period scale one slot per run of readings of the same
 // day, so a day whose readings are not together in the set gives several.
-std::vector<TrendSlot> trend24Hour(const ReadingSet &set, const ChartWindow &window);
-std::vector<TrendSlot> trendWeek(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals);
-std::vector<TrendSlot> trendPeriod(const ReadingSet &set, const ChartWindow &window);
-std::vector<TrendSlot> trendSlots(TimeScale scale, const ReadingSet &set, const ChartWindow &window,
+std::vector<TrendSlot> trend24Hour(Readings readings, const ChartWindow &window);
+std::vector<TrendSlot> trendWeek(Readings readings, const ChartWindow &window, const MealMinutes &meals);
+std::vector<TrendSlot> trendPeriod(Readings readings, const ChartWindow &window);
+std::vector<TrendSlot> trendSlots(TimeScale scale, Readings readings, const ChartWindow &window,
                                   const MealMinutes &meals);
+inline std::vector<TrendSlot> trend24Hour(const ReadingSet &set, const ChartWindow &window)
+{
+    return trend24Hour(readingsOf(set), window);
+}
+inline std::vector<TrendSlot> trendWeek(const ReadingSet &set, const ChartWindow &window, const MealMinutes &meals)
+{
+    return trendWeek(readingsOf(set), window, meals);
+}
+inline std::vector<TrendSlot> trendPeriod(const ReadingSet &set, const ChartWindow &window)
+{
+    return trendPeriod(readingsOf(set), window);
+}
+inline std::vector<TrendSlot> trendSlots(TimeScale scale, const ReadingSet &set, const ChartWindow &window,
+                                         const MealMinutes &meals)
+{
+    return trendSlots(scale, readingsOf(set), window, meals);
+}
 
 // A slot marker's colour by its mean; a mean equal to a threshold is inside.
 RangeColour trendMarkerColour(float mean, const ChartThresholds &thresholds);

@@ -39,6 +39,9 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
 QByteArray drawReportPdf(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
                          QString &title);
 
+// The same for a patient's history over the whole days of window.
+QByteArray drawHistoryReportPdf(Context &ctx, const QString &patientId, const ChartWindow &window, QString &title);
+
 // The readings, and optionally the report, as an HL7 FHIR R4 bundle (JSON).
 int runFhir(Context &ctx, const QStringList &args);
 

@@ -36,8 +36,6 @@ bool isKnownPatient(const UserRecord &patient)
 
 int historyBundle(Context &ctx, const ChartArgs &args)
 {
-    if (args.flags.contains(QStringLiteral("--with-report")))
-        return usageError("fhir", QStringLiteral("--with-report draws the report of one reading file; it does not go with --history"));
     ChartWindow window;
     QString error;
     if (!historyPeriod(args, window, error))
@@ -50,8 +48,13 @@ int historyBundle(Context &ctx, const ChartArgs &args)
         throw GlucalogError(QStringLiteral("The history of \"%1\" holds no glucose readings from %2 to %3: no FHIR bundle was written.")
                                 .arg(h.patient.record.id, dt::format(window.first, QStringLiteral("yyyy-mm-dd")),
                                      dt::format(window.last, QStringLiteral("yyyy-mm-dd"))));
-    writeCommandOutput(ctx, fhirBundleJson(bundleInput(ctx, h.readings, h.patient.record)), optionValue(args, "--out"),
-                       historyInputs(h));
+    FhirBundleInput input = bundleInput(ctx, h.readings, h.patient.record);
+    if (args.flags.contains(QStringLiteral("--with-report"))) {
+        FhirReportForm form;
+        form.pdf = drawHistoryReportPdf(ctx, h.patient.record.id, window, form.title);
+        input.report = form;
+    }
+    writeCommandOutput(ctx, fhirBundleJson(input), optionValue(args, "--out"), historyInputs(h));
     return 0;
 }
 

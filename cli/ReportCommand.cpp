@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/OutputRules.h"
+#include "charts/MonthlyStats.h"
 #include "report/ReportFiles.h"
 #include "report/ReportPages.h"
 #include "report/ui/ReportCharts.h"
@@ -31,6 +32,10 @@ const char *kindName(const ReportPage &page)
         return "logbook";
     if (page.kind == ReportPage::Kind::Statistics)
         return "statistics";
+    if (page.kind == ReportPage::Kind::Comparison)
+        return "comparison";
+    if (page.kind == ReportPage::Kind::Months)
+        return "months";
     switch (page.chart) {
     case ReportChart::Trend: return "trend";
     case ReportChart::Pie: return "pie";
@@ -64,18 +69,26 @@ PageLayout layoutOr(const std::optional<QString> &name, const SettingManager &se
     return *name == QLatin1String("grouped") ? PageLayout::Grouped : PageLayout::Single;
 }
 
-int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString> &layoutName)
+int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString> &layoutName, const ChartWindow &window)
 {
     loadSettingsAndTexts(ctx);
     const ReportChoices choices = loadReportChoices(ctx.paths.settingsFile());
-    const auto set = loadReadingSet(args.file);
-    // No patient shows in the page list; an unknown one is still an error.
-    commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
-
     const PageLayout layout = layoutOr(layoutName, ctx.settings);
-    const QVector<ReportPage> pages = reportPages(choices, ctx.settings, layout, set->count);
+    QVector<ReportPage> pages;
+    int readings = 0;
+    if (isHistory(args)) {
+        const PatientHistory h = readPatientHistory(ctx, *optionValue(args, "--patient"), window);
+        readings = int(h.readings.size());
+        pages = reportPages(choices, ctx.settings, layout, readings, monthCount(h.history.dated()));
+    } else {
+        const auto set = loadReadingSet(args.file);
+        // No patient shows in the page list; an unknown one is still an error.
+        commandPatient(ctx, args.file, optionValue(args, "--patient"), PatientNeed::DefaultAllowed);
+        readings = set->count;
+        pages = reportPages(choices, ctx.settings, layout, readings);
+    }
     const QString layoutText = layout == PageLayout::Grouped ? QStringLiteral("grouped") : QStringLiteral("single");
-    const QString label = pageCountLabel(int(pages.size()), set->count, ctx.texts.text(TextLine::Pages));
+    const QString label = pageCountLabel(int(pages.size()), readings, ctx.texts.text(TextLine::Pages));
 
     if (args.json) {
         QStringList items;
@@ -83,7 +96,7 @@ int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString>
             const ReportPage &page = pages.at(i);
             JsonObject item;
             item.add(QStringLiteral("page"), i + 1).add(QStringLiteral("kind"), kindName(page));
-            if (page.kind == ReportPage::Kind::Logbook) {
+            if (page.kind == ReportPage::Kind::Logbook || page.kind == ReportPage::Kind::Months) {
                 item.add(QStringLiteral("first"), page.firstReading).add(QStringLiteral("rows"), page.filledRows);
             } else if (page.kind == ReportPage::Kind::Chart) {
                 QStringList views;
@@ -108,7 +121,7 @@ int printPages(Context &ctx, const ChartArgs &args, const std::optional<QString>
     for (int i = 0; i < pages.size(); ++i) {
         const ReportPage &page = pages.at(i);
         QStringList fields = {QString::number(i + 1), QLatin1String(kindName(page))};
-        if (page.kind == ReportPage::Kind::Logbook)
+        if (page.kind == ReportPage::Kind::Logbook || page.kind == ReportPage::Kind::Months)
             fields << QStringLiteral("first %1").arg(page.firstReading) << QStringLiteral("rows %1").arg(page.filledRows);
         else if (page.kind == ReportPage::Kind::Chart)
             fields << (page.blocks.isEmpty() ? QStringLiteral("no views")
@@ -148,14 +161,10 @@ struct CommandReport
     QStringList inputs;    // the files read, which no output may replace
 };
 
-CommandReport commandReport(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
-                            const std::optional<QString> &layoutName)
+// The settings and the program's language, as the report screen has them.
+void readReportSettings(Context &ctx)
 {
-    if (!QFileInfo(readingFile).isFile())
-        throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
-
     readCommandSettings(ctx);
-    const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
     if (const QString warning = defaultPatientFileWarning(ctx.paths); !warning.isEmpty() && !ctx.defaultPatientWarned) {
         err() << "warning: " << warning << Qt::endl;
         ctx.defaultPatientWarned = true;
@@ -165,19 +174,17 @@ CommandReport commandReport(Context &ctx, const QString &readingFile, const std:
     } catch (const GlucalogError &e) {
         err() << "warning: " << e.message() << Qt::endl;
     }
+}
 
-    std::shared_ptr<ReadingSet> set = loadReadingSet(readingFile);
-    if (set->count > 0)
-        set->recomputeFirstLast(dt::now());
+// The job over the readings (a reading set or a history's period) for report.patient.
+void fillReport(Context &ctx, CommandReport &report, std::shared_ptr<const ReadingSet> set,
+                const std::optional<HistoryPeriod> &history, const QString &readingFile,
+                const std::optional<QString> &layoutName)
+{
     PictureLibrary pictures(ctx.paths.programDir, [](const QString &text) { err() << text << Qt::endl; });
-
-    CommandReport report;
-    report.patient = chartPatient.record;
-    report.stamp = fileStamp(readingFile);
-    report.inputs = QStringList{readingFile, chartPatient.file};
-
     ReportInput &input = report.job.input;
     input.readings = set;
+    input.history = history;
     input.patient = report.patient;
     input.patientId = report.patient.id;
     input.displayUnit = ctx.settings.displayUnit;
@@ -191,6 +198,7 @@ CommandReport commandReport(Context &ctx, const QString &readingFile, const std:
 
     auto charts = std::make_shared<ReportChartValues>();
     charts->readings = set;
+    charts->history = history;
     charts->texts = input.texts;
     charts->chart = timeChartValues(report.patient, ctx.settings, input.texts, input.datePattern);
     loadChartPictures(charts->chart, pictures);
@@ -198,17 +206,51 @@ CommandReport commandReport(Context &ctx, const QString &readingFile, const std:
     charts->today = input.today;
     report.job.charts = reportChartSource(std::move(charts));
 
+    const std::optional<int> months =
+        history ? std::optional<int>(monthCount(history->dated())) : std::nullopt;
     report.job.pages = reportPages(loadReportChoices(ctx.paths.settingsFile()), ctx.settings,
-                                   layoutOr(layoutName, ctx.settings), set->count);
+                                   layoutOr(layoutName, ctx.settings), int(input.shown().size()), months);
+}
+
+CommandReport commandReport(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                            const std::optional<QString> &layoutName)
+{
+    if (!QFileInfo(readingFile).isFile())
+        throw GlucalogError(QStringLiteral("There is no reading file \"%1\".").arg(QDir::toNativeSeparators(readingFile)));
+
+    readCommandSettings(ctx);
+    const ChartPatient chartPatient = commandPatient(ctx, readingFile, patientId, PatientNeed::Required);
+    readReportSettings(ctx);
+
+    std::shared_ptr<ReadingSet> set = loadReadingSet(readingFile);
+    if (set->count > 0)
+        set->recomputeFirstLast(dt::now());
+
+    CommandReport report;
+    report.patient = chartPatient.record;
+    report.stamp = fileStamp(readingFile);
+    report.inputs = QStringList{readingFile, chartPatient.file};
+    fillReport(ctx, report, set, std::nullopt, readingFile, layoutName);
     return report;
 }
 
-} // namespace
-
-QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
-                            const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile)
+// The report of a patient's history over a period: no reading file, so no notes.
+CommandReport historyReport(Context &ctx, const QString &patientId, const ChartWindow &window,
+                            const std::optional<QString> &layoutName)
 {
-    const CommandReport report = commandReport(ctx, readingFile, patientId, layoutName);
+    readReportSettings(ctx);
+    PatientHistory h = readPatientHistory(ctx, patientId, window);
+    CommandReport report;
+    report.patient = h.patient.record;
+    report.stamp = window.last;
+    report.inputs = historyInputs(h);
+    HistoryPeriod period{std::make_shared<const ReadingHistory>(std::move(h.history)), window};
+    fillReport(ctx, report, std::make_shared<const ReadingSet>(), period, QString(), layoutName);
+    return report;
+}
+
+QStringList writeReportFiles(Context &ctx, const CommandReport &report, const QString &jpegDir, const QString &pdfFile)
+{
     checkReportHasPages(report.job);
     QStringList written;
     if (!jpegDir.isEmpty()) {
@@ -224,10 +266,25 @@ QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std:
     return written;
 }
 
+} // namespace
+
+QStringList drawReportFiles(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
+                            const std::optional<QString> &layoutName, const QString &jpegDir, const QString &pdfFile)
+{
+    return writeReportFiles(ctx, commandReport(ctx, readingFile, patientId, layoutName), jpegDir, pdfFile);
+}
+
 QByteArray drawReportPdf(Context &ctx, const QString &readingFile, const std::optional<QString> &patientId,
                          QString &title)
 {
     const CommandReport report = commandReport(ctx, readingFile, patientId, std::nullopt);
+    title = ctx.texts.text(TextLine::ReportTitle);
+    return reportPdf(report.job, title);
+}
+
+QByteArray drawHistoryReportPdf(Context &ctx, const QString &patientId, const ChartWindow &window, QString &title)
+{
+    const CommandReport report = historyReport(ctx, patientId, window, std::nullopt);
     title = ctx.texts.text(TextLine::ReportTitle);
     return reportPdf(report.job, title);
 }
@@ -238,9 +295,16 @@ int runReport(Context &ctx, const QStringList &rawArgs)
     QString error;
     if (!parseChartArgs(rawArgs,
                         {QStringLiteral("--patient"), QStringLiteral("--layout"), QStringLiteral("--jpeg"),
-                         QStringLiteral("--pdf")},
-                        args, error, {QStringLiteral("--pages")}))
+                         QStringLiteral("--pdf"), QStringLiteral("--first"), QStringLiteral("--last")},
+                        args, error, {QStringLiteral("--pages"), QStringLiteral("--history")}))
         return usageError("report", error);
+    ChartWindow window;
+    if (isHistory(args) && !historyPeriod(args, window, error))
+        return usageError("report", error);
+    for (const char *option : {"--first", "--last"}) {
+        if (!isHistory(args) && optionValue(args, option))
+            return usageError("report", QStringLiteral("%1 goes with --history").arg(QLatin1String(option)));
+    }
     const bool pages = args.flags.contains(QStringLiteral("--pages"));
     const int outputs = int(pages) + int(args.options.contains(QStringLiteral("--jpeg")))
                         + int(args.options.contains(QStringLiteral("--pdf")));
@@ -251,7 +315,16 @@ int runReport(Context &ctx, const QStringList &rawArgs)
     const std::optional<QString> layoutName = optionValue(args, "--layout");
     if (layoutName && *layoutName != QLatin1String("grouped") && *layoutName != QLatin1String("single"))
         return usageError("report", QStringLiteral("--layout must be grouped or single"));
-    return pages ? printPages(ctx, args, layoutName) : drawReport(ctx, args, layoutName);
+    if (isHistory(args) && !pages) {
+        const QStringList written = writeReportFiles(ctx, historyReport(ctx, *optionValue(args, "--patient"), window, layoutName),
+                                                     optionValue(args, "--jpeg").value_or(QString()),
+                                                     optionValue(args, "--pdf").value_or(QString()));
+        for (const QString &file : written)
+            out() << QDir::toNativeSeparators(file) << '\n';
+        out().flush();
+        return 0;
+    }
+    return pages ? printPages(ctx, args, layoutName, window) : drawReport(ctx, args, layoutName);
 }
 
 } // namespace glucalog::cli

@@ -69,7 +69,7 @@ void TMainDM::requireReadableSettings()
 
 void TMainDM::takeDisplayPatterns()
 {
-    if (readingSet->count > 0)
+    if (!session.readings().empty())
         updateDisplayFormats();
 }
 

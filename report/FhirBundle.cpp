@@ -331,9 +331,9 @@ void saveFhirBundle(const FhirBundleInput &input, const QString &path)
     saveFileAtomically(path, fhirBundleJson(input));
 }
 
-QString fhirBundleFileName(const QString &patientId, const QString &name, const ReadingSet &set)
+QString fhirBundleFileName(const QString &patientId, const QString &name, DateTime first, DateTime last)
 {
-    return readingsCsvFileName(patientId, name, set).chopped(4) + QStringLiteral(".json");
+    return readingsCsvFileName(patientId, name, first, last).chopped(4) + QStringLiteral(".json");
 }
 
 } // namespace glucalog

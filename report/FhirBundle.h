@@ -54,6 +54,6 @@ QByteArray fhirBundleJson(const FhirBundleInput &input);
 void saveFhirBundle(const FhirBundleInput &input, const QString &path);
 
 // "<identifier>_<name>_<first day>_<last day>.json", as the CSV export names its file.
-QString fhirBundleFileName(const QString &patientId, const QString &name, const ReadingSet &set);
+QString fhirBundleFileName(const QString &patientId, const QString &name, DateTime first, DateTime last);
 
 } // namespace glucalog

@@ -63,16 +63,15 @@ QString readingsCsv(Readings readings)
     return text;
 }
 
-void saveReadingsCsv(const ReadingSet &set, const QString &path)
+void saveReadingsCsv(Readings readings, const QString &path)
 {
-    saveFileAtomically(path, readingsCsv(set).toUtf8());
+    saveFileAtomically(path, readingsCsv(readings).toUtf8());
 }
 
-QString readingsCsvFileName(const QString &patientId, const QString &name, const ReadingSet &set)
+QString readingsCsvFileName(const QString &patientId, const QString &name, DateTime first, DateTime last)
 {
     const QString day = QStringLiteral("yyyy-mm-dd");
-    return QStringLiteral("%1_%2_%3_%4.csv")
-        .arg(patientId, name, dt::format(set.firstDateTime, day), dt::format(set.lastDateTime, day));
+    return QStringLiteral("%1_%2_%3_%4.csv").arg(patientId, name, dt::format(first, day), dt::format(last, day));
 }
 
 } // namespace glucalog

@@ -20,9 +20,14 @@ QString readingsCsv(Readings readings);
 inline QString readingsCsv(const ReadingSet &set) { return readingsCsv(readingsOf(set)); }
 
 // Writes readingsCsv(set) as UTF-8, whole or not at all. Throws GlucalogError.
-void saveReadingsCsv(const ReadingSet &set, const QString &path);
+void saveReadingsCsv(Readings readings, const QString &path);
+inline void saveReadingsCsv(const ReadingSet &set, const QString &path) { saveReadingsCsv(readingsOf(set), path); }
 
 // "<identifier>_<name>_<first day>_<last day>.csv", days as yyyy-mm-dd.
-QString readingsCsvFileName(const QString &patientId, const QString &name, const ReadingSet &set);
+QString readingsCsvFileName(const QString &patientId, const QString &name, DateTime first, DateTime last);
+inline QString readingsCsvFileName(const QString &patientId, const QString &name, const ReadingSet &set)
+{
+    return readingsCsvFileName(patientId, name, set.firstDateTime, set.lastDateTime);
+}
 
 } // namespace glucalog

@@ -96,7 +96,7 @@ std::array<bool, kReportViewCount> includedViews(const SettingManager &settings,
 }
 
 QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManager &settings,
-                                PageLayout layout, int readingCount)
+                                PageLayout layout, int readingCount, std::optional<int> historyMonths)
 {
     QVector<ReportPage> pages;
     for (ReportChart chart : {ReportChart::Trend, ReportChart::Pie, ReportChart::Dot}) {
@@ -130,6 +130,18 @@ QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManag
         ReportPage page;
         page.kind = ReportPage::Kind::Statistics;
         pages << page;
+        if (historyMonths) {
+            page.kind = ReportPage::Kind::Comparison;
+            pages << page;
+            page.kind = ReportPage::Kind::Months;
+            page.rows = kMonthRows;
+            page.firstReading = 0;
+            do {
+                page.filledRows = std::clamp(*historyMonths - page.firstReading, 0, kMonthRows);
+                pages << page;
+                page.firstReading += kMonthRows;
+            } while (page.firstReading < *historyMonths);
+        }
     }
 
     if (choices.logBook) {
@@ -184,6 +196,8 @@ QString reportPageSummary(const ReportPage &page, const std::optional<GlucoseSta
                                                      : TextLine::Dot);
         break;
     case ReportPage::Kind::Statistics: kind = text(TextLine::Statistics); break;
+    case ReportPage::Kind::Comparison: kind = text(TextLine::ComparisonTitle); break;
+    case ReportPage::Kind::Months: kind = text(TextLine::MonthsTitle); break;
     case ReportPage::Kind::Logbook:
         kind = QStringLiteral("%1 %2 - %3")
                    .arg(text(TextLine::Logbook))

@@ -66,7 +66,7 @@ struct ChartBlock
 // One page of the report.
 struct ReportPage
 {
-    enum class Kind { Chart, Statistics, Logbook };
+    enum class Kind { Chart, Statistics, Comparison, Months, Logbook };
 
     Kind kind = Kind::Chart;
     bool patientBlock = true;
@@ -75,7 +75,8 @@ struct ReportPage
     ReportChart chart = ReportChart::Trend;
     QVector<ChartBlock> blocks;
     // Logbook pages: the first reading's position, the room in rows (30 on the
-    // first page, 40 after) and the table's top factor (3.2, then 1).
+    // first page, 40 after) and the table's top factor (3.2, then 1). Months
+    // pages: the first month's position and the room in months.
     int firstReading = 0;
     int rows = 0;
     float topFactor = 0;
@@ -90,11 +91,15 @@ struct ReportPage
 inline constexpr int kFirstLogbookRows = 30;
 inline constexpr int kLogbookRows = 40;
 
+// Months on a months page, below its patient block.
+inline constexpr int kMonthRows = 24;
 // The page sequence: chart pages (trend, pie, dot; ticked kinds only), the
 // statistics page, then the logbook pages. Independent of whether the reading set is empty: printing and
-// pictures walk it all the same.
+// pictures walk it all the same. A history's report (historyMonths: its
+// calendar months, 0 or more) has the comparison page and the months pages
+// after the statistics page.
 QVector<ReportPage> reportPages(const ReportChoices &choices, const SettingManager &settings,
-                                PageLayout layout, int readingCount);
+                                PageLayout layout, int readingCount, std::optional<int> historyMonths = std::nullopt);
 
 // Pixels from the top: factor times H div 10, truncated.
 int blockTop(float factor, int height);

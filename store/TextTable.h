@@ -144,6 +144,16 @@ constexpr int FingerprintStored = 314;
 constexpr int NoServerIdentity = 315;
 constexpr int ChooseSshKey = 316;
 
+// A patient's history: its entry in the patient list, the comparison page and
+// the monthly page of the report.
+constexpr int AllReadings = 317;
+constexpr int ComparisonTitle = 318;
+constexpr int ThisPeriod = 319;
+constexpr int PeriodBefore = 320;
+constexpr int ChangeColumn = 321;
+constexpr int MonthsTitle = 322;
+constexpr int MonthColumn = 323;
+
 // The screens' captions and messages, and the logbook's and the report's words.
 // The logbook and the report each have their own meal-mark lines.
 constexpr int Back = 14;
@@ -310,7 +320,7 @@ constexpr std::array<int, 6> LogbookHeadings = {Number, Date, Time, Glucose, Bef
 constexpr int BuiltInCount = 142;
 // The highest line the program reads; a complete language file has one more line.
 // Lines after 182 are our own: resources/TEXT-LINES says what each one is for.
-constexpr int LastUsed = 316;
+constexpr int LastUsed = 323;
 } // namespace TextLine
 
 // The language file's name without ".lng" for the settings' language number;

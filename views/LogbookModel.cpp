@@ -6,8 +6,8 @@
 
 namespace glucalog {
 
-LogbookModel::LogbookModel(const ReadingSet &set, const UserRecord &patient, const TextTable &texts)
-    : m_set(set), m_patient(patient), m_texts(texts)
+LogbookModel::LogbookModel(const UserRecord &patient, const TextTable &texts)
+    : m_patient(patient), m_texts(texts)
 {
     connect(&texts, &TextTable::changed, this, [this] {
         emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1);
@@ -16,11 +16,12 @@ LogbookModel::LogbookModel(const ReadingSet &set, const UserRecord &patient, con
     });
 }
 
-void LogbookModel::refresh(const DisplayFormats &formats)
+void LogbookModel::refresh(Readings readings, const DisplayFormats &formats)
 {
     beginResetModel();
     m_formats = formats;
-    m_rows = std::clamp(m_set.count, 0, ReadingSet::kCapacity);
+    m_readings = readings;
+    m_rows = int(readings.size());
     m_filled = true;
     endResetModel();
 }
@@ -52,13 +53,11 @@ QVariant LogbookModel::data(const QModelIndex &index, int role) const
 {
     const int row = index.row();
     // The meter may announce more rows than the set can hold: never read past it.
-    if (!index.isValid() || row >= ReadingSet::kCapacity)
+    if (!index.isValid() || !m_filled || row >= int(m_readings.size()))
         return {};
     if (role == RecordRole)
         return row;
-    if (!m_filled || row >= m_set.count)
-        return {};
-    const ReadingRecord &record = m_set.records[size_t(row)];
+    const ReadingRecord &record = m_readings[size_t(row)];
     if (role == Qt::TextAlignmentRole)
         return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)

@@ -21,20 +21,21 @@ public:
     static constexpr int kColumns = 8; // six shown, two spare
     static constexpr int kDateColumn = 1;
     static constexpr int kValueColumn = 3;
-    // The record's position in the set, for a painter that colours by its value.
+    // The record's position in readings(), for a painter that colours by its value.
     static constexpr int RecordRole = Qt::UserRole + 1;
 
-    LogbookModel(const ReadingSet &set, const UserRecord &patient, const TextTable &texts);
+    LogbookModel(const UserRecord &patient, const TextTable &texts);
 
-    // The rows again from the set, in these patterns and unit.
-    void refresh(const DisplayFormats &formats);
+    // The rows again from these readings (a reading set's or a history's, held
+    // by the caller), in these patterns and unit.
+    void refresh(Readings readings, const DisplayFormats &formats);
     // A download announced its count: the logbook has that many rows, empty
     // until the readings are in.
     void announceRows(int count);
 
     // The patient's limits as the rows are coloured by them.
     LogbookLimits limits() const;
-    const ReadingSet &readingSet() const { return m_set; }
+    Readings readings() const { return m_readings; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -43,7 +44,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    const ReadingSet &m_set;
+    Readings m_readings;
     const UserRecord &m_patient;
     const TextTable &m_texts;
     DisplayFormats m_formats;

@@ -286,6 +286,12 @@ QList<PatientListRow> PatientList::rows(const QString &search, const PatientList
             continue;
         // Listed again: files may have come or gone since the rebuild.
         m_files = listReadingFiles(p, safePatientFolder(p));
+        PatientListRow history;
+        history.cells[PatientColumn::Kind] = QString::number(RowRef::History);
+        history.cells[PatientColumn::Index] = QString::number(i);
+        history.cells[PatientColumn::Period] = texts.text(TextLine::AllReadings);
+        history.rowRef = RowRef{RowRef::History, i};
+        rows.append(history);
         for (int f = 1; f < m_files.size(); ++f) {
             const PatientEntry &file = m_files[f];
             PatientListRow row;
@@ -307,12 +313,26 @@ std::optional<PatientEntry> PatientList::entry(RowRef ref) const
     const QList<PatientEntry> &list = ref.isFile() ? m_files : m_patients;
     if (ref.index >= list.size())
         return std::nullopt;
-    return list[ref.index];
+    if (!ref.isHistory())
+        return list[ref.index];
+    PatientEntry history = list[ref.index];
+    history.isPatient = false;
+    history.fileCount = 0;
+    history.unfolded = false;
+    history.readingFile.clear();
+    return history;
+}
+
+QString PatientList::historyFolder(RowRef ref) const
+{
+    if (!ref.isHistory() || ref.index < 0 || ref.index >= m_patients.size())
+        return QString();
+    return safePatientFolder(m_patients[ref.index]);
 }
 
 bool PatientList::toggleFold(RowRef ref)
 {
-    if (ref.isEmpty() || ref.isFile() || ref.index < 0 || ref.index >= m_patients.size())
+    if (ref.isEmpty() || ref.isFile() || ref.isHistory() || ref.index < 0 || ref.index >= m_patients.size())
         return false;
     PatientEntry &p = m_patients[ref.index];
     if (p.fileCount <= 1)
@@ -330,7 +350,7 @@ bool PatientList::toggleFold(RowRef ref)
 DeleteTarget PatientList::deleteTarget(RowRef ref) const
 {
     const std::optional<PatientEntry> e = entry(ref);
-    if (!e)
+    if (!e || ref.isHistory())
         return {};
     if (!e->isPatient || e->fileCount > 1)
         return {DeleteTarget::Kind::ReadingFile, e->readingFile, QString()};

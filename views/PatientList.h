@@ -50,12 +50,14 @@ struct RowRef
 {
     static constexpr int Empty = -99;
     static constexpr int File = -1;
+    static constexpr int History = -2; // a patient's reading files as one history
 
-    int kind = Empty; // a patient row's file count, File, or Empty
+    int kind = Empty; // a patient row's file count, File, History or Empty
     int index = 0;    // position in the patient list or in the reading-file list
 
     bool isEmpty() const { return kind == Empty; }
     bool isFile() const { return kind == File; }
+    bool isHistory() const { return kind == History; }
 };
 
 // The grid's columns; 5 and 6 are hidden and hold, as text, which entry a row shows.
@@ -148,13 +150,18 @@ public:
 
     // The grid rows: patients whose identifier or name contains search (with
     // case; all when empty), numbered 1, 2, 3 as shown, each unfolded patient
-    // followed by its older files, newest first. Rebuilds the reading-file list
+    // followed by "All readings" (its history) and its older files, newest
+    // first. Rebuilds the reading-file list
     // from the unfolded patient's folder. No rows when the list is empty.
     QList<PatientListRow> rows(const QString &search, const PatientListFormats &formats,
                                const TextTable &texts);
 
-    // The entry a row stands for; nullopt for an empty row or a stale index.
+    // The entry a row stands for; nullopt for an empty row or a stale index. A
+    // history row's is its patient's, as no patient row and with no reading file.
     std::optional<PatientEntry> entry(RowRef ref) const;
+    // The folder whose reading files a history row merges; empty for any other
+    // row, and for a patient whose folder would lie outside the save folder.
+    QString historyFolder(RowRef ref) const;
 
     // The fold marker's click: a patient with more than one file flips between
     // folded and unfolded, and unfolding it folds every other. False when nothing changed.
@@ -162,7 +169,8 @@ public:
 
     // Deleting a row: a reading-file row its file; a patient row with more than
     // one file its newest file; a patient row with one or none the patient's
-    // folder and then its record file. Always the row's own patient, whoever is current.
+    // folder and then its record file. Always the row's own patient, whoever is
+    // current. A history row deletes nothing: it is no file.
     DeleteTarget deleteTarget(RowRef ref) const;
 
     // Carries out deleteTarget(ref), touching nothing outside the save folder:

@@ -12,7 +12,7 @@
 namespace glucalog {
 
 PatientSession::PatientSession(const SettingManager &settings, const AppPaths &paths, const TextTable &texts)
-    : m_settings(settings), m_paths(paths), m_texts(texts), m_logbook(*readingSet, userRecord.record, texts)
+    : m_settings(settings), m_paths(paths), m_texts(texts), m_logbook(userRecord.record, texts)
 {
 }
 
@@ -41,12 +41,59 @@ void PatientSession::refreshLogbook()
 {
     if (readingSet->count > 0)
         readingSet->recomputeFirstLast(dt::now());
-    m_logbook.refresh(
+    m_logbook.refresh(readings(),
         DisplayFormats{m_settings.datePattern(), m_settings.timePattern(), m_settings.displayUnit != 0});
+}
+
+Readings PatientSession::readings() const
+{
+    return m_history ? m_history->readings() : readingsOf(*readingSet);
+}
+
+Readings PatientSession::chartReadings() const
+{
+    return m_history ? m_history->dated() : readingsOf(*readingSet);
+}
+
+ReadingSpan PatientSession::readingSpan() const
+{
+    return m_history ? spanOfReadings(m_history->dated()) : readingSetDates(*readingSet);
+}
+
+ReadingSpan PatientSession::reportSpan() const
+{
+    return m_history ? ReadingSpan(PickerDates{m_history->window.first, m_history->window.last}) : readingSpan();
+}
+
+void PatientSession::openHistory(const PatientEntry &entry, const QString &folder, QString *limitsWarning)
+{
+    if (const QString refusal = patientFileRefusal(entry.recordFile, m_texts.text(TextLine::NotAPatientFile));
+        !refusal.isEmpty())
+        throw GlucalogError(refusal);
+    // No folder (one that would lie outside the save folder) has no files.
+    auto history = std::make_shared<const ReadingHistory>(folder.isEmpty() ? ReadingHistory() : readReadingHistory(folder));
+    loadEntryRecord(entry, limitsWarning);
+    showRecord();
+    readingSet->clear();
+    currentFileName.clear();
+    currentUserFileName = entry.recordFile;
+    m_history = HistoryPeriod{std::move(history), historyWindow(std::nullopt, std::nullopt, dt::now())};
+    refreshLogbook();
+    emit readingsChanged();
+}
+
+void PatientSession::setHistoryWindow(const ChartWindow &window)
+{
+    if (!m_history || (m_history->window.first == window.first && m_history->window.last == window.last))
+        return;
+    m_history->window = ChartWindow{dt::wholeDays(window.first), dt::wholeDays(window.last)};
+    refreshLogbook();
+    emit readingsChanged();
 }
 
 void PatientSession::forgetReadings()
 {
+    m_history.reset();
     readingSet->clear();
     currentFileName.clear();
     refreshLogbook();
@@ -193,6 +240,7 @@ ReadingFileLoad PatientSession::openEntry(const PatientEntry &entry, QString *li
         !refusal.isEmpty())
         throw GlucalogError(refusal);
     const ReadingFileLoad load = readReadingFile(*readingSet, entry.readingFile);
+    m_history.reset();
     loadEntryRecord(entry, limitsWarning);
     showRecord();
     currentFileName = entry.readingFile;
@@ -211,6 +259,8 @@ void PatientSession::selectEntryWithoutReadings(const PatientEntry &entry, QStri
 
 void PatientSession::matchMeterPatient(const MeterPatientMatch &match)
 {
+    // A download fills the reading set: a history shown steps aside for it.
+    m_history.reset();
     bool codeSet = match.codeSet;
     bool identifierSet = match.identifierSet;
     const QString unknownId = unknownMeterPatientId();

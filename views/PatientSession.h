@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/HistoryPeriod.h"
 #include "meter/DownloadSession.h"
 #include "store/Patient.h"
 #include "store/ReadingFile.h"
@@ -64,6 +65,25 @@ public:
     QString currentFileName;     // the current reading file
     QString currentUserFileName; // the current patient file
     DateTime dataTimeStamp = 0.0;
+
+    // A patient's history shown in place of a reading file: every reading of
+    // its reading files, each once, over a period. Read-only: the reading set
+    // stays empty and no file is current, so nothing saves into it and no
+    // chart notes belong to it.
+    const std::optional<HistoryPeriod> &history() const { return m_history; }
+    // The history of entry's patient (the reading files of folder) over the
+    // last three months; its record shown.
+    void openHistory(const PatientEntry &entry, const QString &folder, QString *limitsWarning);
+    // Another period of the history shown; nothing without a history.
+    void setHistoryWindow(const ChartWindow &window);
+    // What the logbook, the pie and the report show: the history's period, else the set's readings.
+    Readings readings() const;
+    // What the trend and dot charts pick their window from: the whole history, else the set's readings.
+    Readings chartReadings() const;
+    // Their first and last date-time, as the charts' "All" takes them.
+    ReadingSpan readingSpan() const;
+    // What the report's charts cover: the history's period, else the set's span.
+    ReadingSpan reportSpan() const;
 
     LogbookModel &logbook() { return m_logbook; }
     const LogbookModel &logbook() const { return m_logbook; }
@@ -155,6 +175,7 @@ private:
     bool m_editorIdMark = false;
     LogbookModel m_logbook;
     std::optional<LoadedFile> m_loaded;
+    std::optional<HistoryPeriod> m_history;
 };
 
 } // namespace glucalog

@@ -368,6 +368,8 @@ void ChartScreen::switchScale(TimeScale scale)
         cht1->undoZoom();
     initializeChart();
     actSelectTimeScale(scale == TimeScale::Hour24 ? btn24Hour : scale == TimeScale::Week ? btnWeek : btnPeriod);
+    // A history's period is the one picked here: the logbook, the pie and the report follow it.
+    m_ctx.mainDM->session.setHistoryWindow(window());
     if (enoughRowsToCompute(m_ctx.mainDM->session.logbook().rowCount()))
         calculate(scale);
     cht1->bottomAxis = timeAxis(scale, window(), m_ctx.mainDM->currentDateFormat);
@@ -397,7 +399,7 @@ void ChartScreen::describeChart()
     QStringList parts = {scaleButton()->accessibleName(),
                          t.text(TextLine::PeriodOfStatistics) + QStringLiteral(": ") + dt::format(firstDate(), pattern)
                              + QStringLiteral(" - ") + dt::format(lastDate(), pattern)};
-    const std::optional<GlucoseStats> stats = glucoseStats(*m_ctx.mainDM->readingSet, window(), m_thresholds);
+    const std::optional<GlucoseStats> stats = glucoseStats(m_ctx.mainDM->session.chartReadings(), window(), m_thresholds);
     parts << t.text(TextLine::Readings) + QStringLiteral(": ") + QString::number(stats ? stats->n : 0);
     if (stats) {
         const bool mmol = m_ctx.mainDM->settings.displayUnit != 0;
@@ -411,7 +413,7 @@ void ChartScreen::describeChart()
 void ChartScreen::cbDataIntervalChange()
 {
     const PickerDates dates = applyDataInterval(cbDataInterval->currentIndex(), {firstDate(), lastDate()},
-                                                dt::now(), *m_ctx.mainDM->readingSet);
+                                                dt::now(), m_ctx.mainDM->session.readingSpan());
     setLastDate(dates.last);
     setFirstDate(dates.first);
     switchScale(m_timeScale);
@@ -420,7 +422,7 @@ void ChartScreen::cbDataIntervalChange()
 
 void ChartScreen::showReportView(TimeScale scale)
 {
-    const PickerDates span = readingSetSpan({firstDate(), lastDate()}, *m_ctx.mainDM->readingSet);
+    const PickerDates span = readingSetSpan({firstDate(), lastDate()}, m_ctx.mainDM->session.reportSpan());
     setFirstDate(span.first);
     setLastDate(span.last);
     switchScale(scale);

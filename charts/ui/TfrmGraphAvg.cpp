@@ -27,7 +27,7 @@ void TfrmGraphAvg::actInitialize()
 
 void TfrmGraphAvg::addDots(TimeScale scale)
 {
-    for (const DotPoint &dot : dotPoints(scale, *m_ctx.mainDM->readingSet, window()))
+    for (const DotPoint &dot : dotPoints(scale, m_ctx.mainDM->session.chartReadings(), window()))
         cht1->series.add(dot.x, dot.value);
 }
 

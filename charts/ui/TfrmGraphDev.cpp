@@ -31,17 +31,17 @@ void TfrmGraphDev::fillSeries(std::vector<TrendSlot> computed)
 
 void TfrmGraphDev::actCalculate24Hour()
 {
-    fillSeries(trend24Hour(*m_ctx.mainDM->readingSet, window()));
+    fillSeries(trend24Hour(m_ctx.mainDM->session.chartReadings(), window()));
 }
 
 void TfrmGraphDev::actCalculateWeek()
 {
-    fillSeries(trendWeek(*m_ctx.mainDM->readingSet, window(), mealMinutes(patient().workingTimes)));
+    fillSeries(trendWeek(m_ctx.mainDM->session.chartReadings(), window(), mealMinutes(patient().workingTimes)));
 }
 
 void TfrmGraphDev::actCalculatePeriod()
 {
-    fillSeries(trendPeriod(*m_ctx.mainDM->readingSet, window()));
+    fillSeries(trendPeriod(m_ctx.mainDM->session.chartReadings(), window()));
 }
 
 void TfrmGraphDev::calculate(TimeScale scale)

@@ -171,7 +171,7 @@ void TfrmGraphPie::dayClick(DaySelection days, QToolButton *button)
     }
     // The screen has no handler of its own for a changed text table.
     captionTexts();
-    if (enoughRowsToCompute(m_ctx.mainDM->readingSet->count)) {
+    if (enoughRowsToCompute(int(m_ctx.mainDM->session.readings().size()))) {
         switch (days) {
         case DaySelection::Working: actCulWorkingDays(); break;
         case DaySelection::NonWorking: actCutNotWorkingDays(); break;
@@ -227,7 +227,7 @@ void TfrmGraphPie::count(DaySelection days)
     const TMainDM &dm = *m_ctx.mainDM;
     const UserRecord &patient = dm.session.record();
     const ChartThresholds thresholds = chartThresholds(patient, dm.settings.displayUnit != 0);
-    m_counts = countPie(*dm.readingSet, thresholds, mealMinutes(patient.workingTimes), patient.workingDays, days,
+    m_counts = countPie(dm.session.readings(), thresholds, mealMinutes(patient.workingTimes), patient.workingDays, days,
                         dt::now());
     UpdatePie();
 }

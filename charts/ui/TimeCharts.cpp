@@ -194,18 +194,18 @@ void drawDotChart(QPainter &painter, QSize size, const DotChartInput &input)
     drawTimeChart(painter, size, input, [&input](QPainter &p, const ChartGeometry &g) { drawDots(p, g, input); });
 }
 
-std::vector<TrendSlot> computeTrendSlots(const ReadingSet &set, const ChartWindow &window, TimeScale scale,
+std::vector<TrendSlot> computeTrendSlots(Readings readings, const ChartWindow &window, TimeScale scale,
                                   const MealMinutes &meals)
 {
     switch (scale) {
-    case TimeScale::Hour24: return trend24Hour(set, window);
-    case TimeScale::Week: return trendWeek(set, window, meals);
+    case TimeScale::Hour24: return trend24Hour(readings, window);
+    case TimeScale::Week: return trendWeek(readings, window, meals);
     case TimeScale::Period: break;
     }
-    return trendPeriod(set, window);
+    return trendPeriod(readings, window);
 }
 
-TrendChartInput trendChartView(const ReadingSet &set, const ChartWindow &window, TimeScale scale,
+TrendChartInput trendChartView(Readings readings, const ChartWindow &window, TimeScale scale,
                                const TimeChartValues &values)
 {
     TrendChartInput input;
@@ -213,19 +213,19 @@ TrendChartInput trendChartView(const ReadingSet &set, const ChartWindow &window,
     input.deviation = values.deviation;
     input.maximum = values.maximum;
     input.minimum = values.minimum;
-    if (enoughRowsToCompute(set.count))
-        input.trendSlots = computeTrendSlots(set, window, scale, values.backdrop.meals);
+    if (enoughRowsToCompute(int(readings.size())))
+        input.trendSlots = computeTrendSlots(readings, window, scale, values.backdrop.meals);
     return input;
 }
 
-DotChartInput dotChartView(const ReadingSet &set, const ChartWindow &window, TimeScale scale,
+DotChartInput dotChartView(Readings readings, const ChartWindow &window, TimeScale scale,
                            const TimeChartValues &values)
 {
     DotChartInput input;
     static_cast<TimeChartInput &>(input) = timeChartFrame(window, scale, values);
     input.plot.series.lineVisible = true;
-    if (enoughRowsToCompute(set.count))
-        for (const DotPoint &dot : dotPoints(scale, set, window))
+    if (enoughRowsToCompute(int(readings.size())))
+        for (const DotPoint &dot : dotPoints(scale, readings, window))
             input.plot.series.add(dot.x, dot.value);
     return input;
 }

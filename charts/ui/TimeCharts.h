@@ -84,13 +84,13 @@ void drawDotChart(QPainter &painter, QSize size, const DotChartInput &input);
 
 // A view as a chart screen shows it unzoomed over the window, computed from the
 // readings when there are enough of them (else an empty chart in its frame).
-TrendChartInput trendChartView(const ReadingSet &set, const ChartWindow &window, TimeScale scale,
+TrendChartInput trendChartView(Readings readings, const ChartWindow &window, TimeScale scale,
                                const TimeChartValues &values);
-DotChartInput dotChartView(const ReadingSet &set, const ChartWindow &window, TimeScale scale,
+DotChartInput dotChartView(Readings readings, const ChartWindow &window, TimeScale scale,
                            const TimeChartValues &values);
 
 // The trend slots of a scale over the window.
-std::vector<TrendSlot> computeTrendSlots(const ReadingSet &set, const ChartWindow &window, TimeScale scale,
+std::vector<TrendSlot> computeTrendSlots(Readings readings, const ChartWindow &window, TimeScale scale,
                                   const MealMinutes &meals);
 
 } // namespace glucalog

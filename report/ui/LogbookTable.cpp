@@ -52,13 +52,14 @@ void LogbookTable::draw(int firstReading, int top)
 
     const int y0 = y(PageGeometry::TableRowsTop, top);
     const double rowHeight = PageGeometry::TableRowHeight * m_h;
-    const int count = m_input.readings ? m_input.readings->count : 0;
+    const Readings shown = m_input.shown();
+    const int count = int(shown.size());
     for (int i = 0; i < rows && firstReading + i < count; ++i) {
         const int p = firstReading + i;
         const int rowTop = static_cast<int>(y0 + i * rowHeight);
         const int rowBottom = static_cast<int>(y0 + (i + 1) * rowHeight);
         const std::array<QString, columns> cells =
-            logbookTableCells(m_input.readings->records[size_t(p)], p, m_input.datePattern, m_input.timePattern,
+            logbookTableCells(shown[size_t(p)], p, m_input.datePattern, m_input.timePattern,
                               m_input.displayUnit, m_input.texts);
         m_painter.setPen(Qt::black);
         for (int c = 0; c < columns; ++c) {

@@ -61,6 +61,7 @@ ChartPicture reportChartPicture(const ReportChartValues &values, ReportChart cha
 {
     static const ReadingSet kEmpty;
     const ReadingSet &set = values.readings ? *values.readings : kEmpty;
+    const Readings readings = values.history ? values.history->readings() : readingsOf(set);
     ChartPicture result;
     QPainter painter(&result.picture);
     int code = 0;
@@ -68,20 +69,20 @@ ChartPicture reportChartPicture(const ReportChartValues &values, ReportChart cha
         code = viewCode(view);
         const DaySelection days = DaySelection(code);
         const ChartBackdrop &v = values.chart.backdrop;
-        const PieCounts counts = enoughRowsToCompute(set.count)
-                                     ? countPie(set, v.thresholds, v.meals, v.workingDays, days, values.today)
+        const PieCounts counts = enoughRowsToCompute(int(readings.size()))
+                                     ? countPie(readings, v.thresholds, v.meals, v.workingDays, days, values.today)
                                      : PieCounts{};
         result.size = kPieAreaSize;
         renderPieArea(painter, pieAreaData(counts, values.texts));
     } else {
         code = viewCode(view);
         const TimeScale scale = TimeScale(code);
-        const ChartWindow window = spanWindow(set, values.today);
+        const ChartWindow window = values.history ? values.history->window : spanWindow(set, values.today);
         result.size = kTimeChartSize;
         if (chart == ReportChart::Trend)
-            drawTrendChart(painter, result.size, trendChartView(set, window, scale, values.chart));
+            drawTrendChart(painter, result.size, trendChartView(readings, window, scale, values.chart));
         else
-            drawDotChart(painter, result.size, dotChartView(set, window, scale, values.chart));
+            drawDotChart(painter, result.size, dotChartView(readings, window, scale, values.chart));
     }
     painter.end();
     result.note = viewNote(values, chart, code, notesProblem);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/HistoryPeriod.h"
 #include "charts/ui/TimeCharts.h"
 #include "report/ui/ReportPainter.h"
 
@@ -18,6 +19,7 @@ class PictureLibrary;
 struct ReportChartValues
 {
     std::shared_ptr<const ReadingSet> readings;
+    std::optional<HistoryPeriod> history; // in place of the set: its period
     TimeChartValues chart;
     QStringList texts;
     QString readingFile; // no notes without one

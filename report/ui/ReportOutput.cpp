@@ -108,7 +108,7 @@ public:
 
 void checkReportHasPages(const ReportJob &job)
 {
-    const int readings = job.input.readings ? job.input.readings->count : 0;
+    const int readings = int(job.input.shown().size());
     if (const std::optional<int> line = reportRefusalLine(readings, int(job.pages.size())))
         throw GlucalogError(job.input.text(*line));
 }

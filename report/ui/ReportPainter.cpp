@@ -1,6 +1,7 @@
 #include "report/ui/ReportPainter.h"
 
 #include "report/ui/LogbookTable.h"
+#include "report/ui/HistoryPages.h"
 #include "report/ui/StatisticsPage.h"
 #include "store/DateTime.h"
 #include "store/TextTable.h"
@@ -92,6 +93,22 @@ QString withLineBreaks(QString text)
 
 } // namespace
 
+Readings ReportInput::shown() const
+{
+    if (history)
+        return history->readings();
+    return readings ? readingsOf(*readings) : Readings();
+}
+
+std::optional<ChartWindow> ReportInput::shownPeriod() const
+{
+    if (history)
+        return history->window;
+    if (!readings || !readings->hasPeriod())
+        return std::nullopt;
+    return ChartWindow{readings->firstDateTime, readings->lastDateTime};
+}
+
 QString ReportInput::text(int line) const
 {
     return TextTable::text(texts, line);
@@ -155,14 +172,15 @@ void ReportPainter::DrawPageFooter()
     if (m_band.count <= 0)
         return;
     const QRect page = textIn(band, Qt::AlignRight, m_input.text(TextLine::PageOfPages).arg(m_band.number).arg(m_band.count));
-    if (!m_band.period || !m_input.readings || !m_input.readings->hasPeriod())
+    const std::optional<ChartWindow> period = m_input.shownPeriod();
+    if (!m_band.period || !period)
         return;
     // The period between them, centred where the two leave room.
     const int gap = x(PageGeometry::Gap) * 3;
     const QRect middle(QPoint(date.right() + 1 + gap, top), QPoint(page.left() - 1 - gap, band.bottom()));
     textIn(middle, Qt::AlignHCenter,
-           m_input.text(TextLine::Period) + QStringLiteral(" : ") + dt::format(m_input.readings->firstDateTime, m_input.datePattern)
-               + QStringLiteral(" ~ ") + dt::format(m_input.readings->lastDateTime, m_input.datePattern));
+           m_input.text(TextLine::Period) + QStringLiteral(" : ") + dt::format(period->first, m_input.datePattern)
+               + QStringLiteral(" ~ ") + dt::format(period->last, m_input.datePattern));
 }
 
 void ReportPainter::DrawPatientBlock()
@@ -322,6 +340,14 @@ void ReportPainter::drawPage(const ReportPage &page, int number, int count, cons
     }
     if (page.kind == ReportPage::Kind::Statistics) {
         DrawStatistics();
+        return;
+    }
+    if (page.kind == ReportPage::Kind::Comparison) {
+        HistoryPages(*this).drawComparison();
+        return;
+    }
+    if (page.kind == ReportPage::Kind::Months) {
+        HistoryPages(*this).drawMonths(page.firstReading, page.rows);
         return;
     }
     for (const ChartBlock &block : page.blocks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charts/HistoryPeriod.h"
 #include "report/ReportPages.h"
 #include "report/ui/PageCanvas.h"
 #include "store/Patient.h"
@@ -36,6 +37,8 @@ using ChartSource = std::function<ChartPicture(ReportChart chart, int view)>;
 struct ReportInput
 {
     std::shared_ptr<const ReadingSet> readings; // a snapshot, never the live set
+    // A history's period in place of the reading set.
+    std::optional<HistoryPeriod> history;
     UserRecord patient;            // limits already in the display unit
     QString patientId;             // as the main window shows it
     int displayUnit = 0;           // 0 mg/dL, otherwise mmol/L
@@ -47,6 +50,11 @@ struct ReportInput
     DateTime today = 0.0;          // the date the footer prints
 
     QString text(int line) const;
+    // The readings the pages show: the history's period, else the set's.
+    Readings shown() const;
+    // The days the pages name: the history's period, else the set's first and
+    // last date-time; nothing without dated readings.
+    std::optional<ChartWindow> shownPeriod() const;
 };
 
 // Draws the report's pages on any paint device: the preview box, a printer, a

@@ -1,6 +1,7 @@
 #include "report/ui/ReportSources.h"
 
 #include "context/AppContext.h"
+#include "charts/MonthlyStats.h"
 #include "context/TMainDM.h"
 #include "store/DateTime.h"
 #include "ui/PictureLibrary.h"
@@ -12,6 +13,7 @@ ReportInput programReportInput(AppContext &ctx)
     const TMainDM &dm = *ctx.mainDM;
     ReportInput input;
     input.readings = std::make_shared<const ReadingSet>(*dm.readingSet);
+    input.history = dm.session.history();
     input.patient = dm.session.record();
     input.patientId = ctx.patientId();
     input.displayUnit = dm.settings.displayUnit;
@@ -33,9 +35,18 @@ ReportChartValues programChartValues(AppContext &ctx, std::shared_ptr<const Read
     values.texts = ctx.texts().lines();
     values.chart = timeChartValues(dm.session.record(), dm.settings, values.texts, dm.currentDateFormat);
     loadChartPictures(values.chart, ctx.pictures());
+    values.history = dm.session.history();
     values.readingFile = dm.currentFileName;
     values.today = dt::now();
     return values;
+}
+
+QVector<ReportPage> programReportPages(AppContext &ctx, const ReportChoices &choices, PageLayout layout)
+{
+    const PatientSession &session = ctx.mainDM->session;
+    const std::optional<HistoryPeriod> &history = session.history();
+    return reportPages(choices, ctx.mainDM->settings, layout, int(session.readings().size()),
+                       history ? std::optional<int>(monthCount(history->dated())) : std::nullopt);
 }
 
 ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLayout layout)
@@ -44,7 +55,7 @@ ReportJob programReportJob(AppContext &ctx, const ReportChoices &choices, PageLa
     dm.readSettings();
     ReportJob job;
     job.input = programReportInput(ctx);
-    job.pages = reportPages(choices, dm.settings, layout, job.input.readings->count);
+    job.pages = programReportPages(ctx, choices, layout);
     job.charts = reportChartSource(std::make_shared<const ReportChartValues>(programChartValues(ctx, job.input.readings)));
     return job;
 }

@@ -15,6 +15,8 @@ ReportInput programReportInput(AppContext &ctx);
 // What the chart blocks are drawn from at this moment: the same snapshot, the
 // current patient and settings, and the current reading file for the notes.
 ReportChartValues programChartValues(AppContext &ctx, std::shared_ptr<const ReadingSet> readings);
+// The program's report pages in a layout: a history's with its months.
+QVector<ReportPage> programReportPages(AppContext &ctx, const ReportChoices &choices, PageLayout layout);
 
 // A print or export of the whole report: the settings file read again, once,
 // then the values and the page sequence of the layout.

@@ -34,10 +34,12 @@ QFont headingFont()
     return font;
 }
 
-const ReadingSet &readingsOf(const ReportInput &input)
+// The set's window is its first to last date-time as held, dated or not.
+ChartWindow shownWindow(const ReportInput &input)
 {
-    static const ReadingSet empty;
-    return input.readings ? *input.readings : empty;
+    if (input.history)
+        return input.history->window;
+    return input.readings ? ChartWindow{input.readings->firstDateTime, input.readings->lastDateTime} : ChartWindow{};
 }
 
 } // namespace
@@ -53,8 +55,8 @@ struct StatisticsPage::PlotScale
 
 StatisticsPage::StatisticsPage(const PageCanvas &page)
     : PageCanvas(page),
-      m_set(readingsOf(m_input)),
-      m_window{m_set.firstDateTime, m_set.lastDateTime},
+      m_readings(m_input.shown()),
+      m_window(shownWindow(m_input)),
       m_body(QPoint(x(PageGeometry::Left), y(kBodyTop)), QPoint(x(PageGeometry::Right), y(kBodyBottom))),
       m_top(m_body.top())
 {
@@ -67,7 +69,7 @@ void StatisticsPage::draw()
     m_painter.setBackgroundMode(Qt::TransparentMode);
     m_painter.setBrush(Qt::NoBrush);
     const std::optional<GlucoseStats> stats =
-        glucoseStats(m_set, m_window, chartThresholds(m_input.patient, m_input.displayUnit != 0));
+        glucoseStats(m_readings, m_window, chartThresholds(m_input.patient, m_input.displayUnit != 0));
     drawTitle();
     if (!stats)
         return;
@@ -92,7 +94,7 @@ void StatisticsPage::drawTitle()
 {
     m_painter.setFont(headingFont());
     m_painter.setPen(PageColour::TitleBar.darker(140));
-    const QString period = m_set.hasPeriod() ? QStringLiteral("   ") + dt::format(m_window.first, m_input.datePattern)
+    const QString period = m_input.shownPeriod() ? QStringLiteral("   ") + dt::format(m_window.first, m_input.datePattern)
                                                    + QStringLiteral(" ~ ") + dt::format(m_window.last, m_input.datePattern)
                                              : QString();
     below(wrapped(rest(), m_input.text(TextLine::Statistics) + period), 0.008);
@@ -237,7 +239,7 @@ void StatisticsPage::drawFigureTable(const QVector<QPair<QString, QString>> &row
 
 void StatisticsPage::drawMealTable()
 {
-    const std::array<MealPair, kMealCount> meals = mealPairs(m_set, m_window, mealMinutes(m_input.patient.workingTimes));
+    const std::array<MealPair, kMealCount> meals = mealPairs(m_readings, m_window, mealMinutes(m_input.patient.workingTimes));
     const QString unit = QLatin1Char(' ') + unitText();
 
     const QRect area = rest();
@@ -331,8 +333,8 @@ void StatisticsPage::drawDayPlot()
     const QRect legend(QPoint(axisTitle.right() + 1 + x(PageGeometry::Gap) * 3, m_top), QPoint(m_body.right(), m_top + line - 1));
     textIn(legend, Qt::AlignRight, m_input.text(TextLine::PlotOuterBand));
     int above = 0;
-    for (int i = 0; i < m_set.count; ++i)
-        above += aboveScale(m_set.records[size_t(i)]) ? 1 : 0;
+    for (const ReadingRecord &r : m_readings)
+        above += aboveScale(r) ? 1 : 0;
     const qreal dot = std::max(2.0, (x(kPlotRight) - x(kPlotLeft)) / 300.0);
     if (above > 0) {
         m_top += line + 2;
@@ -404,7 +406,7 @@ void StatisticsPage::drawPlotReadings(const PlotScale &scale, qreal dot)
 {
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing);
-    const std::vector<HourlyBand> hours = hourlyBands(m_set, m_window);
+    const std::vector<HourlyBand> hours = hourlyBands(m_readings, m_window);
     // The 10-90 % band behind, hour by hour, where an hour holds enough readings.
     m_painter.setPen(Qt::NoPen);
     m_painter.setBrush(QColor(0x10, 0x8D, 0xF7, 30));
@@ -439,8 +441,7 @@ void StatisticsPage::drawPlotReadings(const PlotScale &scale, qreal dot)
             m_painter.drawLine(QPointF(scale.x(hours[i].hour + 0.3), median[0].y()), QPointF(scale.x(hours[i].hour + 0.7), median[0].y()));
         i = j;
     }
-    for (int i = 0; i < m_set.count; ++i) {
-        const ReadingRecord &r = m_set.records[size_t(i)];
+    for (const ReadingRecord &r : m_readings) {
         if (!isQualifyingReading(r) || !m_window.contains(r.takenAt))
             continue;
         const QPointF at(scale.x(minuteOfDay(r.takenAt) / 60.0), scale.y(countedValue(r.value)));

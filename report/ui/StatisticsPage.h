@@ -40,7 +40,7 @@ private:
     QRect rest() const;
     void below(int bottom, double gap);
 
-    const ReadingSet &m_set;
+    Readings m_readings;
     ChartWindow m_window;
     QRect m_body;
     int m_top;

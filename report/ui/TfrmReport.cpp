@@ -312,15 +312,18 @@ void TfrmReport::namePreviewPage()
     pb1->setAccessibleName(m_ctx.texts().text(TextLine::PageOfPages).arg(sSpinEdit1->value()).arg(m_pageCount));
     const TMainDM &dm = *m_ctx.mainDM;
     const ReadingSet &set = *dm.readingSet;
-    const QVector<ReportPage> pages = set.count < 1 ? QVector<ReportPage>()
-                                      : reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), set.count);
+    const Readings readings = dm.session.readings();
+    const QVector<ReportPage> pages = readings.empty() ? QVector<ReportPage>()
+                                                       : programReportPages(m_ctx, reportChoices(), pageLayoutOf(dm.settings));
     const int selected = sSpinEdit1->value();
     if (selected < 1 || selected > pages.size()) {
         setSpokenDescription(pb1, QString());
         return;
     }
-    const std::optional<GlucoseStats> stats = glucoseStats(set, ChartWindow{set.firstDateTime, set.lastDateTime},
-                                                           chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
+    const std::optional<HistoryPeriod> &history = dm.session.history();
+    const std::optional<GlucoseStats> stats =
+        glucoseStats(readings, history ? history->window : ChartWindow{set.firstDateTime, set.lastDateTime},
+                     chartThresholds(dm.session.record(), dm.settings.displayUnit != 0));
     setSpokenDescription(pb1, reportPageSummary(pages[selected - 1], stats, dm.settings.displayUnit,
                                                  m_ctx.texts().lines()));
 }
@@ -329,7 +332,7 @@ void TfrmReport::btn3Click()
 {
     TMainDM &dm = *m_ctx.mainDM;
     dm.readSettings();
-    const int readings = dm.readingSet->count;
+    const int readings = int(dm.session.readings().size());
     const QString pagesText = m_ctx.texts().text(TextLine::Pages);
     if (readings <= 0) {
         tntlTotalPages->setText(pageCountLabel(0, readings, pagesText));
@@ -338,7 +341,7 @@ void TfrmReport::btn3Click()
         namePreviewPage();
         return;
     }
-    m_pageCount = int(reportPages(reportChoices(), dm.settings, pageLayoutOf(dm.settings), readings).size());
+    m_pageCount = int(programReportPages(m_ctx, reportChoices(), pageLayoutOf(dm.settings)).size());
     tntlTotalPages->setText(pageCountLabel(m_pageCount, readings, pagesText));
     sSpinEdit1->setRange(1, std::max(1, m_pageCount));
     sSpinEdit1->setValue(1);
@@ -373,12 +376,12 @@ void TfrmReport::preparePreview()
     m_previewPage = 0;
     m_preview = ReportJob();
     const TMainDM &dm = *m_ctx.mainDM;
-    const int readings = dm.readingSet->count;
+    const int readings = int(dm.session.readings().size());
     if (readings < 1)
         return;
     m_previewLayout = pageLayoutOf(dm.settings);
     m_preview.input = programReportInput(m_ctx);
-    m_preview.pages = reportPages(reportChoices(), dm.settings, m_previewLayout, readings);
+    m_preview.pages = programReportPages(m_ctx, reportChoices(), m_previewLayout);
     m_previewShown = true;
     const int selected = sSpinEdit1->value();
     if (selected < 1 || selected > m_preview.pages.size())

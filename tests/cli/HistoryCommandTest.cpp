@@ -191,6 +191,41 @@ TEST_F(HistoryCommand, ExportAndFhirHoldEachReadingOnce)
     EXPECT_EQ(test::fileBytes(first), before);
 }
 
+// The report of a history: the period's readings in its logbook, whatever a
+// reading set holds, the comparison and the months after the statistics; the
+// PDF of the FHIR bundle is the one `report --pdf` draws.
+TEST_F(HistoryCommand, ReportOverAHistoryHasItsPeriodTheComparisonAndTheMonths)
+{
+    writeFile(home.filePath("Orvex VEV.INI"), "[System]\r\nSave Folder=" + save().toUtf8()
+                                                  + "\r\n[Report]\r\nDeviation=1\r\nPie=0\r\nAverage=0\r\nLogBook=1\r\nStats=1\r\n");
+    const QStringList spring = {"--patient", kPatient, "--first", "2026-02-01", "--last", "2026-04-30"};
+    const QJsonArray pages = json(QStringList{"report", "--history", "--pages", "--json"} + spring)["pages"].toArray();
+    QStringList kinds;
+    int logbookRows = 0;
+    int monthRows = 0;
+    for (const QJsonValue &page : pages) {
+        kinds << page["kind"].toString();
+        (page["kind"] == "months" ? monthRows : logbookRows) += page["rows"].toInt();
+    }
+    ASSERT_GE(kinds.size(), 4);
+    EXPECT_EQ(kinds.mid(0, 4), (QStringList{"trend", "statistics", "comparison", "months"}));
+    EXPECT_EQ(kinds.mid(4), QStringList(kinds.size() - 4, "logbook"));
+    // February to April: 89 days of eight readings, more than one download holds.
+    EXPECT_EQ(logbookRows, 89 * 8);
+    EXPECT_EQ(monthRows, 4);
+
+    const QString pdf = home.filePath("history.pdf");
+    const CliResult r = runCli(home.path(), QStringList{"report", "--history", "--pdf", pdf} + spring);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(test::fileBytes(pdf).startsWith("%PDF"));
+
+    const QJsonObject bundle = json(QStringList{"fhir", "--history", "--with-report"} + spring);
+    bool report = false;
+    for (const QJsonValue &e : bundle["entry"].toArray())
+        report = report || e["resource"]["resourceType"] == "DiagnosticReport";
+    EXPECT_TRUE(report);
+}
+
 TEST_F(HistoryCommand, WrongCommandLinesAreRefused)
 {
     const struct
@@ -206,7 +241,8 @@ TEST_F(HistoryCommand, WrongCommandLinesAreRefused)
         {{"history", "--patient", kPatient, "--first", "2026-03-10", "--last", "2026-03-01"}, 2, "--first is after"},
         {{"history", "--patient", kPatient, "--first", "March"}, 2, "--first needs a date"},
         {{"history", "--patient", kPatient, "--months", "--last", "2026-03-01"}, 2, "--months covers"},
-        {{"fhir", "--patient", kPatient, "--history", "--with-report"}, 2, "does not go with --history"},
+        {{"report", "--patient", kPatient, "--history", "--first", "2026-03-10", "--last", "2026-03-01", "--pages"}, 2, "--first is after"},
+        {{"report", "r.csv", "--last", "2026-03-01", "--pages"}, 2, "--last goes with --history"},
         {{"export", "r.csv", "--patient", kPatient}, 2, "--patient goes with --history"},
         {{"history", "--patient", "9999-9999-9999-9999"}, 1, "There is no patient"},
         {{"history", "--patient", "../x"}, 1, "cannot be used as a file name"},

@@ -141,27 +141,45 @@ TEST_F(PatientListTest, UnfoldingShowsOlderFilesNewestFirstAndFoldsTheOthers)
 {
     ASSERT_TRUE(list.toggleFold(refOf(kAnna)));
     QList<PatientListRow> rows = list.rows(QString(), formats, texts);
-    ASSERT_EQ(rows.size(), 6);
+    ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(rows[1].cells[PatientColumn::Id], kAnna);
-    // The newest file is on the patient row; below it April, then March, unnumbered.
-    EXPECT_EQ(rows[2].cells, (QStringList{"", "", "", "", "2009-04-20 12:00", "-1", "1",
+    // The newest file is on the patient row; below it all readings, then April
+    // and March, unnumbered.
+    EXPECT_EQ(rows[2].cells, (QStringList{"", "", "", "", "", "-2", "1", texts.text(TextLine::AllReadings)}));
+    EXPECT_EQ(rows[3].cells, (QStringList{"", "", "", "", "2009-04-20 12:00", "-1", "1",
                                           "2009-04-01 ~ 2009-04-15"}));
-    EXPECT_EQ(rows[3].cells[PatientColumn::Period], "2009-03-01 ~ 2009-03-15");
-    EXPECT_EQ(list.entry(rows[3].ref())->readingFile, annaMarch);
-    EXPECT_EQ(list.entry(rows[3].ref())->recordFile, patientFilePath(saveFolder(), kAnna));
-    EXPECT_EQ(rows[4].cells[PatientColumn::Number], "3");
+    EXPECT_EQ(rows[4].cells[PatientColumn::Period], "2009-03-01 ~ 2009-03-15");
+    EXPECT_EQ(list.entry(rows[4].ref())->readingFile, annaMarch);
+    EXPECT_EQ(list.entry(rows[4].ref())->recordFile, patientFilePath(saveFolder(), kAnna));
+    EXPECT_EQ(rows[5].cells[PatientColumn::Number], "3");
+
+    // The history row stands for Anna's folder: no file of its own, nothing to
+    // fold or delete; no other row has a history folder.
+    const std::optional<PatientEntry> history = list.entry(rows[2].ref());
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->id, kAnna);
+    EXPECT_EQ(history->recordFile, patientFilePath(saveFolder(), kAnna));
+    EXPECT_FALSE(history->isPatient);
+    EXPECT_TRUE(history->readingFile.isEmpty());
+    EXPECT_EQ(list.historyFolder(rows[2].ref()), patientFolderPath(saveFolder(), kAnna, QStringLiteral("Anna")));
+    EXPECT_TRUE(list.historyFolder(rows[1].ref()).isEmpty());
+    EXPECT_TRUE(list.historyFolder(rows[3].ref()).isEmpty());
+    EXPECT_FALSE(list.toggleFold(rows[2].ref()));
+    EXPECT_EQ(list.deleteTarget(rows[2].ref()).kind, DeleteTarget::Kind::Nothing);
+    EXPECT_EQ(list.deleteRow(rows[2].ref()), DeleteOutcome::Nothing);
 
     // Dora unfolds, Anna folds.
     ASSERT_TRUE(list.toggleFold(refOf(kDora)));
     rows = list.rows(QString(), formats, texts);
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 6);
     EXPECT_EQ(rows[3].cells[PatientColumn::Id], kDora);
-    EXPECT_EQ(rows[4].cells[PatientColumn::Kind], "-1");
+    EXPECT_EQ(rows[4].cells[PatientColumn::Kind], "-2");
+    EXPECT_EQ(rows[5].cells[PatientColumn::Kind], "-1");
     EXPECT_FALSE(list.patients()[1].unfolded);
 
     // One file: nothing to unfold. A second click folds again.
     EXPECT_FALSE(list.toggleFold(refOf(kBert)));
-    EXPECT_FALSE(list.toggleFold(rows[4].ref()));
+    EXPECT_FALSE(list.toggleFold(rows[5].ref()));
     ASSERT_TRUE(list.toggleFold(refOf(kDora)));
     EXPECT_EQ(list.rows(QString(), formats, texts).size(), 4);
 }
@@ -197,7 +215,7 @@ TEST_F(PatientListTest, FileListingOrdersByModificationTimeAndIgnoresCase)
     EXPECT_EQ(list.patients()[1].fileCount, 4);
     ASSERT_TRUE(list.toggleFold(refOf(kAnna)));
     const QList<PatientListRow> rows = list.rows(QString(), formats, texts);
-    EXPECT_EQ(rows[3].cells[PatientColumn::Period], "Non-Working Day");
+    EXPECT_EQ(rows[4].cells[PatientColumn::Period], "Non-Working Day");
 }
 
 TEST_F(PatientListTest, PatientFilesAreFoundWhateverTheCaseOfTheirExtension)
@@ -317,9 +335,9 @@ TEST_F(PatientListTest, DeletingAFileRowRemovesThatFile)
 {
     ASSERT_TRUE(list.toggleFold(refOf(kAnna)));
     const QList<PatientListRow> rows = list.rows(QString(), formats, texts);
-    ASSERT_EQ(list.entry(rows[3].ref())->readingFile, annaMarch);
+    ASSERT_EQ(list.entry(rows[4].ref())->readingFile, annaMarch);
     const auto before = snapshot();
-    ASSERT_EQ(list.deleteRow(rows[3].ref()), DeleteOutcome::Deleted);
+    ASSERT_EQ(list.deleteRow(rows[4].ref()), DeleteOutcome::Deleted);
     auto expected = before;
     expected.erase(key(annaMarch));
     EXPECT_EQ(snapshot(), expected);

@@ -47,7 +47,7 @@ public:
             return;
         const bool selected = option.state & QStyle::State_Selected;
         const LogbookCellColours colours =
-            logbookRowColours(m_model.readingSet().records[size_t(record.toInt())], m_model.limits(), selected,
+            logbookRowColours(m_model.readings()[size_t(record.toInt())], m_model.limits(), selected,
                               m_settings.highContrast);
         painter->save();
         painter->fillRect(option.rect, QColor(QRgb(colours.background)));
@@ -176,7 +176,7 @@ TfrmDataList::TfrmDataList(AppContext &ctx) : ScreenForm(ctx, QStringLiteral("DA
     connect(&ctx.texts(), &TextTable::changed, this, guarded([this] { setTexts(); }));
     // A save may change the formats, the unit and the limits the rows show.
     connect(&ctx.settings(), &SettingsService::settingsChanged, this, guarded([this] {
-        if (m_ctx.mainDM->readingSet->count >= 1)
+        if (!m_ctx.mainDM->session.readings().empty())
             UpdateDataList();
     }));
     connect(&ctx.mainDM->session, &PatientSession::readingsChanged, this, guarded([this] { UpdateDataList(); }));
@@ -211,10 +211,10 @@ void TfrmDataList::UpdateDataList()
     dm.session.refreshLogbook();
     // A reading without a valid date says so across the date and time.
     grdDataList->clearSpans();
-    const ReadingSet &set = *dm.readingSet;
-    for (int i = 0; i < dm.session.logbook().rowCount(); ++i) {
-        if (!hasValidDate(set.records[size_t(i)]))
-            grdDataList->setSpan(i, LogbookModel::kDateColumn, 1, 2);
+    const Readings readings = dm.session.logbook().readings();
+    for (size_t i = 0; i < readings.size(); ++i) {
+        if (!hasValidDate(readings[i]))
+            grdDataList->setSpan(int(i), LogbookModel::kDateColumn, 1, 2);
     }
     nameGrid();
 }
@@ -269,12 +269,16 @@ void TfrmDataList::btnNewPatientClick()
 
 void TfrmDataList::btnExportCsvClick()
 {
-    const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    const PatientSession &session = m_ctx.mainDM->session;
+    const ReadingSet &set = *session.readingSet;
     // No file named after dates that no reading has.
-    if (set.count < 1) {
+    if (session.readings().empty()) {
         m_ctx.showMessage(m_ctx.texts().text(TextLine::EmptyReport));
         return;
     }
+    // A history's file is named after its period.
+    const PickerDates days = session.history() ? PickerDates{session.history()->window.first, session.history()->window.last}
+                                               : PickerDates{set.firstDateTime, set.lastDateTime};
     const TextTable &t = m_ctx.texts();
     const QString id = m_ctx.patientId();
     const QString name = m_ctx.patientName();
@@ -288,7 +292,7 @@ void TfrmDataList::btnExportCsvClick()
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({csvFilter, fhirFilter});
-    dialog.selectFile(readingsCsvFileName(id, name, set));
+    dialog.selectFile(readingsCsvFileName(id, name, days.first, days.last));
     auto *withReport = new QCheckBox(t.text(TextLine::FhirWithReport), &dialog);
     withReport->setObjectName(QStringLiteral("chkWithReport"));
     withReport->setEnabled(false);
@@ -297,7 +301,8 @@ void TfrmDataList::btnExportCsvClick()
     connect(&dialog, &QFileDialog::filterSelected, withReport, guarded([&](const QString &filter) {
         const bool fhir = filter == fhirFilter;
         withReport->setEnabled(fhir);
-        dialog.selectFile(fhir ? fhirBundleFileName(id, name, set) : readingsCsvFileName(id, name, set));
+        dialog.selectFile(fhir ? fhirBundleFileName(id, name, days.first, days.last)
+                               : readingsCsvFileName(id, name, days.first, days.last));
     }));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -305,17 +310,17 @@ void TfrmDataList::btnExportCsvClick()
     if (dialog.selectedNameFilter() == fhirFilter)
         exportFhir(path, withReport->isChecked());
     else
-        saveReadingsCsv(set, path);
+        saveReadingsCsv(session.readings(), path);
 }
 
 void TfrmDataList::exportFhir(const QString &path, bool withReport)
 {
-    const ReadingSet &set = *m_ctx.mainDM->readingSet;
+    const Readings readings = m_ctx.mainDM->session.readings();
     const TextTable &t = m_ctx.texts();
-    if (fhirObservationCount(set) == 0)
+    if (fhirObservationCount(readings) == 0)
         throw GlucalogError(t.text(TextLine::FhirNoReadings));
     FhirBundleInput input;
-    input.readings = readingsOf(set);
+    input.readings = readings;
     // Birth date and gender from the editor's record, identifier and name as the main window shows them.
     input.patient = m_ctx.mainDM->session.record();
     input.patient.id = m_ctx.patientId();

@@ -308,6 +308,8 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
         btn3->click();
     }
     TMainDM &dm = *m_ctx.mainDM;
+    if (openHistoryRow(rowRef(m_currentRow), *entry))
+        return;
     // The readings in memory belong to the patient before: a save, a chart or a
     // report must not take them for this one's. A damaged file leaves both as they
     // were; a selection tells about it once, opening the row every time.
@@ -327,11 +329,27 @@ void TfrmDataView::UserListClickAt(QPoint pointer)
 bool TfrmDataView::openCurrentRow(ProblemReport report)
 {
     const std::optional<PatientEntry> entry = currentEntry();
+    if (entry && openHistoryRow(rowRef(m_currentRow), *entry))
+        return true;
     // A patient without readings is not opened: the editor keeps the patient it
     // shows rather than holding another one than the main window names.
     if (!entry || entry->readingFile.isEmpty())
         return false;
     return openEntry(*entry, report);
+}
+
+bool TfrmDataView::openHistoryRow(RowRef ref, const PatientEntry &entry)
+{
+    if (!ref.isHistory())
+        return false;
+    TMainDM &dm = *m_ctx.mainDM;
+    QString limitsWarning;
+    dm.session.openHistory(entry, m_list.historyFolder(ref), &limitsWarning);
+    if (!limitsWarning.isEmpty())
+        m_ctx.showMessage(limitsWarning);
+    // Pictures of its report are named after the day they are made.
+    dm.dataTimeStamp = dt::now();
+    return true;
 }
 
 bool TfrmDataView::openEntry(const PatientEntry &entry, ProblemReport report)

@@ -86,6 +86,8 @@ private:
     std::optional<PatientEntry> currentEntry() const;
     // Loads the entry's reading file, then its patient; the reading file must exist.
     bool openEntry(const PatientEntry &entry, ProblemReport report);
+    // A history row opens its patient's history; false for any other row.
+    bool openHistoryRow(RowRef ref, const PatientEntry &entry);
     PatientListFormats formats() const;
     bool inFoldZone(QPoint pointer) const;
 

@@ -1,9 +1,12 @@
 #include "report/ui/ReportPainter.h"
 
 #include "charts/GlucoseStats.h"
+#include "charts/MonthlyStats.h"
+#include "charts/PeriodComparison.h"
 #include "store/Patient.h"
 #include "store/Settings.h"
 #include "store/TextTable.h"
+#include "support/MeterDownloads.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -845,4 +848,60 @@ TEST_F(ReportPainterTest, AnUndatedReadingSaysSoAcrossTheDateAndTimeCells)
     EXPECT_NEAR(drawn->bounds.right(), int((0.189955 + 0.1107 + 0.10949) * W) - 2, 2);
     EXPECT_TRUE(std::none_of(texts.begin(), texts.end(),
                              [](const DrawnText &t) { return t.text.startsWith(QLatin1String("1899")); }));
+}
+
+// A history's report: the comparison page shows, figure by figure, what the
+// periods' comparison gives, or why it does not compare; the months page each
+// month with its readings.
+TEST_F(ReportPainterTest, HistoryPagesShowTheComparisonAndTheMonths)
+{
+    const test::MeterDownloads meter = test::meterDownloads(*dt::encode(2026, 1, 1), 120, 8, 30);
+    std::vector<ReadingFileContent> files;
+    for (const auto &set : meter.downloads)
+        files.push_back({QString(), std::vector<ReadingRecord>(set->records.begin(), set->records.begin() + set->count), {}});
+    auto history = std::make_shared<const ReadingHistory>(mergeReadingFiles(files));
+    TextTable table;
+    table.loadFile(QStringLiteral(GLUCALOG_SOURCE_DIR "/resources/lang/English.lng"));
+    input.texts = table.lines();
+    ReportPage page;
+    page.kind = ReportPage::Kind::Comparison;
+    const auto drawn = [&] {
+        QStringList texts;
+        for (const DrawnText &t : drawnTexts(input, page, QSize(W, H), 96))
+            texts << t.text;
+        return texts.join(QLatin1Char('|'));
+    };
+
+    for (const int days : {30, 110}) {
+        SCOPED_TRACE(days);
+        const ChartWindow window{*dt::encode(2026, 4, 30) - (days - 1), *dt::encode(2026, 4, 30)};
+        input.history = HistoryPeriod{history, window};
+        const PeriodComparison c = comparePeriods(history->dated(), window, chartThresholds(input.patient, false),
+                                                  mealMinutes(input.patient.workingTimes));
+        ASSERT_EQ(c.compared, days == 30);
+        const QString texts = drawn();
+        for (const FigureChange &f : c.figures) {
+            const int decimals = comparedDecimals(f.figure);
+            ASSERT_TRUE(f.current);
+            EXPECT_TRUE(texts.contains(QLatin1Char('|') + QString::number(*f.current, 'f', decimals))) << int(f.figure);
+            if (!c.compared)
+                continue;
+            ASSERT_TRUE(f.earlier && f.change);
+            EXPECT_TRUE(texts.contains(QLatin1Char('|') + QString::number(*f.earlier, 'f', decimals))) << int(f.figure);
+            EXPECT_TRUE(texts.contains(changeWords(f, table))) << int(f.figure);
+        }
+        // Ten days of January before the period: too few to compare.
+        EXPECT_EQ(texts.contains(QLatin1String("readings on 10 days, fewer than 14")), !c.compared) << texts.toStdString();
+    }
+
+    page.kind = ReportPage::Kind::Months;
+    page.firstReading = 1;
+    page.rows = 2;
+    const std::vector<MonthFigures> months = monthlyFigures(history->dated(), chartThresholds(input.patient, false));
+    ASSERT_EQ(months.size(), 4u);
+    const QString texts = drawn();
+    for (size_t m = 0; m < months.size(); ++m) {
+        const QString row = QStringLiteral("|2026-%1|%2|").arg(months[m].month, 2, 10, QLatin1Char('0')).arg(months[m].stats->n);
+        EXPECT_EQ(texts.contains(row), m == 1 || m == 2) << m << texts.toStdString();
+    }
 }

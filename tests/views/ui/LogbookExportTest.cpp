@@ -3,9 +3,12 @@
 #include "shell/ui/AppShell.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
+#include "store/Patient.h"
+#include "views/PatientList.h"
 #include "support/FhirSupport.h"
 #include "support/FileBytes.h"
 #include "support/MemorySecrets.h"
+#include "support/MeterDownloads.h"
 #include "support/ReportSupport.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
@@ -16,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,6 +149,47 @@ TEST_F(LogbookExport, FhirNeedsGlucoseReadingsAndAKnownPatient)
     EXPECT_EQ(test::failureOf([&] { ctx->screen<TfrmDataList>()->exportFhir(out, true); }),
               "There are no glucose readings to export.");
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// A history's export holds its period's readings, each once, however many
+// downloads they come from, in a file named after the period.
+TEST_F(LogbookExport, AHistoryExportsThePeriodItShowsEachReadingOnce)
+{
+    const QString save = dir.filePath("data");
+    UserRecord record;
+    record.id = QStringLiteral("1234-5678-9012-3456");
+    record.name = QStringLiteral("Ann Lee");
+    ASSERT_TRUE(QDir().mkpath(save + "/UserList"));
+    ASSERT_TRUE(writePatient(record, patientFilePath(save, record.id), false));
+    const QString folder = patientFolderPath(save, record.id, record.name);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const DateTime today = dt::wholeDays(dt::now());
+    const test::MeterDownloads meter = test::meterDownloads(today - 99, 100, 8, 40);
+    test::writeDownloads(meter, folder);
+    PatientEntry entry;
+    entry.id = record.id;
+    entry.name = record.name;
+    entry.recordFile = patientFilePath(save, record.id);
+    QString warning;
+    ctx->mainDM->session.openHistory(entry, folder, &warning);
+    ctx->mainDM->session.setHistoryWindow(ChartWindow{today - 59, today});
+
+    const QString out = dir.filePath("history.csv");
+    exportWith([&](QFileDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), QStringLiteral("1234-5678-9012-3456_Ann Lee_%1_%2.csv")
+                                    .arg(dt::format(today - 59, "yyyy-mm-dd"), dt::format(today, "yyyy-mm-dd")));
+        name->setText(QStringLiteral("history.csv"));
+        static_cast<QDialog &>(dialog).accept();
+    });
+    const QStringList rows = QString::fromUtf8(test::fileBytes(out)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 60 * 8 + 1);
+    QSet<QString> times;
+    for (const QString &row : rows.mid(1))
+        times.insert(row.section(',', 1, 2));
+    EXPECT_EQ(times.size(), 60 * 8);
+    EXPECT_TRUE(rows[1].startsWith("1," + dt::format(today - 59, "yyyy-mm-dd"))) << rows[1].toStdString();
 }
 
 } // namespace

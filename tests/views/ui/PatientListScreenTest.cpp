@@ -1,15 +1,20 @@
 #include "views/ui/TfrmDataView.h"
 
+#include "charts/ui/TfrmGraphDev.h"
 #include "context/TMainDM.h"
+#include "report/ui/TfrmReport.h"
 #include "shell/ui/AppShell.h"
 #include "shell/ui/GlucalogApplication.h"
 #include "shell/ui/TfrmMain.h"
 #include "store/Errors.h"
+#include "support/FileBytes.h"
 #include "support/MemorySecrets.h"
+#include "support/MeterDownloads.h"
 #include "views/PatientListFixture.h"
 #include "views/ui/TfrmDataList.h"
 #include "views/ui/TfrmNewUser.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -224,7 +229,7 @@ TEST_F(PatientListScreen, RestoringTheMinimisedWindowKeepsSearchUnfoldingAndOpen
     QTest::keyClicks(list.ebSearchInput, "a");
     QTest::keyClick(list.ebSearchInput, Qt::Key_Return);
     clickRow(rowOf(kAnna), markerX());
-    clickRow(rowOf(kAnna) + 2, nameX()); // her oldest file
+    clickRow(rowOf(kAnna) + 3, nameX()); // her oldest file
     const QStringList rows = column(PatientColumn::Id);
     ASSERT_EQ(ctx->mainDM->currentFileName, annaMarch);
 
@@ -244,28 +249,29 @@ TEST_F(PatientListScreen, TheFoldMarkerUnfoldsOnePatientAtATime)
     TfrmDataView &list = showList();
 
     clickRow(rowOf(kAnna), markerX());
-    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "-1", "-1", "0", "2"}));
-    EXPECT_EQ(column(PatientColumn::Period)[2], "2009-04-01 ~ 2009-04-15");
-    EXPECT_EQ(column(PatientColumn::Period)[3], "2009-03-01 ~ 2009-03-15");
-    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "", "", "3", "4"}));
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "-2", "-1", "-1", "0", "2"}));
+    EXPECT_EQ(column(PatientColumn::Period)[2], "All readings");
+    EXPECT_EQ(column(PatientColumn::Period)[3], "2009-04-01 ~ 2009-04-15");
+    EXPECT_EQ(column(PatientColumn::Period)[4], "2009-03-01 ~ 2009-03-15");
+    EXPECT_EQ(column(PatientColumn::Number), (QStringList{"1", "2", "", "", "", "3", "4"}));
     // The click also made Anna current, with her newest file.
     EXPECT_EQ(shownId(), kAnna);
     EXPECT_EQ(ctx->mainDM->currentFileName, annaMay);
 
     // An older file's row makes that file current; the patient stays Anna.
-    clickRow(3, nameX());
+    clickRow(4, nameX());
     EXPECT_EQ(ctx->mainDM->currentFileName, annaMarch);
     EXPECT_EQ(dt::format(ctx->mainDM->dataTimeStamp, "yyyymmddhhnnss"), "20090320120000");
     EXPECT_EQ(shownId(), kAnna);
 
     // Unfolding Dora folds Anna.
     clickRow(rowOf(kDora), markerX());
-    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "0", "2", "-1"}));
+    EXPECT_EQ(column(PatientColumn::Kind), (QStringList{"1", "3", "0", "2", "-2", "-1"}));
     EXPECT_EQ(shownName(), "Dora");
 
     // A click beside the marker selects without folding; one on the marker folds.
     clickRow(rowOf(kDora), nameX());
-    EXPECT_EQ(grid().model()->rowCount(), 5);
+    EXPECT_EQ(grid().model()->rowCount(), 6);
     clickRow(rowOf(kDora), markerX());
     EXPECT_EQ(grid().model()->rowCount(), 4);
     // Bert has one file: nothing to unfold.
@@ -281,13 +287,14 @@ TEST_F(PatientListScreen, PainterColoursRowsAndDrawsMarkersOnlyWhereThereIsSomet
     TfrmDataView &list = showList();
     clickRow(rowOf(kAnna), markerX());
     clickRow(rowOf(kCarl), nameX()); // Carl selected, Anna still unfolded
-    ASSERT_EQ(grid().model()->rowCount(), 6);
+    ASSERT_EQ(grid().model()->rowCount(), 7);
     const QImage image = grid().viewport()->grab().toImage();
     EXPECT_EQ(pixel(image, 0, PatientColumn::Name), QColor(Qt::white));            // Bert
     EXPECT_EQ(pixel(image, 1, PatientColumn::Name), QColor(208, 230, 251));        // Anna, unfolded
-    EXPECT_EQ(pixel(image, 2, PatientColumn::Date), QColor(208, 230, 251));        // her older file
-    EXPECT_EQ(pixel(image, 4, PatientColumn::Name), QColor(101, 172, 238));        // Carl, selected
-    EXPECT_EQ(pixel(image, 5, PatientColumn::Name), QColor(Qt::white));            // Dora
+    EXPECT_EQ(pixel(image, 2, PatientColumn::Date), QColor(208, 230, 251));        // all her readings
+    EXPECT_EQ(pixel(image, 3, PatientColumn::Date), QColor(208, 230, 251));        // her older file
+    EXPECT_EQ(pixel(image, 5, PatientColumn::Name), QColor(101, 172, 238));        // Carl, selected
+    EXPECT_EQ(pixel(image, 6, PatientColumn::Name), QColor(Qt::white));            // Dora
 
     const auto markerArea = [&](int row) {
         return image.copy(2, grid().rowViewportPosition(row) + (30 - 16) / 2, 16, 16)
@@ -297,6 +304,8 @@ TEST_F(PatientListScreen, PainterColoursRowsAndDrawsMarkersOnlyWhereThereIsSomet
     QImage plain(16, 16, QImage::Format_RGB32);
     plain.fill(Qt::white);
     EXPECT_EQ(markerArea(0), plain); // one file: no marker
+    plain.fill(QColor(208, 230, 251));
+    EXPECT_EQ(markerArea(2), plain); // the history row: nothing to unfold
 }
 
 TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
@@ -304,7 +313,7 @@ TEST_F(PatientListScreen, DoubleClickOpensTheRowInTheDefaultView)
     addFourPatients();
     TfrmDataView &list = showList();
     clickRow(rowOf(kAnna), markerX());
-    clickRow(3, nameX(), true); // Anna's March file
+    clickRow(4, nameX(), true); // Anna's March file
     TMainDM &dm = *ctx->mainDM;
     EXPECT_TRUE(ctx->screen<TfrmDataList>()->isVisible()); // default graph 3: the logbook
     EXPECT_EQ(dm.readingSet->records[0].value, 301);
@@ -409,8 +418,8 @@ TEST_F(PatientListScreen, DeletingOnARowWithSeveralFilesTakesTheNewestAndAFileRo
     EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "2");
 
     clickRow(rowOf(kAnna), markerX());
-    ASSERT_EQ(cell(rowOf(kAnna) + 1, PatientColumn::Kind), "-1");
-    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna) + 1, PatientColumn::Date));
+    ASSERT_EQ(cell(rowOf(kAnna) + 2, PatientColumn::Kind), "-1");
+    list.tntstrngrd1->setCurrentIndex(list.tntstrngrd1->model()->index(rowOf(kAnna) + 2, PatientColumn::Date));
     list.btnDeleteUser->click();
     EXPECT_FALSE(QFile::exists(annaMarch));
     EXPECT_EQ(cell(rowOf(kAnna), PatientColumn::Kind), "1");
@@ -607,4 +616,89 @@ TEST_F(PatientListScreen, PatientFilesThatNameNoPatientAreLeftOutAndNamed)
     }
     EXPECT_EQ(ctx->mainDM->readingSet->records[0].value, 501); // Anna's, not Bert's
     EXPECT_EQ(ctx->screen<TfrmNewUser>()->record().name, "Anna");
+}
+
+// "All readings": three overlapping downloads of 100 days up to today become
+// one history, each reading once, over the charts' period (the last three
+// months at first, more than one download holds); the picker moves the period;
+// nothing is written anywhere.
+TEST_F(PatientListScreen, AllReadingsShowsEachReadingOnceOverThePickedPeriodAndWritesNothing)
+{
+    addPatient(kAnna, "Anna", false);
+    const DateTime today = dt::wholeDays(dt::now());
+    const test::MeterDownloads meter = test::meterDownloads(today - 99, 100, 8, 40);
+    ASSERT_EQ(meter.downloads.size(), 3u);
+    const QString folder = patientFolderPath(saveFolder(), kAnna, "Anna");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::writeDownloads(meter, folder);
+    const auto files = [this] {
+        QMap<QString, QByteArray> bytes;
+        for (QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+            const QString path = it.next();
+            if (!path.startsWith(programDir()))
+                bytes[path] = test::fileBytes(path);
+        }
+        return bytes;
+    };
+    const auto before = files();
+    const auto measuredIn = [&](DateTime first, DateTime last) {
+        std::vector<std::pair<DateTime, int>> in;
+        for (const ReadingRecord &r : meter.measured)
+            if (r.takenAt >= first && r.takenAt < last + 1)
+                in.emplace_back(r.takenAt, r.value);
+        return in;
+    };
+    const auto shown = [this] {
+        std::vector<std::pair<DateTime, int>> in;
+        for (const ReadingRecord &r : ctx->mainDM->session.logbook().readings())
+            in.emplace_back(r.takenAt, r.value);
+        return in;
+    };
+
+    TfrmDataView &list = showList();
+    clickRow(rowOf(kAnna), markerX());
+    ASSERT_EQ(cell(rowOf(kAnna) + 1, PatientColumn::Period), "All readings");
+    clickRow(rowOf(kAnna) + 1, nameX(), true); // the default view: the logbook
+    TMainDM &dm = *ctx->mainDM;
+    ASSERT_TRUE(dm.session.history());
+    EXPECT_TRUE(ctx->screen<TfrmDataList>()->isVisible());
+    EXPECT_EQ(shownId(), kAnna);
+    EXPECT_TRUE(dm.currentFileName.isEmpty());
+    const ChartWindow window = historyWindow(std::nullopt, std::nullopt, dt::now());
+    const auto expected = measuredIn(window.first, window.last);
+    ASSERT_GT(expected.size(), size_t(ReadingSet::kCapacity));
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), int(expected.size()));
+
+    // The trend chart's pickers move the period the logbook shows.
+    dm.actGraphDevShow();
+    TfrmGraphDev &dev = *ctx->screen<TfrmGraphDev>();
+    EXPECT_EQ(shown(), expected);
+    EXPECT_FALSE(dev.mm1->isEnabled()); // notes belong to a reading file
+    const QDate last = QDate::currentDate().addDays(-20);
+    dev.gbtnSelectRange->click();
+    dev.dtpFirstDate->setDateTime(QDateTime(last.addDays(-9), QTime(0, 0)));
+    dev.dtpLastDate->setDateTime(QDateTime(last, QTime(0, 0)));
+    const auto tenDays = measuredIn(today - 29, today - 20);
+    EXPECT_EQ(tenDays.size(), 80u);
+    EXPECT_EQ(shown(), tenDays);
+    ASSERT_TRUE(dm.session.history());
+    EXPECT_EQ(dm.session.history()->window.first, today - 29);
+
+    dm.actDataListView();
+    EXPECT_EQ(ctx->screen<TfrmDataList>()->grdDataList->model()->rowCount(), 80);
+    // The report's preview draws the charts over that period, and leaves it.
+    ctx->frmMain->actBtnReportExecute();
+    EXPECT_TRUE(ctx->screen<TfrmReport>()->isVisible());
+    EXPECT_EQ(dm.session.history()->window.first, today - 29);
+    EXPECT_EQ(shown(), tenDays);
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(list.currentRow(), rowOf(kAnna) + 1);
+
+    // A reading file opened after it is shown as itself again.
+    ctx->frmMain->actBtnDataViewExecute();
+    clickRow(rowOf(kAnna), nameX());
+    EXPECT_FALSE(dm.session.history());
+    EXPECT_EQ(int(dm.session.logbook().readings().size()), meter.downloads.back()->count);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
