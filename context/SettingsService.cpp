@@ -2,8 +2,6 @@
 
 #include "store/PasswordVault.h"
 
-#include <QFileInfo>
-
 namespace glucalog {
 
 SettingsService::SettingsService(const AppPaths &paths, PasswordVault &vault) : m_paths(paths), m_vault(vault)
@@ -28,21 +26,9 @@ void SettingsService::needPassword()
     readFtpPassword(m_record, m_paths, m_vault);
 }
 
-void SettingsService::lockFolder(std::optional<FolderLock> &lock) const
-{
-    // A settings folder that is a link (the user's choice) is written without the lock.
-    const QString folder = QFileInfo(m_paths.settingsFile()).absolutePath();
-    if (!QFileInfo(folder).isSymLink())
-        lock.emplace(folder);
-}
-
 void SettingsService::storeHostFingerprint(const QString &fingerprint)
 {
-    {
-        std::optional<FolderLock> lock;
-        lockFolder(lock);
-        glucalog::storeHostFingerprint(m_paths, fingerprint);
-    }
+    glucalog::storeHostFingerprint(m_paths, fingerprint);
     read();
 }
 
@@ -52,7 +38,7 @@ QString SettingsService::write(const std::optional<LoadedFile> &shown, const QSt
     {
         // The check and the write are one step for every computer sharing the file.
         std::optional<FolderLock> lock;
-        lockFolder(lock);
+        lockSettingsFolder(m_paths, lock);
         if (shown)
             checkUnchanged(*shown, changedElsewhere, changedElsewhere);
         warning = writeSettings(m_record, m_paths, m_vault);

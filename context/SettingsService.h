@@ -49,9 +49,6 @@ signals:
     void settingsChanged();
 
 private:
-    // Every computer sharing the settings file writes it in turn.
-    void lockFolder(std::optional<FolderLock> &lock) const;
-
     AppPaths m_paths;
     PasswordVault &m_vault;
     SettingManager m_record;

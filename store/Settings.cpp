@@ -246,8 +246,17 @@ QString defaultPatientFileWarning(const AppPaths &paths)
         .arg(patient.path());
 }
 
+void lockSettingsFolder(const AppPaths &paths, std::optional<FolderLock> &lock)
+{
+    const QString folder = QFileInfo(paths.settingsFile()).absolutePath();
+    if (!QFileInfo(folder).isSymLink())
+        lock.emplace(folder);
+}
+
 void storeHostFingerprint(const AppPaths &paths, const QString &fingerprint)
 {
+    std::optional<FolderLock> lock;
+    lockSettingsFolder(paths, lock);
     IniFile ini(paths.settingsFile());
     if (fingerprint.isEmpty()) {
         while (ini.hasKey(kInternet, kHostFingerprint))

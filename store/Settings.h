@@ -1,8 +1,11 @@
 #pragma once
 
 #include "store/Paths.h"
+#include "store/SafeSave.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace glucalog {
 
@@ -124,9 +127,14 @@ void checkSettingsForFiling(const SettingManager &settings, const TextTable &tex
 // defaults); empty otherwise.
 QString defaultPatientFileWarning(const AppPaths &paths);
 
-// Writes the trusted server identity alone into the settings file; empty forgets
-// it. Throws GlucalogError, changing nothing, when the file is there but cannot
-// be read or cannot be written.
+// Takes the settings folder's lock, so every computer sharing the settings file
+// writes it in turn. A settings folder that is a link (the user's choice) is
+// written without it.
+void lockSettingsFolder(const AppPaths &paths, std::optional<FolderLock> &lock);
+
+// Writes the trusted server identity alone into the settings file, under the
+// settings folder's lock; empty forgets it. Throws GlucalogError, changing
+// nothing, when the file is there but cannot be read or cannot be written.
 void storeHostFingerprint(const AppPaths &paths, const QString &fingerprint);
 
 // Writes the record into both files and, when the user typed one, the password into
