@@ -49,13 +49,34 @@ bool splitHost(const QString &setting, int defaultPort, QString &host, int &port
 
 namespace {
 
-// The function of that name in a library loaded with dlopen; false when it lacks it.
-template <typename Function>
-bool findFunction(void *library, Function &function, const char *name)
+// A library loaded with dlopen, and its functions looked up by name. error()
+// says why the library or a function is missing; empty when all were found.
+class Library
 {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
-}
+public:
+    explicit Library(const char *name) : m_name(QLatin1String(name)), m_handle(dlopen(name, RTLD_NOW | RTLD_LOCAL))
+    {
+        if (!m_handle)
+            m_error = QString::fromLocal8Bit(dlerror());
+    }
+
+    bool loaded() const { return m_handle != nullptr; }
+
+    template <typename Function>
+    void find(Function &function, const char *symbol)
+    {
+        function = reinterpret_cast<Function>(dlsym(m_handle, symbol));
+        if (!function && m_error.isEmpty())
+            m_error = QStringLiteral("%1 lacks a function the program needs").arg(m_name);
+    }
+
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_name;
+    void *m_handle;
+    QString m_error;
+};
 
 } // namespace
 
@@ -75,30 +96,24 @@ struct CurlApi
 
     CurlApi()
     {
-        static constexpr char kLibrary[] = "libcurl.so.4";
-        void *library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            loadError = QString::fromLocal8Bit(dlerror());
+        Library library("libcurl.so.4");
+        if (!library.loaded()) {
+            loadError = library.error();
             return;
         }
-        bool complete = true;
-        const auto find = [&](auto &function, const char *name) {
-            complete = findFunction(library, function, name) && complete;
-        };
         decltype(&curl_global_init) globalInit;
-        find(globalInit, "curl_global_init");
-        find(easyInit, "curl_easy_init");
-        find(easyCleanup, "curl_easy_cleanup");
-        find(setopt, "curl_easy_setopt");
-        find(perform, "curl_easy_perform");
-        find(strerror, "curl_easy_strerror");
-        find(slistAppend, "curl_slist_append");
-        find(slistFreeAll, "curl_slist_free_all");
-        find(versionInfo, "curl_version_info");
-        if (!complete) {
-            loadError = QStringLiteral("%1 lacks a function the program needs").arg(QLatin1String(kLibrary));
+        library.find(globalInit, "curl_global_init");
+        library.find(easyInit, "curl_easy_init");
+        library.find(easyCleanup, "curl_easy_cleanup");
+        library.find(setopt, "curl_easy_setopt");
+        library.find(perform, "curl_easy_perform");
+        library.find(strerror, "curl_easy_strerror");
+        library.find(slistAppend, "curl_slist_append");
+        library.find(slistFreeAll, "curl_slist_free_all");
+        library.find(versionInfo, "curl_version_info");
+        loadError = library.error();
+        if (!loadError.isEmpty())
             return;
-        }
         // The library stays loaded for the rest of the run.
         globalInit(CURL_GLOBAL_DEFAULT);
     }
@@ -130,27 +145,22 @@ struct OpenSslApi
                             .arg(tls.isEmpty() ? QStringLiteral("no TLS library") : QString::fromLatin1(tls));
             return;
         }
-        void *library = dlopen("libssl.so.3", RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            loadError = QString::fromLocal8Bit(dlerror());
+        Library library("libssl.so.3");
+        if (!library.loaded()) {
+            loadError = library.error();
             return;
         }
-        bool complete = true;
-        const auto find = [&](auto &function, const char *name) {
-            complete = findFunction(library, function, name) && complete;
-        };
-        find(ctxSetVerify, "SSL_CTX_set_verify");
-        find(ctxSetCertVerifyCallback, "SSL_CTX_set_cert_verify_callback");
-        find(ctxSetDefaultVerifyPaths, "SSL_CTX_set_default_verify_paths");
-        find(ctxGet0Param, "SSL_CTX_get0_param");
-        find(paramSet1Host, "X509_VERIFY_PARAM_set1_host");
-        find(paramSet1IpAsc, "X509_VERIFY_PARAM_set1_ip_asc");
-        find(verifyCert, "X509_verify_cert");
-        find(storeGet0Cert, "X509_STORE_CTX_get0_cert");
-        find(storeSetError, "X509_STORE_CTX_set_error");
-        find(toDer, "i2d_X509");
-        if (!complete)
-            loadError = QStringLiteral("libssl.so.3 lacks a function the program needs");
+        library.find(ctxSetVerify, "SSL_CTX_set_verify");
+        library.find(ctxSetCertVerifyCallback, "SSL_CTX_set_cert_verify_callback");
+        library.find(ctxSetDefaultVerifyPaths, "SSL_CTX_set_default_verify_paths");
+        library.find(ctxGet0Param, "SSL_CTX_get0_param");
+        library.find(paramSet1Host, "X509_VERIFY_PARAM_set1_host");
+        library.find(paramSet1IpAsc, "X509_VERIFY_PARAM_set1_ip_asc");
+        library.find(verifyCert, "X509_verify_cert");
+        library.find(storeGet0Cert, "X509_STORE_CTX_get0_cert");
+        library.find(storeSetError, "X509_STORE_CTX_set_error");
+        library.find(toDer, "i2d_X509");
+        loadError = library.error();
     }
 };
 
